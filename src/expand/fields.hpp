@@ -1,0 +1,28 @@
+// The field-wiping body shared by both derives, and the skip marker.
+#pragma once
+
+#include <cstddef>
+
+#include "syntax/parser.hpp"
+#include "syntax/token.hpp"
+#include "syntax/tree.hpp"
+
+namespace purgify::expand {
+
+// `match self { ARMS _ => {} }`, calling METHOD on every field that does not
+// carry `#[purgify(skip)]`. Takes over `method`. Stops on a union, a doubled
+// skip marker or an unparsable `#[purgify(...)]`.
+syntax::TokenStream generate_fields(const syntax::DeriveInput& input, syntax::TokenStream method);
+
+// The name a field is bound to in a pattern: its own name (same span), or
+// `__purgify_field_<index>` with the call-site span. Returns a stream of one
+// identifier.
+syntax::TokenStream field_ident(std::size_t index, const syntax::DeriveInput& input,
+                                const syntax::Node* field);
+
+// True when the attribute list (a list slot of Attribute nodes of `input`)
+// carries the bare `skip` inside `#[purgify(...)]`. Stops on a second marker
+// or an unparsable argument list.
+bool attr_skip(const syntax::DeriveInput& input, const syntax::Slot& attrs);
+
+}  // namespace purgify::expand

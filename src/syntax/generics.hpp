@@ -1,0 +1,44 @@
+// Generics of a derive input as written into impls: the split into impl
+// generics, type generics and where clause, and an editable copy whose where
+// clause can grow.
+#pragma once
+
+#include "syntax/parser.hpp"
+#include "syntax/token.hpp"
+
+namespace purgify::syntax {
+
+struct GenericsSplit {
+  TokenStream impl_generics;  // after `impl`: `<'a, T: Clone, const N: usize>`
+  TokenStream type_generics;  // after the type's name: `<'a, T, N>`
+  TokenStream where_clause;   // `where ...`, or nothing when no predicates
+};
+
+// A copy of a derive input's generics. Parameters stay as the input wrote
+// them; only the where clause can change.
+class GenericsCopy {
+ public:
+  explicit GenericsCopy(const DeriveInput& input);
+
+  // Gives the copy a where clause (a `where` with the call-site span) if it
+  // has none.
+  void ensure_where_clause();
+  // Appends one predicate (its tokens as given), with a call-site `,` before
+  // it unless the list is empty or already ends with a comma.
+  void append_predicate(const TokenStream& predicate);
+  void append_predicate(const TokenStream& from, std::uint32_t begin, std::uint32_t end);
+  GenericsSplit split() const;
+
+ private:
+  const DeriveInput* input_;
+  bool has_where_ = false;
+  TokenStream where_keyword_;
+  TokenStream predicates_;     // predicates and commas as they stand
+  bool empty_ = true;          // no predicate yet
+  bool ends_with_comma_ = false;
+};
+
+// The split of the input's own generics.
+GenericsSplit split_generics(const DeriveInput& input);
+
+}  // namespace purgify::syntax

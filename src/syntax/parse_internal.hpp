@@ -1,0 +1,56 @@
+// Entry points that the item, type and expression parsers call across files.
+// Each parses at the cursor and leaves it just past what it parsed.
+#pragma once
+
+#include <vector>
+
+#include "syntax/parser_core.hpp"
+
+namespace purgify::syntax {
+
+// --- items (parse_items.cpp) -------------------------------------------------
+// Outer attributes `#[...]` at the cursor, as node slots (possibly none).
+std::vector<Slot> parse_outer_attrs(Parser& p);
+// Inner attributes `#![...]` at the cursor.
+std::vector<Slot> parse_inner_attrs(Parser& p);
+// One meta item: path, path + group, or path `=` expression.
+Node* parse_meta(Parser& p);
+Node* parse_visibility(Parser& p);  // VisInherited when none is written
+Node* parse_generics(Parser& p);    // `<...>` params only; where clause separate
+Node* parse_where_clause(Parser& p);
+Node* parse_where_predicate(Parser& p);
+// A generic parameter list for `for<...>` binders.
+Node* parse_bound_lifetimes(Parser& p);
+
+// --- paths, types, bounds (parse_types.cpp) --------------------------------
+enum class PathStyle {
+  Type,  // generic arguments without `::` (`Vec<T>`, `Fn(A) -> B`)
+  Expr,  // generic arguments only after `::` (`Vec::<T>::new`)
+  Mod,   // no generic arguments (attribute and visibility paths)
+};
+Node* parse_path(Parser& p, PathStyle style);
+// A path that may start with `<Q as Tr>::`; the QSelf goes to `qself`
+// (left empty when there is none).
+Node* parse_qpath(Parser& p, PathStyle style, Slot& qself);
+Node* parse_lifetime(Parser& p);
+Node* parse_type(Parser& p);
+// A type where a following `+` is not part of it (`&dyn A + B` rules).
+Node* parse_type_no_plus(Parser& p);
+// Bounds joined by `+` (trait bounds, lifetimes, `use<..>`), as slots.
+std::vector<Slot> parse_bounds(Parser& p);
+// `<...>` generic arguments at the cursor (after an optional `::`).
+Node* parse_angle_args(Parser& p);
+Node* parse_return_type(Parser& p);  // nullptr when no `->` follows
+// `path!(...)` with the path already parsed.
+Node* parse_macro_rest(Parser& p, const Node* path, std::uint32_t first);
+
+// --- expressions, patterns, statements (parse_exprs.cpp, ...) ---------------
+Node* parse_expr(Parser& p);
+// An expression where a struct literal may not stand (`if`/`while`/`match` heads).
+Node* parse_expr_no_struct(Parser& p);
+// A `{ ... }` block at the cursor.
+Node* parse_block(Parser& p);
+// A pattern, with top-level `|` alternatives.
+Node* parse_pattern(Parser& p);
+
+}  // namespace purgify::syntax

@@ -1,0 +1,45 @@
+// Positions of the spans that the lexer made, for messages and the CLI.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/token.hpp"
+
+namespace purgify::syntax {
+
+struct LineColumn {
+  std::uint32_t line = 0;    // 1-based; 0 when unknown
+  std::uint32_t column = 0;  // 1-based, counted in characters
+};
+
+// Span id -> byte range of the lexed text. Id 0 is the call site and has no
+// position. The map keeps its own copy of the text.
+class SourceMap {
+ public:
+  explicit SourceMap(std::string_view source = {});
+
+  // Registers a byte range [begin, end) and returns its new span id.
+  SpanId add(std::uint32_t begin, std::uint32_t end);
+  bool knows(SpanId id) const { return id != kCallSite && id < ranges_.size(); }
+  std::uint32_t begin(SpanId id) const { return ranges_[id].begin; }
+  std::uint32_t end(SpanId id) const { return ranges_[id].end; }
+  LineColumn start_of(SpanId id) const;
+  LineColumn end_of(SpanId id) const;
+  LineColumn at_offset(std::uint32_t offset) const;
+  std::string_view source() const { return source_; }
+  std::uint32_t count() const { return static_cast<std::uint32_t>(ranges_.size()); }
+
+ private:
+  struct Range {
+    std::uint32_t begin;
+    std::uint32_t end;
+  };
+  std::string source_;
+  std::vector<Range> ranges_;
+  mutable std::vector<std::uint32_t> line_starts_;  // built on first query
+};
+
+}  // namespace purgify::syntax
