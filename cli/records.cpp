@@ -1,0 +1,104 @@
+// Records modes: many type definitions in one input, one answer line each.
+#include <string>
+
+#include "cli.hpp"
+#include "entry/entry.hpp"
+#include "syntax/lexer.hpp"
+#include "syntax/parser.hpp"
+#include "syntax/source_map.hpp"
+
+namespace purgify::cli {
+
+namespace {
+
+using syntax::LineColumn;
+using syntax::SourceMap;
+
+// Position of a span, or of the end of the text for the call site (where an
+// "unexpected end of input" at the top level points).
+std::string position(const SourceMap& map, syntax::SpanId span) {
+  LineColumn lc = map.knows(span) ? map.start_of(span)
+                                  : map.at_offset(static_cast<std::uint32_t>(map.source().size()));
+  return "@" + syntax::decimal(lc.line) + ":" + syntax::decimal(lc.column);
+}
+
+void one_line(std::string& out, std::string_view text) {
+  for (char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c != '\r') {
+      out.push_back(c);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string_view> split_records(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  std::size_t line = 0;
+  while (line <= text.size()) {
+    std::size_t nl = text.find('\n', line);
+    std::size_t stop = nl == std::string_view::npos ? text.size() : nl;
+    if (text.substr(line, stop - line) == "//---") {
+      out.push_back(text.substr(start, line - start));
+      start = nl == std::string_view::npos ? text.size() : nl + 1;
+    }
+    if (nl == std::string_view::npos) break;
+    line = nl + 1;
+  }
+  out.push_back(text.substr(start));
+  return out;
+}
+
+std::string check_records(std::string_view text) {
+  std::string out;
+  for (std::string_view rec : split_records(text)) {
+    SourceMap map(rec);
+    syntax::TokenStream toks;
+    syntax::LexError lex_err;
+    if (!syntax::lex(rec, map, toks, lex_err)) {
+      out += "error: " + lex_err.message + " " + position(map, lex_err.span) + "\n";
+      continue;
+    }
+    syntax::DeriveInput input;
+    syntax::ParseError err;
+    if (syntax::parse_derive_input(std::move(toks), input, err)) {
+      out += "ok\n";
+    } else {
+      const syntax::ParseMessage& m = err.messages.front();
+      out += "error: ";
+      one_line(out, m.text);
+      out += " " + position(map, m.start) + "\n";
+    }
+  }
+  return out;
+}
+
+std::string expand_records(std::string_view text, Derive derive, bool spans) {
+  std::string out;
+  for (std::string_view rec : split_records(text)) {
+    SourceMap map(rec);
+    syntax::TokenStream toks;
+    syntax::LexError lex_err;
+    if (!syntax::lex(rec, map, toks, lex_err)) {
+      out += "error: " + lex_err.message + " " + position(map, lex_err.span) + "\n";
+      continue;
+    }
+    entry::EntryResult r = derive == Derive::Purgify
+                               ? entry::derive_purgify(std::move(toks))
+                               : entry::derive_purgify_on_drop(std::move(toks));
+    if (r.kind == entry::EntryResult::Kind::Stop) {
+      out += "stop: ";
+      one_line(out, r.message);
+    } else {
+      out += "tokens: ";
+      out += syntax::render(r.tokens, spans ? &map : nullptr);
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+}  // namespace purgify::cli
