@@ -1,0 +1,60 @@
+#include "entry/entry.hpp"
+
+#include <utility>
+
+#include "entry/entry_internal.hpp"
+#include "expand/on_drop.hpp"
+#include "expand/purgify.hpp"
+#include "expand/stop.hpp"
+
+namespace purgify::entry {
+
+using syntax::Delimiter;
+using syntax::Spacing;
+using syntax::TokenStream;
+
+TokenStream compile_error_tokens(const syntax::ParseError& err) {
+  TokenStream out;
+  for (const syntax::ParseMessage& m : err.messages) {
+    out.punct(':', Spacing::Joint, m.start);
+    out.punct(':', Spacing::Alone, m.start);
+    out.ident("core", m.start);
+    out.punct(':', Spacing::Joint, m.start);
+    out.punct(':', Spacing::Alone, m.start);
+    out.ident("compile_error", m.start);
+    out.punct('!', Spacing::Alone, m.start);
+    std::uint32_t group = out.open_group(Delimiter::Brace, m.end, m.end, m.end);
+    out.string_literal(m.text, m.end);
+    out.close_group(group);
+  }
+  return out;
+}
+
+EntryResult run_entry(TokenStream input, Expansion expansion) {
+  EntryResult result;
+  syntax::DeriveInput parsed;
+  syntax::ParseError err;
+  if (!syntax::parse_derive_input(std::move(input), parsed, err)) {
+    result.tokens = compile_error_tokens(err);
+    return result;
+  }
+  // Only a stop is answered here; anything else is the C ABI layer's.
+  try {
+    result.tokens = expansion(std::move(parsed));
+  } catch (const expand::Stop& s) {
+    result.kind = EntryResult::Kind::Stop;
+    result.tokens = TokenStream();
+    result.message = s.message;
+  }
+  return result;
+}
+
+EntryResult derive_purgify(TokenStream input) {
+  return run_entry(std::move(input), expand::derive_purgify_impl);
+}
+
+EntryResult derive_purgify_on_drop(TokenStream input) {
+  return run_entry(std::move(input), expand::derive_purgify_on_drop_impl);
+}
+
+}  // namespace purgify::entry

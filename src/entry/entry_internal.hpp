@@ -1,0 +1,20 @@
+// The entry steps with the expansion as a parameter, and the compile-error
+// tokens of a parse failure: what both entries are made of, open to tests.
+#pragma once
+
+#include "entry/entry.hpp"
+#include "syntax/parser.hpp"
+#include "syntax/token.hpp"
+
+namespace purgify::entry {
+
+using Expansion = syntax::TokenStream (*)(syntax::DeriveInput);
+
+// Parses `input` as one derive input and runs `expansion` on it. A parse
+// failure gives compile-error tokens; a stop gives Kind::Stop.
+EntryResult run_entry(syntax::TokenStream input, Expansion expansion);
+
+// `::core::compile_error! { "MESSAGE" }` for every message, in order.
+syntax::TokenStream compile_error_tokens(const syntax::ParseError& err);
+
+}  // namespace purgify::entry
