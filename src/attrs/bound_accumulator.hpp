@@ -1,0 +1,40 @@
+// Bound inference: which generic type parameters the field types name.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/token.hpp"
+#include "syntax/tree.hpp"
+
+namespace purgify::attrs {
+
+// An identifier copied out of the derive input: its text (a raw identifier
+// keeps `r#`) and its span.
+struct Ident {
+  std::string text;
+  syntax::SpanId span = syntax::kCallSite;
+};
+
+// Collects, in order of first use and without repeats, the type parameters of
+// `input_generics` that a walked type names by a path of exactly one segment.
+// Generic arguments of a path are never entered, so `Vec<T>` finds nothing.
+struct BoundAccumulator {
+  BoundAccumulator(const syntax::Tree& tree, const syntax::Node* generics)
+      : tree_(&tree), input_generics(generics) {}
+
+  // Walks the type in source order and tests every path it reaches.
+  void visit_type(const syntax::Node* ty);
+  // The test at one path; nothing inside the path is walked.
+  void visit_path(const syntax::Node* path);
+
+ private:
+  const syntax::Tree* tree_;
+
+ public:
+  const syntax::Node* input_generics;  // NodeKind::Generics, read only
+  std::vector<Ident> found_params;     // each entry copies the declared identifier
+};
+
+}  // namespace purgify::attrs

@@ -1,0 +1,32 @@
+// The where-clause predicates a user writes as `#[purgify(bound = "...")]`.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/token.hpp"
+
+namespace purgify::attrs {
+
+// Predicates read from one string literal. Every token, groups included,
+// carries the literal's span, so compiler messages about the generated where
+// clause point at the literal.
+struct Bounds {
+  struct Range {
+    std::uint32_t begin;  // token range [begin, end) in `tokens`
+    std::uint32_t end;
+  };
+  syntax::TokenStream tokens;     // the predicates with the commas as written
+  std::vector<Range> predicates;  // in written order; may be empty
+  bool trailing_comma = false;
+};
+
+// Parses the source text of a string literal token (`"..."` or a raw string,
+// possibly with a suffix) whose span is `span` into `out`. On failure returns
+// false with the message in `message`.
+bool parse_bounds(std::string_view literal_text, syntax::SpanId span, Bounds& out,
+                  std::string& message);
+
+}  // namespace purgify::attrs

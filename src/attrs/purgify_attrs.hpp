@@ -1,0 +1,35 @@
+// The options of `#[purgify(...)]` on one type definition.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "attrs/bound_accumulator.hpp"
+#include "attrs/bounds.hpp"
+#include "syntax/parser.hpp"
+#include "syntax/tree.hpp"
+
+namespace purgify::attrs {
+
+struct PurgifyAttrs {
+  bool drop_flag = false;              // `drop` on the type: also generate `Drop`
+  std::optional<Bounds> user_bounds;   // `bound = "..."` on the type
+  std::vector<Ident> inferred_params;  // type parameters the unskipped fields use
+
+  // Reads every option of the definition in source order and infers the
+  // used type parameters. Stops the expansion on any misuse and on a union.
+  static PurgifyAttrs parse(const syntax::DeriveInput& input);
+};
+
+// One attribute of the definition (`variant` and `field` both null), of a
+// variant (`variant` set) or of a field (`field` set; `variant` too when the
+// field belongs to an enum variant). Attributes other than `#[purgify(...)]`
+// pass silently.
+void parse_attr(PurgifyAttrs& attrs, const syntax::DeriveInput& input, const syntax::Node* attr,
+                const syntax::Node* variant, const syntax::Node* field);
+
+// One meta item from inside `#[purgify(...)]`.
+void parse_meta(PurgifyAttrs& attrs, const syntax::DeriveInput& input, const syntax::Node* item,
+                const syntax::Node* variant, const syntax::Node* field);
+
+}  // namespace purgify::attrs
