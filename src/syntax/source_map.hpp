@@ -1,6 +1,7 @@
 // Positions of the spans that the lexer made, for messages and the CLI.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,9 +24,12 @@ class SourceMap {
 
   // Registers a byte range [begin, end) and returns its new span id.
   SpanId add(std::uint32_t begin, std::uint32_t end);
+  // Makes room for this many more spans (the lexer's estimate).
+  void reserve(std::size_t spans);
   bool knows(SpanId id) const { return id != kCallSite && id < ranges_.size(); }
   std::uint32_t begin(SpanId id) const { return ranges_[id].begin; }
   std::uint32_t end(SpanId id) const { return ranges_[id].end; }
+  // Line and column of a span's ends; {0, 0} for the call site and unknown ids.
   LineColumn start_of(SpanId id) const;
   LineColumn end_of(SpanId id) const;
   LineColumn at_offset(std::uint32_t offset) const;

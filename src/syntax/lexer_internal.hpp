@@ -1,0 +1,84 @@
+// Pieces of the lexer shared with literal.cpp: character classes, literal
+// scanning and escape checking. Not part of the public API.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "syntax/literal.hpp"
+
+namespace purgify::syntax::lexer_detail {
+
+// --- Characters ------------------------------------------------------------
+
+inline bool ascii_id_start(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+inline bool ascii_id_continue(unsigned char c) {
+  return ascii_id_start(c) || (c >= '0' && c <= '9');
+}
+inline bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
+
+// Decodes the code point at s[i]; `len` gets its byte length. The text must
+// be valid UTF-8 (the lexer checks that first). Past the end: 0, len 0.
+char32_t decode(std::string_view s, std::size_t i, std::size_t& len);
+inline char32_t char_at(std::string_view s, std::size_t i) {
+  std::size_t len;
+  return decode(s, i, len);
+}
+// Offset of the first byte that is not part of valid UTF-8, or npos.
+std::size_t invalid_utf8_at(std::string_view s);
+void append_utf8(std::string& out, char32_t c);
+
+bool is_whitespace(char32_t c);
+bool is_id_start(char32_t c);
+bool is_id_continue(char32_t c);
+
+// `c` as the compiler prints it in messages: printable ASCII as itself,
+// anything else as `\u{hex}` (or `\n`, `\t`, ...).
+std::string escaped_char(char32_t c);
+
+// End of the identifier whose first character starts at s[i] (no check of
+// that first character).
+std::size_t ident_end(std::string_view s, std::size_t i);
+
+// --- Literals ----------------------------------------------------------------
+
+struct Problem {
+  std::string message;  // empty: no problem
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool set(std::string msg, std::size_t b, std::size_t e) {
+    message = std::move(msg);
+    begin = b;
+    end = e;
+    return false;
+  }
+};
+
+struct Scanned {
+  LiteralKind kind = LiteralKind::Invalid;
+  std::size_t end = 0;     // one past the literal, suffix included
+  std::size_t suffix = 0;  // start of the suffix (== end when none)
+  std::size_t body = 0;    // quoted forms: the text between the quotes
+  std::size_t body_end = 0;
+};
+
+// What starts at s[i], if it starts a literal. Lifetimes, raw identifiers and
+// plain identifiers are not literals. `b`, `c`, `r` prefixes are looked at.
+bool starts_literal(std::string_view s, std::size_t i);
+
+// Scans and checks the literal at s[i] (where starts_literal holds). On
+// failure fills `p` and returns false; `r.end` is then unreliable.
+bool scan_literal(std::string_view s, std::size_t i, Scanned& r, Problem& p);
+
+// Literal bodies, for checking and for reading values.
+enum class Mode { Char, Byte, Str, ByteStr, CStr, RawStr, RawByteStr, RawCStr };
+
+// Checks the body (between the quotes) of a literal of this mode; `base` is
+// the body's offset for problem positions. With `value`, appends the value
+// (escapes resolved, CR LF read as LF).
+bool unescape(std::string_view body, Mode mode, std::size_t base, std::string* value, Problem& p);
+
+}  // namespace purgify::syntax::lexer_detail

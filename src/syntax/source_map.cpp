@@ -1,0 +1,55 @@
+#include "syntax/source_map.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace purgify::syntax {
+
+SourceMap::SourceMap(std::string_view source) : source_(source) {
+  ranges_.push_back({0, 0});  // id 0: the call site
+}
+
+SpanId SourceMap::add(std::uint32_t begin, std::uint32_t end) {
+  ranges_.push_back({begin, end});
+  return static_cast<SpanId>(ranges_.size() - 1);
+}
+
+void SourceMap::reserve(std::size_t spans) { ranges_.reserve(spans); }
+
+LineColumn SourceMap::at_offset(std::uint32_t offset) const {
+  if (line_starts_.empty()) {
+    line_starts_.push_back(0);
+    const char* base = source_.data();
+    const char* p = base;
+    const char* end = base + source_.size();
+    while (p < end) {
+      const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+      if (nl == nullptr) break;
+      p = static_cast<const char*>(nl) + 1;
+      line_starts_.push_back(static_cast<std::uint32_t>(p - base));
+    }
+  }
+  offset = std::min<std::uint32_t>(offset, static_cast<std::uint32_t>(source_.size()));
+  auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
+  auto line = static_cast<std::uint32_t>(it - line_starts_.begin());
+  std::uint32_t start = *(it - 1);
+  // A leading byte order mark is not part of the text.
+  if (start == 0 && source_.compare(0, 3, "\xEF\xBB\xBF") == 0 && offset >= 3) start = 3;
+  std::uint32_t column = 1;
+  for (std::uint32_t i = start; i < offset; ++i) {
+    if ((static_cast<unsigned char>(source_[i]) & 0xC0) != 0x80) ++column;
+  }
+  return {line, column};
+}
+
+LineColumn SourceMap::start_of(SpanId id) const {
+  if (!knows(id)) return {};
+  return at_offset(ranges_[id].begin);
+}
+
+LineColumn SourceMap::end_of(SpanId id) const {
+  if (!knows(id)) return {};
+  return at_offset(ranges_[id].end);
+}
+
+}  // namespace purgify::syntax
