@@ -1,0 +1,231 @@
+//! Compiles the C++ core into a static library for the proc-macro to link.
+//!
+//! A proc-macro runs inside the compiler, so everything here is built for the
+//! host: the host's C++ compiler, the host's C++ runtime.
+
+use std::env;
+use std::ffi::OsString;
+use std::fs;
+use std::path::{Path, PathBuf};
+use std::process::{self, Command, Output};
+use std::thread;
+
+/// Directories under src/ whose .cpp files make up the core.
+const SOURCE_DIRS: [&str; 4] = ["src/syntax", "src/attrs", "src/expand", "src/entry"];
+
+const BASE_FLAGS: [&str; 7] = [
+    "-std=c++20",
+    "-fPIC",
+    "-O2",
+    "-Wall",
+    "-Wextra",
+    "-fvisibility=hidden",
+    "-Isrc",
+];
+
+fn main() {
+    for dir in SOURCE_DIRS.iter() {
+        println!("cargo:rerun-if-changed={}", dir);
+    }
+    println!("cargo:rerun-if-changed=build.rs");
+    for var in ["CXX", "HOST_CXX", "CXXFLAGS", "HOST_CXXFLAGS", "AR"].iter() {
+        println!("cargo:rerun-if-env-changed={}", var);
+    }
+
+    let out_dir = match env::var_os("OUT_DIR") {
+        Some(dir) => PathBuf::from(dir),
+        None => fail("OUT_DIR is not set; build.rs must be run by cargo"),
+    };
+    let sources = collect_sources();
+    if sources.is_empty() {
+        fail("no C++ sources found under src/syntax, src/attrs, src/expand, src/entry");
+    }
+
+    let cxx = first_env(&["HOST_CXX", "CXX"]).unwrap_or_else(|| OsString::from("c++"));
+    let mut flags: Vec<OsString> = BASE_FLAGS.iter().map(OsString::from).collect();
+    // The host's flags win over generic ones, as the host is what we build for.
+    if let Some(extra) = first_env(&["HOST_CXXFLAGS", "CXXFLAGS"]) {
+        flags.extend(
+            extra
+                .to_string_lossy()
+                .split_whitespace()
+                .map(OsString::from),
+        );
+    }
+
+    let objects = compile_all(&cxx, &flags, &sources, &out_dir);
+    let archive = out_dir.join("libpurgify_core.a");
+    archive_objects(&archive, &objects);
+
+    println!("cargo:rustc-link-search=native={}", out_dir.display());
+    println!("cargo:rustc-link-lib=static=purgify_core");
+    println!("cargo:rustc-link-lib={}", cxx_runtime());
+}
+
+/// Every .cpp file of the source directories, sorted, so that the archive
+/// does not depend on the order in which the file system lists them.
+fn collect_sources() -> Vec<PathBuf> {
+    let mut sources = Vec::new();
+    for dir in SOURCE_DIRS.iter() {
+        let entries = match fs::read_dir(dir) {
+            Ok(entries) => entries,
+            // A directory that does not exist yet simply contributes nothing.
+            Err(ref e) if e.kind() == std::io::ErrorKind::NotFound => continue,
+            Err(e) => fail(&format!("cannot read directory {}: {}", dir, e)),
+        };
+        for entry in entries {
+            let path = match entry {
+                Ok(entry) => entry.path(),
+                Err(e) => fail(&format!("cannot read directory {}: {}", dir, e)),
+            };
+            if path.extension().map_or(false, |ext| ext == "cpp") && path.is_file() {
+                sources.push(path);
+            }
+        }
+    }
+    sources.sort();
+    sources
+}
+
+/// Compiles all sources at once, one compiler process per file, and returns
+/// the object files in source order. Stops the build on the first failure
+/// after every compiler has finished, with each failing file's diagnostics.
+fn compile_all(
+    cxx: &OsString,
+    flags: &[OsString],
+    sources: &[PathBuf],
+    out_dir: &Path,
+) -> Vec<PathBuf> {
+    let jobs: Vec<_> = sources
+        .iter()
+        .map(|source| {
+            let object = out_dir.join(object_name(source));
+            let mut cmd = Command::new(cxx);
+            cmd.args(flags).arg("-c").arg(source).arg("-o").arg(&object);
+            let handle = thread::spawn(move || cmd.output());
+            (source, object, handle)
+        })
+        .collect();
+
+    let mut objects = Vec::with_capacity(jobs.len());
+    let mut failed = Vec::new();
+    for (source, object, handle) in jobs {
+        let result: std::io::Result<Output> = match handle.join() {
+            Ok(result) => result,
+            Err(_) => Err(std::io::Error::new(
+                std::io::ErrorKind::Other,
+                "compiler thread failed",
+            )),
+        };
+        match result {
+            Ok(output) if output.status.success() => {
+                // Warnings of a successful compile are still worth seeing.
+                for line in String::from_utf8_lossy(&output.stderr).lines() {
+                    if !line.trim().is_empty() {
+                        println!("cargo:warning={}", line);
+                    }
+                }
+                objects.push(object);
+            }
+            Ok(output) => {
+                eprintln!("{}", String::from_utf8_lossy(&output.stderr));
+                failed.push(format!(
+                    "the C++ compiler `{}` failed on {} ({})",
+                    cxx.to_string_lossy(),
+                    source.display(),
+                    output.status
+                ));
+            }
+            Err(e) => failed.push(format!(
+                "cannot run the C++ compiler `{}` for {}: {} (set HOST_CXX or CXX to a C++20 compiler)",
+                cxx.to_string_lossy(),
+                source.display(),
+                e
+            )),
+        }
+    }
+    if !failed.is_empty() {
+        fail(&failed.join("\n"));
+    }
+    objects
+}
+
+/// `src/syntax/token.cpp` -> `syntax_token.o`: unique across directories.
+fn object_name(source: &Path) -> String {
+    let stem = source
+        .file_stem()
+        .map(|s| s.to_string_lossy().into_owned())
+        .unwrap_or_default();
+    let dir = source
+        .parent()
+        .and_then(|p| p.file_name())
+        .map(|s| s.to_string_lossy().into_owned())
+        .unwrap_or_default();
+    format!("{}_{}.o", dir, stem)
+}
+
+fn archive_objects(archive: &Path, objects: &[PathBuf]) {
+    // `ar crs` adds to an existing archive; start afresh so that objects of
+    // removed sources do not linger.
+    if let Err(e) = fs::remove_file(archive) {
+        if e.kind() != std::io::ErrorKind::NotFound {
+            fail(&format!(
+                "cannot remove old archive {}: {}",
+                archive.display(),
+                e
+            ));
+        }
+    }
+    let ar = env::var_os("AR").unwrap_or_else(|| OsString::from("ar"));
+    let status = Command::new(&ar)
+        .arg("crs")
+        .arg(archive)
+        .args(objects)
+        .status();
+    match status {
+        Ok(status) if status.success() => {}
+        Ok(status) => fail(&format!(
+            "the archiver `{}` failed to create {} ({})",
+            ar.to_string_lossy(),
+            archive.display(),
+            status
+        )),
+        Err(e) => fail(&format!(
+            "cannot run the archiver `{}`: {} (set AR)",
+            ar.to_string_lossy(),
+            e
+        )),
+    }
+}
+
+/// The C++ standard library as the platform usually links it.
+fn cxx_runtime() -> &'static str {
+    let os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
+    let triple = env::var("TARGET")
+        .or_else(|_| env::var("HOST"))
+        .unwrap_or_default();
+    let apple = matches!(
+        os.as_str(),
+        "macos" | "ios" | "tvos" | "watchos" | "visionos"
+    ) || triple.contains("-apple-");
+    if apple {
+        "c++"
+    } else {
+        "stdc++"
+    }
+}
+
+fn first_env(names: &[&str]) -> Option<OsString> {
+    names
+        .iter()
+        .filter_map(|name| env::var_os(name))
+        .find(|v| !v.is_empty())
+}
+
+fn fail(message: &str) -> ! {
+    eprintln!(
+        "error: building the purgify_derive C++ core failed:\n{}",
+        message
+    );
+    process::exit(1);
+}

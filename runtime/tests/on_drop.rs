@@ -1,0 +1,273 @@
+//! `#[derive(PurgifyOnDrop)]` with the real compiler: what compiles, and
+//! which fields a drop wipes.
+
+mod common;
+
+use common::{wiped_by, Probe};
+use purgify::Purgify;
+use purgify_derive::{Purgify, PurgifyOnDrop};
+
+#[derive(PurgifyOnDrop)]
+struct Named {
+    a: Probe,
+    #[purgify(skip)]
+    b: Probe,
+    c: Probe,
+}
+
+#[derive(PurgifyOnDrop)]
+struct Tuple(Probe, #[purgify(skip)] Probe, Probe);
+
+#[derive(PurgifyOnDrop)]
+struct Unit;
+
+#[derive(PurgifyOnDrop)]
+struct EmptyBraces {}
+
+#[derive(PurgifyOnDrop)]
+struct EmptyParens();
+
+#[derive(PurgifyOnDrop)]
+struct AllSkipped(#[purgify(skip)] Probe, #[purgify(skip)] Probe);
+
+#[test]
+fn structs_wipe_every_field_not_skipped_in_declaration_order() {
+    let none: Vec<&str> = Vec::new();
+    let cases: Vec<(Box<dyn FnOnce()>, Vec<&str>)> = vec![
+        (
+            Box::new(|| {
+                drop(Named {
+                    a: Probe("a"),
+                    b: Probe("b"),
+                    c: Probe("c"),
+                })
+            }),
+            vec!["a", "c"],
+        ),
+        (
+            Box::new(|| drop(Tuple(Probe("0"), Probe("1"), Probe("2")))),
+            vec!["0", "2"],
+        ),
+        (
+            Box::new(|| drop(AllSkipped(Probe("0"), Probe("1")))),
+            none.clone(),
+        ),
+        (Box::new(|| drop(Unit)), none.clone()),
+        (Box::new(|| drop(EmptyBraces {})), none.clone()),
+        (Box::new(|| drop(EmptyParens())), none),
+    ];
+    for (i, (make_and_drop, expected)) in cases.into_iter().enumerate() {
+        assert_eq!(wiped_by(make_and_drop), expected, "case {}", i);
+    }
+}
+
+#[derive(PurgifyOnDrop)]
+enum Shapes {
+    Unit,
+    Tuple(Probe, #[purgify(skip)] Probe, Probe),
+    Named {
+        x: Probe,
+        #[purgify(skip)]
+        y: Probe,
+        z: Probe,
+    },
+    EmptyTuple(),
+    EmptyNamed {},
+    #[purgify(skip)]
+    Skipped(Probe, Probe),
+    FieldsSkipped(#[purgify(skip)] Probe),
+}
+
+#[derive(PurgifyOnDrop)]
+enum Empty {}
+
+#[derive(PurgifyOnDrop)]
+enum EverySkipped {
+    #[purgify(skip)]
+    A(Probe),
+    #[purgify(skip)]
+    B,
+}
+
+#[test]
+fn enums_wipe_the_fields_of_the_variant_held() {
+    let cases: Vec<(Shapes, Vec<&str>)> = vec![
+        (Shapes::Unit, vec![]),
+        (
+            Shapes::Tuple(Probe("t0"), Probe("t1"), Probe("t2")),
+            vec!["t0", "t2"],
+        ),
+        (
+            Shapes::Named {
+                x: Probe("x"),
+                y: Probe("y"),
+                z: Probe("z"),
+            },
+            vec!["x", "z"],
+        ),
+        (Shapes::EmptyTuple(), vec![]),
+        (Shapes::EmptyNamed {}, vec![]),
+        (Shapes::Skipped(Probe("s0"), Probe("s1")), vec![]),
+        (Shapes::FieldsSkipped(Probe("f")), vec![]),
+    ];
+    for (value, expected) in cases {
+        assert_eq!(wiped_by(|| drop(value)), expected);
+    }
+    assert!(wiped_by(|| drop(EverySkipped::A(Probe("a")))).is_empty());
+    assert!(wiped_by(|| drop(EverySkipped::B)).is_empty());
+    let _: Option<Empty> = None;
+}
+
+/// Parameters of every kind, a default, inline bounds and a where clause.
+#[derive(PurgifyOnDrop)]
+struct Generic<'a, T: Purgify, const N: usize, U = Probe>
+where
+    U: Purgify + Default,
+{
+    items: [T; N],
+    extra: U,
+    #[purgify(skip)]
+    label: &'a str,
+}
+
+#[derive(PurgifyOnDrop)]
+struct WhereOnly<T>
+where
+    T: Purgify,
+{
+    inner: T,
+}
+
+#[derive(PurgifyOnDrop)]
+enum GenericEnum<'a, T>
+where
+    T: Purgify + 'a,
+{
+    Borrowed(#[purgify(skip)] &'a T),
+    Owned(T),
+}
+
+#[test]
+fn generic_types_keep_their_own_bounds() {
+    let label = String::from("label");
+    let wiped = wiped_by(|| {
+        let g: Generic<'_, Probe, 2> = Generic {
+            items: [Probe("i0"), Probe("i1")],
+            extra: Probe("extra"),
+            label: &label,
+        };
+        assert_eq!(g.label, "label");
+        drop(g);
+    });
+    assert_eq!(wiped, ["i0", "i1", "extra"]);
+    assert_eq!(
+        wiped_by(|| drop(WhereOnly {
+            inner: (Probe("p"), Probe("q"))
+        })),
+        ["p", "q"]
+    );
+
+    let shared = Probe("shared");
+    assert!(wiped_by(|| drop(GenericEnum::Borrowed(&shared))).is_empty());
+    assert_eq!(
+        wiped_by(|| drop(GenericEnum::<Probe>::Owned(Probe("owned")))),
+        ["owned"]
+    );
+}
+
+macro_rules! wiped_struct {
+    ($name:ident { $($field:ident : $t:ty),* $(,)? }) => {
+        #[derive(PurgifyOnDrop)]
+        struct $name { $($field: $t),* }
+    };
+}
+
+wiped_struct!(FromMacro { first: Probe, pair: (Probe, Probe), boxed: Box<Probe> });
+
+#[test]
+fn field_types_from_a_macro_fragment() {
+    let wiped = wiped_by(|| {
+        drop(FromMacro {
+            first: Probe("first"),
+            pair: (Probe("p0"), Probe("p1")),
+            boxed: Box::new(Probe("boxed")),
+        })
+    });
+    assert_eq!(wiped, ["first", "p0", "p1", "boxed"]);
+}
+
+#[derive(PurgifyOnDrop)]
+struct r#Names {
+    r#type: Probe,
+    r#match: Probe,
+    größe: Probe,
+}
+
+#[test]
+fn raw_and_unicode_field_names() {
+    let wiped = wiped_by(|| {
+        drop(r#Names {
+            r#type: Probe("type"),
+            r#match: Probe("match"),
+            größe: Probe("größe"),
+        })
+    });
+    assert_eq!(wiped, ["type", "match", "größe"]);
+}
+
+/// Wipes itself when dropped, and cannot be wiped otherwise.
+#[derive(PurgifyOnDrop)]
+struct SelfWiping {
+    p: Probe,
+}
+
+/// Both: can be wiped, and wipes itself when dropped.
+#[derive(Purgify, PurgifyOnDrop)]
+struct Both {
+    p: Probe,
+}
+
+#[derive(PurgifyOnDrop)]
+struct Outer {
+    inner: SelfWiping,
+    both: Both,
+    own: Probe,
+}
+
+#[test]
+fn fields_that_wipe_themselves_are_left_to_their_own_drop() {
+    let wiped = wiped_by(|| {
+        drop(Outer {
+            inner: SelfWiping { p: Probe("inner") },
+            both: Both { p: Probe("both") },
+            own: Probe("own"),
+        })
+    });
+    // Outer's drop wipes `both` (a `Purgify` type, even though it also wipes
+    // itself) and `own`, but not `inner`; then the fields' own drops run.
+    assert_eq!(wiped, ["both", "own", "inner", "both"]);
+}
+
+#[test]
+fn runtime_types_as_fields() {
+    #[derive(PurgifyOnDrop)]
+    struct Secrets {
+        key: [u8; 32],
+        text: String,
+        bytes: Vec<u8>,
+        maybe: Option<Box<[u64]>>,
+        marker: std::marker::PhantomData<fn() -> u8>,
+        probe: Probe,
+    }
+    let wiped = wiped_by(|| {
+        drop(Secrets {
+            key: [7; 32],
+            text: "secret".into(),
+            bytes: vec![1, 2, 3],
+            maybe: Some(vec![9; 4].into_boxed_slice()),
+            marker: std::marker::PhantomData,
+            probe: Probe("last"),
+        })
+    });
+    assert_eq!(wiped, ["last"]);
+}

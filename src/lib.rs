@@ -1,0 +1,34 @@
+//! Custom derive support for `purgify`
+
+extern crate proc_macro;
+
+mod bridge;
+
+use proc_macro::TokenStream;
+
+/// Derive the `Purgify` trait.
+///
+/// Supports the following attributes:
+///
+/// On the item level:
+/// - `#[purgify(drop)]`: *deprecated* use `PurgifyOnDrop` instead
+/// - `#[purgify(bound = "T: MyTrait")]`: this replaces any trait bounds
+///   inferred by purgify-derive
+///
+/// On the field level:
+/// - `#[purgify(skip)]`: skips this field or variant when calling `purgify()`
+#[proc_macro_derive(Purgify, attributes(purgify))]
+pub fn derive_purgify(input: TokenStream) -> TokenStream {
+    bridge::expand(bridge::Derive::Purgify, input)
+}
+
+/// Derive the `PurgifyOnDrop` trait.
+///
+/// Supports the following attributes:
+///
+/// On the field level:
+/// - `#[purgify(skip)]`: skips this field or variant when calling `purgify()`
+#[proc_macro_derive(PurgifyOnDrop, attributes(purgify))]
+pub fn derive_purgify_on_drop(input: TokenStream) -> TokenStream {
+    bridge::expand(bridge::Derive::PurgifyOnDrop, input)
+}
