@@ -14,34 +14,48 @@ namespace {
 
 using namespace lexer_detail;
 
-// The characters that are punctuation marks. `'` is one too, but only as the
-// start of a lifetime, which the lexer handles on its own.
-constexpr bool is_mark(unsigned char c) {
-  switch (c) {
-    case '=':
-    case '<':
-    case '>':
-    case '!':
-    case '~':
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-    case '%':
-    case '^':
-    case '&':
-    case '|':
-    case '@':
-    case '.':
-    case ',':
-    case ';':
-    case ':':
-    case '#':
-    case '$':
-    case '?': return true;
-    default: return false;
+// What a byte can start. `'` is a punctuation mark too, but only as the start
+// of a lifetime, so it has a class of its own.
+enum Class : std::uint8_t {
+  kOther,  // unknown start of token
+  kSpace,
+  kMark,
+  kSlash,
+  kOpen,
+  kClose,
+  kQuote,
+  kDoubleQuote,
+  kDigit,
+  kPrefix,  // b, c, r: identifier or a prefixed literal
+  kIdent,
+  kNonAscii,
+};
+
+struct ClassTable {
+  Class of[256];
+  bool mark[256];
+};
+
+inline constexpr ClassTable kClasses = [] {
+  ClassTable t{};
+  for (int c = 0; c < 256; ++c) {
+    auto u = static_cast<unsigned char>(c);
+    t.of[c] = c >= 0x80 ? kNonAscii : ascii_id_start(u) ? kIdent : kOther;
   }
-}
+  for (char c : std::string_view(" \t\n\r\v\f")) t.of[static_cast<unsigned char>(c)] = kSpace;
+  for (char c : std::string_view("=<>!~+-*/%^&|@.,;:#$?")) {
+    t.of[static_cast<unsigned char>(c)] = kMark;
+    t.mark[static_cast<unsigned char>(c)] = true;
+  }
+  t.of[static_cast<unsigned char>('/')] = kSlash;
+  for (char c : std::string_view("([{")) t.of[static_cast<unsigned char>(c)] = kOpen;
+  for (char c : std::string_view(")]}")) t.of[static_cast<unsigned char>(c)] = kClose;
+  t.of[static_cast<unsigned char>('\'')] = kQuote;
+  t.of[static_cast<unsigned char>('"')] = kDoubleQuote;
+  for (char c = '0'; c <= '9'; ++c) t.of[static_cast<unsigned char>(c)] = kDigit;
+  for (char c : std::string_view("bcr")) t.of[static_cast<unsigned char>(c)] = kPrefix;
+  return t;
+}();
 
 struct Open {
   std::uint32_t tok;     // index of the group token
@@ -54,9 +68,15 @@ class Lexer {
   Lexer(std::string_view src, SourceMap* map, TokenStream& out, LexError& err)
       : s_(src), n_(src.size()), map_(map), out_(out), err_(err) {}
 
-  bool run();
+  bool lex() {
+    bool ok = run();
+    out_.toks.resize(ntok_);
+    return ok;
+  }
 
  private:
+  bool run();
+
   SpanId span(std::size_t b, std::size_t e) {
     return map_ ? map_->add(static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(e))
                 : kCallSite;
@@ -68,33 +88,48 @@ class Lexer {
   }
   bool fail(const Problem& p) { return fail(p.message, p.begin, p.end); }
 
+  // Tokens are written in place into zeroed storage that grows in chunks: a
+  // Token assembled on the stack and copied in costs a store-forwarding stall,
+  // and a push_back per token does not inline.
+  Token& new_token() {
+    if (ntok_ == out_.toks.size()) grow_tokens();
+    return out_.toks[ntok_++];
+  }
+  void grow_tokens() {
+    std::size_t have = out_.toks.size();
+    out_.toks.resize(have + (have < 4096 ? 64 + have : 4096));
+  }
   void push_text(TokenKind kind, std::size_t b, std::size_t e) {
-    Token t{};
+    Token& t = new_token();
     t.kind = kind;
     t.span = span(b, e);
     t.off = static_cast<std::uint32_t>(b);
     t.len = static_cast<std::uint32_t>(e - b);
-    out_.toks.push_back(t);
   }
   void push_punct(char c, Spacing sp, SpanId id) {
-    Token t{};
+    Token& t = new_token();
     t.kind = TokenKind::Punct;
     t.flag = static_cast<std::uint8_t>(sp);
     t.ch = c;
     t.span = id;
-    out_.toks.push_back(t);
   }
   char peek(std::size_t i) const { return i < n_ ? s_[i] : '\0'; }
 
-  bool mark(std::size_t i);
+  void mark(std::size_t i) {
+    auto next = static_cast<unsigned char>(peek(i + 1));
+    bool joint =
+        kClasses.mark[next] && !(next == '/' && (peek(i + 2) == '/' || peek(i + 2) == '*'));
+    push_punct(s_[i], joint ? Spacing::Joint : Spacing::Alone, span(i, i + 1));
+    pos_ = i + 1;
+  }
+  bool ident(std::size_t i);
   bool lifetime(std::size_t i);
   bool literal(std::size_t i);
-  bool ident(std::size_t i);
   bool line_comment(std::size_t i);
   bool block_comment(std::size_t i);
   void doc_comment(std::size_t b, std::size_t e, bool inner, std::string_view body);
-  void open(std::size_t i, Delimiter d, char close);
-  bool close(std::size_t i, char c);
+  void open(std::size_t i);
+  bool close(std::size_t i);
   bool non_ascii(std::size_t i);
 
   std::string_view s_;
@@ -104,14 +139,28 @@ class Lexer {
   TokenStream& out_;
   LexError& err_;
   std::vector<Open> stack_;
+  std::size_t ntok_ = 0;                  // tokens in use in out_.toks
   std::uint32_t doc_ident_ = UINT32_MAX;  // pool offset of "doc", once written
 };
 
-bool Lexer::mark(std::size_t i) {
-  auto next = static_cast<unsigned char>(peek(i + 1));
-  bool joint = is_mark(next) && !(next == '/' && (peek(i + 2) == '/' || peek(i + 2) == '*'));
-  push_punct(s_[i], joint ? Spacing::Joint : Spacing::Alone, span(i, i + 1));
-  pos_ = i + 1;
+bool Lexer::ident(std::size_t i) {
+  std::size_t e;
+  if (s_[i] == 'r' && peek(i + 1) == '#') {
+    e = ident_end(s_, i + 2);
+    std::string_view name = s_.substr(i + 2, e - i - 2);
+    if (name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self") {
+      return fail("`" + std::string(name) + "` cannot be a raw identifier", i, e);
+    }
+  } else {
+    e = ident_end(s_, i);
+    // Edition 2021 reserves `prefix#`, `prefix"` and `prefix'`.
+    char c = peek(e);
+    if (c == '#' || c == '"' || c == '\'') {
+      return fail("prefix `" + std::string(s_.substr(i, e - i)) + "` is unknown", i, e);
+    }
+  }
+  push_text(TokenKind::Ident, i, e);
+  pos_ = e;
   return true;
 }
 
@@ -145,41 +194,21 @@ bool Lexer::literal(std::size_t i) {
   return true;
 }
 
-bool Lexer::ident(std::size_t i) {
-  std::size_t e;
-  if (s_[i] == 'r' && peek(i + 1) == '#') {
-    e = ident_end(s_, i + 2);
-    std::string_view name = s_.substr(i + 2, e - i - 2);
-    if (name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self") {
-      return fail("`" + std::string(name) + "` cannot be a raw identifier", i, e);
-    }
-  } else {
-    e = ident_end(s_, i);
-    char c = peek(e);
-    if (c == '#' || c == '"' || c == '\'') {
-      return fail("prefix `" + std::string(s_.substr(i, e - i)) + "` is unknown", i, e);
-    }
-  }
-  push_text(TokenKind::Ident, i, e);
-  pos_ = e;
-  return true;
-}
-
 // `s_[i, i + 2)` is `//`.
 bool Lexer::line_comment(std::size_t i) {
   const void* nl = std::memchr(s_.data() + i + 2, '\n', n_ - i - 2);
-  std::size_t e = nl ? static_cast<const char*>(nl) - s_.data() : n_;
+  std::size_t e = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - s_.data()) : n_;
   char c = peek(i + 2);
   bool outer = c == '/' && peek(i + 3) != '/';
   bool inner = c == '!';
   if (outer || inner) {
     std::string_view body = s_.substr(i + 3, e - i - 3);
     if (!body.empty() && body.back() == '\r') body.remove_suffix(1);  // CR LF line end
-    for (std::size_t k = 0; k < body.size(); ++k) {
-      if (body[k] == '\r') return fail("bare CR not allowed in doc-comment", i + 3 + k, i + 4 + k);
+    std::size_t cr = body.find('\r');
+    if (cr != std::string_view::npos) {
+      return fail("bare CR not allowed in doc-comment", i + 3 + cr, i + 4 + cr);
     }
-    std::size_t end = body.size() + i + 3;
-    doc_comment(i, end, inner, body);
+    doc_comment(i, i + 3 + body.size(), inner, body);
   }
   pos_ = e;
   return true;
@@ -208,8 +237,8 @@ bool Lexer::block_comment(std::size_t i) {
   if (outer || inner) {
     std::string_view body = s_.substr(i + 3, j - 2 - (i + 3));
     std::string text;
-    bool has_cr = body.find('\r') != std::string_view::npos;
-    if (has_cr) {
+    if (body.find('\r') != std::string_view::npos) {
+      // CR LF reads as LF; a CR of its own is an error.
       for (std::size_t k = 0; k < body.size(); ++k) {
         if (body[k] != '\r') {
           text.push_back(body[k]);
@@ -230,54 +259,75 @@ void Lexer::doc_comment(std::size_t b, std::size_t e, bool inner, std::string_vi
   SpanId id = span(b, e);
   push_punct('#', inner ? Spacing::Joint : Spacing::Alone, id);
   if (inner) push_punct('!', Spacing::Alone, id);
-  Token g{};
-  g.kind = TokenKind::Group;
-  g.flag = static_cast<std::uint8_t>(Delimiter::Bracket);
-  g.span = g.open = g.close = id;
-  g.size = 3;
-  out_.toks.push_back(g);
+  {
+    Token& g = new_token();
+    g.kind = TokenKind::Group;
+    g.flag = static_cast<std::uint8_t>(Delimiter::Bracket);
+    g.span = g.open = g.close = id;
+    g.size = 3;
+  }
   std::string& pool = out_.text;
   if (doc_ident_ == UINT32_MAX) {
     doc_ident_ = static_cast<std::uint32_t>(pool.size());
     pool += "doc";
   }
-  Token t{};
-  t.kind = TokenKind::Ident;
-  t.span = id;
-  t.off = doc_ident_;
-  t.len = 3;
-  out_.toks.push_back(t);
+  {
+    Token& t = new_token();
+    t.kind = TokenKind::Ident;
+    t.span = id;
+    t.off = doc_ident_;
+    t.len = 3;
+  }
   push_punct('=', Spacing::Alone, id);
+  auto off = static_cast<std::uint32_t>(pool.size());
+  pool.push_back('"');
+  bool plain = true;
+  for (char ch : body) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\' || c < 0x20 || c == 0x7f) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) {
+    pool.append(body);
+  } else {
+    append_escaped(pool, body);
+  }
+  pool.push_back('"');
+  Token& t = new_token();
   t.kind = TokenKind::Literal;
-  t.off = static_cast<std::uint32_t>(pool.size());
-  pool.push_back('"');
-  append_escaped(pool, body);
-  pool.push_back('"');
-  t.len = static_cast<std::uint32_t>(pool.size() - t.off);
-  out_.toks.push_back(t);
+  t.span = id;
+  t.off = off;
+  t.len = static_cast<std::uint32_t>(pool.size() - off);
 }
 
-void Lexer::open(std::size_t i, Delimiter d, char close) {
-  Token g{};
+void Lexer::open(std::size_t i) {
+  char c = s_[i];
+  Delimiter d = c == '('   ? Delimiter::Parenthesis
+                : c == '[' ? Delimiter::Bracket
+                           : Delimiter::Brace;
+  char close = c == '(' ? ')' : c == '[' ? ']' : '}';
+  stack_.push_back({static_cast<std::uint32_t>(ntok_), static_cast<std::uint32_t>(i), close});
+  Token& g = new_token();
   g.kind = TokenKind::Group;
   g.flag = static_cast<std::uint8_t>(d);
   g.open = span(i, i + 1);
-  stack_.push_back(
-      {static_cast<std::uint32_t>(out_.toks.size()), static_cast<std::uint32_t>(i), close});
-  out_.toks.push_back(g);
   pos_ = i + 1;
 }
 
-bool Lexer::close(std::size_t i, char c) {
-  if (stack_.empty())
+bool Lexer::close(std::size_t i) {
+  char c = s_[i];
+  if (stack_.empty()) {
     return fail(std::string("unexpected closing delimiter: `") + c + "`", i, i + 1);
+  }
   Open o = stack_.back();
   if (o.close != c) return fail(std::string("mismatched closing delimiter: `") + c + "`", i, i + 1);
   stack_.pop_back();
   Token& g = out_.toks[o.tok];
   g.close = span(i, i + 1);
   g.span = span(o.offset, i + 1);
-  g.size = static_cast<std::uint32_t>(out_.toks.size()) - o.tok - 1;
+  g.size = static_cast<std::uint32_t>(ntok_ - o.tok - 1);
   pos_ = i + 1;
   return true;
 }
@@ -294,84 +344,45 @@ bool Lexer::non_ascii(std::size_t i) {
 }
 
 bool Lexer::run() {
+  out_.toks.clear();
   if (n_ > UINT32_MAX - 16) return fail("source text too large", 0, 0);
   std::size_t bad = invalid_utf8_at(s_);
-  if (bad != std::string_view::npos)
+  if (bad != std::string_view::npos) {
     return fail("stream did not contain valid UTF-8", bad, bad + 1);
-  out_.toks.clear();
+  }
   out_.text.assign(s_);
-  out_.toks.reserve(n_ / 5 + 8);
-  if (map_) map_->reserve(n_ / 5 + 8);
+  // At most about one token per two bytes in real text; this only reserves
+  // address space, the pages are touched as the tokens are written.
+  out_.toks.reserve(n_ / 2 + 16);
+  if (map_) map_->reserve(n_ / 2 + 16);
   if (s_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
   while (pos_ < n_) {
     const std::size_t i = pos_;
-    auto c = static_cast<unsigned char>(s_[i]);
     bool ok = true;
-    switch (c) {
-      case ' ':
-      case '\t':
-      case '\n':
-      case '\r':
-      case '\v':
-      case '\f': pos_ = i + 1; break;
-      case '/':
+    switch (kClasses.of[static_cast<unsigned char>(s_[i])]) {
+      case kSpace: pos_ = i + 1; break;
+      case kMark: mark(i); break;
+      case kSlash:
         if (peek(i + 1) == '/') {
           ok = line_comment(i);
         } else if (peek(i + 1) == '*') {
           ok = block_comment(i);
         } else {
-          ok = mark(i);
+          mark(i);
         }
         break;
-      case '=':
-      case '<':
-      case '>':
-      case '!':
-      case '~':
-      case '+':
-      case '-':
-      case '*':
-      case '%':
-      case '^':
-      case '&':
-      case '|':
-      case '@':
-      case '.':
-      case ',':
-      case ';':
-      case ':':
-      case '#':
-      case '$':
-      case '?': ok = mark(i); break;
-      case '(': open(i, Delimiter::Parenthesis, ')'); break;
-      case '[': open(i, Delimiter::Bracket, ']'); break;
-      case '{': open(i, Delimiter::Brace, '}'); break;
-      case ')':
-      case ']':
-      case '}': ok = close(i, static_cast<char>(c)); break;
-      case '\'': ok = starts_literal(s_, i) ? literal(i) : lifetime(i); break;
-      case '"':
-      case '0':
-      case '1':
-      case '2':
-      case '3':
-      case '4':
-      case '5':
-      case '6':
-      case '7':
-      case '8':
-      case '9': ok = literal(i); break;
-      case 'b':
-      case 'c':
-      case 'r': ok = starts_literal(s_, i) ? literal(i) : ident(i); break;
-      default:
-        if (ascii_id_start(c)) {
-          ok = ident(i);
-        } else if (c >= 0x80) {
-          ok = non_ascii(i);
-        } else {
-          ok = fail("unknown start of token: " + escaped_char(c), i, i + 1);
-        }
+      case kOpen: open(i); break;
+      case kClose: ok = close(i); break;
+      case kQuote: ok = starts_literal(s_, i) ? literal(i) : lifetime(i); break;
+      case kDoubleQuote:
+      case kDigit: ok = literal(i); break;
+      case kPrefix: ok = starts_literal(s_, i) ? literal(i) : ident(i); break;
+      case kIdent: ok = ident(i); break;
+      case kNonAscii: ok = non_ascii(i); break;
+      case kOther:
+        ok = fail("unknown start of token: " + escaped_char(static_cast<unsigned char>(s_[i])), i,
+                  i + 1);
+        break;
     }
     if (!ok) return false;
   }
@@ -382,11 +393,11 @@ bool Lexer::run() {
 }  // namespace
 
 bool lex(std::string_view source, SourceMap& map, TokenStream& out, LexError& err) {
-  return Lexer(source, &map, out, err).run();
+  return Lexer(source, &map, out, err).lex();
 }
 
 bool lex_detached(std::string_view source, TokenStream& out, LexError& err) {
-  return Lexer(source, nullptr, out, err).run();
+  return Lexer(source, nullptr, out, err).lex();
 }
 
 }  // namespace purgify::syntax

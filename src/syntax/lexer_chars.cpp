@@ -200,10 +200,8 @@ std::string escaped_char(char32_t c) {
   return out;
 }
 
-std::size_t ident_end(std::string_view s, std::size_t i) {
+std::size_t ident_rest(std::string_view s, std::size_t i) {
   std::size_t len;
-  decode(s, i, len);
-  i += len;
   const std::size_t n = s.size();
   while (i < n) {
     auto c = static_cast<unsigned char>(s[i]);

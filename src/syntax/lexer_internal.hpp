@@ -12,12 +12,22 @@ namespace purgify::syntax::lexer_detail {
 
 // --- Characters ------------------------------------------------------------
 
-inline bool ascii_id_start(unsigned char c) {
+inline constexpr bool ascii_id_start(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
-inline bool ascii_id_continue(unsigned char c) {
+inline constexpr bool ascii_id_continue(unsigned char c) {
   return ascii_id_start(c) || (c >= '0' && c <= '9');
 }
+
+// Byte classes for the hot loops: 1 = ASCII identifier character.
+struct ByteTable {
+  bool id_continue[256];
+};
+inline constexpr ByteTable kBytes = [] {
+  ByteTable t{};
+  for (int c = 0; c < 256; ++c) t.id_continue[c] = ascii_id_continue(static_cast<unsigned char>(c));
+  return t;
+}();
 inline bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
 // Decodes the code point at s[i]; `len` gets its byte length. The text must
@@ -39,9 +49,24 @@ bool is_id_continue(char32_t c);
 // anything else as `\u{hex}` (or `\n`, `\t`, ...).
 std::string escaped_char(char32_t c);
 
+// End of the run of identifier characters that starts at s[i].
+std::size_t ident_rest(std::string_view s, std::size_t i);
+
 // End of the identifier whose first character starts at s[i] (no check of
 // that first character).
-std::size_t ident_end(std::string_view s, std::size_t i);
+inline std::size_t ident_end(std::string_view s, std::size_t i) {
+  auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) {
+    ++i;
+    const std::size_t n = s.size();
+    while (i < n && kBytes.id_continue[static_cast<unsigned char>(s[i])]) ++i;
+    if (i >= n || static_cast<unsigned char>(s[i]) < 0x80) return i;
+    return ident_rest(s, i);
+  }
+  std::size_t len;
+  decode(s, i, len);
+  return ident_rest(s, i + len);
+}
 
 // --- Literals ----------------------------------------------------------------
 

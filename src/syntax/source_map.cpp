@@ -5,16 +5,17 @@
 
 namespace purgify::syntax {
 
-SourceMap::SourceMap(std::string_view source) : source_(source) {
-  ranges_.push_back({0, 0});  // id 0: the call site
+SourceMap::SourceMap(std::string_view source) : source_(source), ranges_(16) {
+  ranges_[0] = {0, 0};  // id 0: the call site
 }
 
-SpanId SourceMap::add(std::uint32_t begin, std::uint32_t end) {
-  ranges_.push_back({begin, end});
-  return static_cast<SpanId>(ranges_.size() - 1);
-}
+void SourceMap::reserve(std::size_t spans) { ranges_.reserve(count_ + spans); }
 
-void SourceMap::reserve(std::size_t spans) { ranges_.reserve(spans); }
+// Grows in chunks small enough to stay in cache while the lexer fills them.
+void SourceMap::grow() {
+  std::size_t chunk = ranges_.size() < 8192 ? ranges_.size() : 8192;
+  ranges_.resize(ranges_.size() + chunk);
+}
 
 LineColumn SourceMap::at_offset(std::uint32_t offset) const {
   if (line_starts_.empty()) {

@@ -23,10 +23,15 @@ class SourceMap {
   explicit SourceMap(std::string_view source = {});
 
   // Registers a byte range [begin, end) and returns its new span id.
-  SpanId add(std::uint32_t begin, std::uint32_t end);
+  // Kept tiny so that it inlines into the lexer's loop.
+  SpanId add(std::uint32_t begin, std::uint32_t end) {
+    if (count_ == ranges_.size()) grow();
+    ranges_[count_] = {begin, end};
+    return count_++;
+  }
   // Makes room for this many more spans (the lexer's estimate).
   void reserve(std::size_t spans);
-  bool knows(SpanId id) const { return id != kCallSite && id < ranges_.size(); }
+  bool knows(SpanId id) const { return id != kCallSite && id < count_; }
   std::uint32_t begin(SpanId id) const { return ranges_[id].begin; }
   std::uint32_t end(SpanId id) const { return ranges_[id].end; }
   // Line and column of a span's ends; {0, 0} for the call site and unknown ids.
@@ -34,15 +39,18 @@ class SourceMap {
   LineColumn end_of(SpanId id) const;
   LineColumn at_offset(std::uint32_t offset) const;
   std::string_view source() const { return source_; }
-  std::uint32_t count() const { return static_cast<std::uint32_t>(ranges_.size()); }
+  std::uint32_t count() const { return count_; }
 
  private:
   struct Range {
     std::uint32_t begin;
     std::uint32_t end;
   };
+  void grow();
+
   std::string source_;
-  std::vector<Range> ranges_;
+  std::vector<Range> ranges_;  // [0, count_) in use; the rest is headroom
+  std::uint32_t count_ = 1;
   mutable std::vector<std::uint32_t> line_starts_;  // built on first query
 };
 

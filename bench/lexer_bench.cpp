@@ -1,0 +1,87 @@
+// Lexing throughput on a large generated input of struct definitions.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "syntax/lexer.hpp"
+
+namespace {
+
+using namespace purgify::syntax;
+
+std::string make_input(std::size_t target) {
+  std::string s;
+  s.reserve(target + 512);
+  for (std::size_t i = 0; s.size() < target; ++i) {
+    std::string n = decimal(i);
+    s += "/// A record of the kind number " + n + ".\n";
+    s += "#[derive(Purgify, Clone)]\n#[purgify(bound = \"T: Purgify\")]\n";
+    s += "pub struct Record" + n + "<'a, T: Clone + 'a, const N: usize> where T: Default {\n";
+    s += "    pub name: &'a str,\n";
+    s += "    values: [u8; 0x20],\n";
+    s += "    #[purgify(skip)]\n";
+    s += "    cache: Option<Box<dyn Fn(&T) -> u64 + Send>>, // not wiped\n";
+    s += "    pub(crate) items: Vec<(T, [i32; N])>,\n";
+    s += "    ratio: f64, /* 1.5e3 by default */\n";
+    s += "    marker: ::core::marker::PhantomData<&'a mut T>,\n";
+    s += "}\n\n";
+  }
+  return s;
+}
+
+void finish(benchmark::State& state, const std::string& input, const TokenStream& ts) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+  state.counters["tokens"] = static_cast<double>(ts.size());
+}
+
+// What a one-shot caller pays: a fresh source map and token stream each time,
+// so the kernel's first touch of the new memory is included.
+void BM_LexFresh(benchmark::State& state) {
+  const std::string input = make_input(static_cast<std::size_t>(state.range(0)));
+  TokenStream last;
+  for (auto _ : state) {
+    SourceMap map(input);
+    TokenStream ts;
+    LexError err;
+    benchmark::DoNotOptimize(lex(input, map, ts, err));
+    if (state.iterations() == 1) last = ts;
+  }
+  finish(state, input, last);
+}
+BENCHMARK(BM_LexFresh)->Arg(64 << 10)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
+
+// The lexer itself: the token stream's memory is kept from run to run and the
+// source map (which copies the text) is made outside the timed part.
+void BM_Lex(benchmark::State& state) {
+  const std::string input = make_input(static_cast<std::size_t>(state.range(0)));
+  TokenStream ts;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto map = std::make_unique<SourceMap>(input);
+    map->reserve(input.size() / 2);
+    state.ResumeTiming();
+    LexError err;
+    benchmark::DoNotOptimize(lex(input, *map, ts, err));
+    state.PauseTiming();
+    map.reset();
+    state.ResumeTiming();
+  }
+  finish(state, input, ts);
+}
+BENCHMARK(BM_Lex)->Arg(64 << 10)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
+
+void BM_LexDetached(benchmark::State& state) {
+  const std::string input = make_input(static_cast<std::size_t>(state.range(0)));
+  TokenStream ts;
+  for (auto _ : state) {
+    LexError err;
+    benchmark::DoNotOptimize(lex_detached(input, ts, err));
+  }
+  finish(state, input, ts);
+}
+BENCHMARK(BM_LexDetached)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
