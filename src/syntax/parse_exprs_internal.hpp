@@ -1,0 +1,79 @@
+// Shared pieces of the expression, pattern and statement parsers
+// (parse_exprs.cpp, parse_expr_atoms.cpp, parse_patterns.cpp, parse_stmts.cpp).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "syntax/parse_internal.hpp"
+
+namespace purgify::syntax::exprs {
+
+// Binding strength of binary operators, weakest first.
+enum class Prec : std::uint8_t {
+  Assign,  // `=` `+=` ...: right-associative
+  Range,   // `..` `..=`: not associative
+  Or,
+  And,
+  Compare,  // not associative
+  BitOr,
+  BitXor,
+  BitAnd,
+  Shift,
+  Sum,
+  Product,
+  Cast,
+};
+
+inline Prec next_prec(Prec p) { return static_cast<Prec>(static_cast<int>(p) + 1); }
+
+// Where an expression stands.
+struct Ctx {
+  bool no_struct = false;  // `if`/`while`/`match` heads: `S { }` is not a literal
+};
+
+// Outer attributes parsed before the expression they belong to.
+using Attrs = std::vector<Slot>;
+
+// Stores attributes in slot 0 of an Expr or Pat node and widens its range.
+void set_attrs(Parser& p, Node* n, const Attrs& attrs);
+
+// An expression whose binary operators bind at least as tightly as `min`.
+// `attrs` (may be null) go to the leftmost operand.
+Node* parse_expr_prec(Parser& p, Prec min, Ctx ctx, const Attrs* attrs = nullptr);
+// Continues after an already parsed operand `lhs` with binary operators of at
+// least `min`.
+Node* parse_expr_rest(Parser& p, Node* lhs, Prec min, Ctx ctx);
+// `..`, `..=` with an optional end, at the cursor.
+Node* parse_prefix_range(Parser& p, Ctx ctx);
+// Postfix operators (`?`, `.f`, `.m()`, `.await`, calls, indexing) after `e`.
+Node* parse_postfix(Parser& p, Node* e);
+// An operand: prefix operators, then an atom with its postfix operators.
+Node* parse_unary(Parser& p, Ctx ctx, const Attrs* attrs);
+
+// An atom. `postfix` says whether postfix operators may follow (false after
+// forms that take everything to their right: closures, `return`, `let`).
+Node* parse_atom(Parser& p, Ctx ctx, bool& postfix);
+// True when the cursor can start an expression (optional operands).
+bool can_begin_expr(const Parser& p, Ctx ctx);
+// True when the cursor starts an expression that ends a statement without
+// `;` (`if`, `match`, blocks, loops).
+bool at_block_like(const Parser& p);
+
+// An expression in statement position or as a match arm's body. `complete`
+// is set when it is block-like and was not continued, so no `;` or `,` is
+// needed after it.
+Node* parse_stmt_expr(Parser& p, const Attrs& attrs, bool& complete);
+// `{ ... }` as an Expr::Block; `label` may be null.
+Node* parse_block_expr(Parser& p, Node* label);
+
+// Comma-separated expressions filling the parser (a group's contents); a
+// trailing comma is allowed.
+std::vector<Slot> parse_expr_list(Parser& p);
+
+// A pattern without top-level `|` (closure parameters).
+Node* parse_pat_no_top_alt(Parser& p);
+// A pattern with top-level alternatives and an optional leading `|`.
+Node* parse_pat_top(Parser& p);
+
+}  // namespace purgify::syntax::exprs

@@ -1,0 +1,257 @@
+// Blocks and statements. Items inside blocks are kept as their tokens.
+#include "syntax/parse_exprs_internal.hpp"
+
+namespace purgify::syntax {
+
+namespace exprs {
+
+namespace {
+
+// `path!` followed by a delimited group at the cursor (the path without
+// generic arguments, as macro paths are). Sets `brace` for `m! { }`.
+bool macro_call_at(const Parser& p, bool& brace) {
+  const TokenStream& ts = p.ts();
+  std::uint32_t i = p.pos();
+  const std::uint32_t end = p.end();
+  auto colon2 = [&](std::uint32_t k) {
+    return k + 1 < end && ts[k].is_punct(':') && ts[k].joint() && ts[k + 1].is_punct(':');
+  };
+  if (colon2(i)) i += 2;
+  for (;;) {
+    if (i >= end || ts[i].kind != TokenKind::Ident || is_reserved_keyword(ts.text_of(i))) {
+      return false;
+    }
+    ++i;
+    if (!colon2(i)) break;
+    i += 2;
+  }
+  if (i + 1 >= end || !ts[i].is_punct('!') || ts[i].joint()) return false;
+  const Token& g = ts[i + 1];
+  if (g.kind != TokenKind::Group || g.delimiter() == Delimiter::None) return false;
+  brace = g.delimiter() == Delimiter::Brace;
+  return true;
+}
+
+// How an item in a block ends.
+enum class ItemEnd {
+  NotItem,
+  Semi,         // only at `;` (`use`, `const`, `static`, `type`, `extern crate`)
+  BraceOrSemi,  // at its body group or at `;`
+};
+
+ItemEnd item_at(const Parser& p) {
+  unsigned k = 0;
+  if (p.peek_keyword("pub")) {
+    k = p.peek_group(Delimiter::Parenthesis, 1) ? 2 : 1;
+    // A visibility always starts an item; find out which kind.
+    if (p.peek_keyword("use", k) || p.peek_keyword("static", k) || p.peek_keyword("type", k) ||
+        (p.peek_keyword("const", k) && !p.peek_keyword("fn", k + 1) &&
+         !p.peek_keyword("unsafe", k + 1) && !p.peek_keyword("extern", k + 1) &&
+         !p.peek_keyword("async", k + 1)) ||
+        (p.peek_keyword("extern", k) && p.peek_keyword("crate", k + 1))) {
+      return ItemEnd::Semi;
+    }
+    return ItemEnd::BraceOrSemi;
+  }
+  if (p.peek_keyword("use") || p.peek_keyword("type")) return ItemEnd::Semi;
+  if (p.peek_keyword("extern")) {
+    return p.peek_keyword("crate", 1) ? ItemEnd::Semi : ItemEnd::BraceOrSemi;
+  }
+  if (p.peek_keyword("static")) {
+    // `static ||` and `static move ||` are closures.
+    if (p.peek_punct('|', 1) || p.peek_keyword("move", 1) || p.peek_keyword("async", 1)) {
+      return ItemEnd::NotItem;
+    }
+    return ItemEnd::Semi;
+  }
+  if (p.peek_keyword("const")) {
+    if (p.peek_group(Delimiter::Brace, 1) || p.peek_punct('|', 1) || p.peek_keyword("move", 1) ||
+        p.peek_keyword("static", 1) || (p.peek_keyword("async", 1) && !p.peek_keyword("fn", 2))) {
+      return ItemEnd::NotItem;
+    }
+    if (p.peek_keyword("fn", 1) || p.peek_keyword("unsafe", 1) || p.peek_keyword("extern", 1) ||
+        p.peek_keyword("async", 1)) {
+      return ItemEnd::BraceOrSemi;
+    }
+    return ItemEnd::Semi;
+  }
+  if (p.peek_keyword("fn") || p.peek_keyword("struct") || p.peek_keyword("enum") ||
+      p.peek_keyword("trait") || p.peek_keyword("impl") || p.peek_keyword("mod")) {
+    return ItemEnd::BraceOrSemi;
+  }
+  if (p.peek_keyword("unsafe")) {
+    if (p.peek_keyword("fn", 1) || p.peek_keyword("impl", 1) || p.peek_keyword("trait", 1) ||
+        p.peek_keyword("extern", 1) || p.peek_keyword("mod", 1) || p.peek_keyword("auto", 1)) {
+      return ItemEnd::BraceOrSemi;
+    }
+    return ItemEnd::NotItem;
+  }
+  if (p.peek_keyword("async")) {
+    if (p.peek_keyword("fn", 1) || (p.peek_keyword("unsafe", 1) && p.peek_keyword("fn", 2))) {
+      return ItemEnd::BraceOrSemi;
+    }
+    return ItemEnd::NotItem;
+  }
+  if ((p.peek_keyword("union") && p.peek_ident(1)) ||
+      (p.peek_keyword("auto") && p.peek_keyword("trait", 1)) ||
+      (p.peek_keyword("macro_rules") && p.peek_punct('!', 1) && p.peek_ident(2))) {
+    return ItemEnd::BraceOrSemi;
+  }
+  return ItemEnd::NotItem;
+}
+
+// The item's tokens up to and including its final `;` or body group. A
+// body group ends the item only outside `<...>`, so that a const generic
+// block (`S<{ N }>`) does not end it.
+Node* item_verbatim(Parser& p, const Attrs& attrs, ItemEnd end) {
+  Node* n = p.start(NodeKind::ItemVerbatim);
+  std::vector<Slot> tokens;
+  int angle = 0;
+  bool after_arrow_mark = false;  // the previous token is a joint `-` or `=`
+  for (;;) {
+    const Token* t = p.peek();
+    if (t == nullptr) p.fail_expected("`;`");
+    const bool body = end == ItemEnd::BraceOrSemi && angle == 0 && t->is_group(Delimiter::Brace);
+    const bool semi = t->is_punct(';');
+    if (t->is_punct('<')) {
+      ++angle;
+    } else if (t->is_punct('>') && !after_arrow_mark && angle > 0) {
+      --angle;
+    }
+    after_arrow_mark = t->joint() && (t->ch == '-' || t->ch == '=');
+    tokens.push_back(p.take());
+    if (body || semi) break;
+  }
+  n->slots[slot::ItemVerbatim::tokens] = p.list(tokens);
+  p.finish(n);
+  set_attrs(p, n, attrs);
+  return n;
+}
+
+Node* local(Parser& p, const Attrs& attrs) {
+  Node* n = p.start(NodeKind::StmtLocal);
+  n->slots[slot::StmtLocal::let_token] = p.take();
+  n->slots[slot::StmtLocal::pat] = Slot::of(parse_pat_top(p));
+  Slot s;
+  if (p.peek_punct(':') && !p.peek_op("::")) {
+    n->slots[slot::StmtLocal::colon_token] = p.take();
+    n->slots[slot::StmtLocal::ty] = Slot::of(parse_type(p));
+  }
+  if (p.eat_punct('=', &s)) {
+    n->slots[slot::StmtLocal::eq_token] = s;
+    n->slots[slot::StmtLocal::init] = Slot::of(parse_expr(p));
+    if (p.eat_keyword("else", &s)) {
+      n->slots[slot::StmtLocal::else_token] = s;
+      n->slots[slot::StmtLocal::diverge] = Slot::of(parse_block(p));
+    }
+  }
+  n->slots[slot::StmtLocal::semi_token] = p.expect_punct(';');
+  p.finish(n);
+  set_attrs(p, n, attrs);
+  return n;
+}
+
+Node* expr_stmt(Parser& p, Node* e, bool complete) {
+  Node* n = p.start(NodeKind::StmtExpr, e->first);
+  n->slots[slot::StmtExpr::expr] = Slot::of(e);
+  Slot semi;
+  if (p.eat_punct(';', &semi)) {
+    n->slots[slot::StmtExpr::semi_token] = semi;
+  } else if (!complete && !p.at_end()) {
+    p.fail_expected("`;`");
+  }
+  return p.finish(n);
+}
+
+Node* parse_stmt(Parser& p) {
+  if (p.peek_punct(';')) {
+    Node* n = p.start(NodeKind::StmtEmpty);
+    n->slots[slot::StmtEmpty::semi_token] = p.take();
+    return p.finish(n);
+  }
+  Attrs attrs = parse_outer_attrs(p);
+  if (p.peek_keyword("let")) return local(p, attrs);
+  ItemEnd end = item_at(p);
+  if (end != ItemEnd::NotItem) {
+    Node* n = p.start(NodeKind::StmtItem);
+    n->slots[slot::StmtItem::item] = Slot::of(item_verbatim(p, attrs, end));
+    n->first = n->slots[slot::StmtItem::item].node->first;
+    return p.finish(n);
+  }
+  bool brace = false;
+  if (macro_call_at(p, brace)) {
+    const std::uint32_t first = p.pos();
+    Node* path = parse_path(p, PathStyle::Mod);
+    Node* mac = parse_macro_rest(p, path, first);
+    if (brace || p.peek_punct(';')) {
+      Node* n = p.start(NodeKind::StmtMacro, first);
+      n->slots[slot::StmtMacro::mac] = Slot::of(mac);
+      Slot semi;
+      if (p.eat_punct(';', &semi)) n->slots[slot::StmtMacro::semi_token] = semi;
+      p.finish(n);
+      set_attrs(p, n, attrs);
+      return n;
+    }
+    // `m!(..).f()`, `m![..] + 1`: the macro starts an expression.
+    Node* e = p.start(NodeKind::ExprMacro, first);
+    e->slots[slot::ExprMacro::mac] = Slot::of(mac);
+    e = parse_postfix(p, p.finish(e));
+    set_attrs(p, e, attrs);
+    return expr_stmt(p, parse_expr_rest(p, e, Prec::Assign, {}), false);
+  }
+  bool complete = false;
+  Node* e = parse_stmt_expr(p, attrs, complete);
+  return expr_stmt(p, e, complete);
+}
+
+}  // namespace
+
+bool at_block_like(const Parser& p) {
+  if (p.peek_group(Delimiter::Brace)) return true;
+  if (p.peek_keyword("if") || p.peek_keyword("match") || p.peek_keyword("loop") ||
+      p.peek_keyword("while")) {
+    return true;
+  }
+  if (p.peek_keyword("for")) return !p.peek_punct('<', 1);
+  if (p.peek_keyword("unsafe") || p.peek_keyword("const") || p.peek_keyword("try")) {
+    return p.peek_group(Delimiter::Brace, 1);
+  }
+  if (p.peek_lifetime() && p.peek_punct(':', 2)) return true;
+  bool brace = false;
+  return macro_call_at(p, brace) && brace;
+}
+
+Node* parse_stmt_expr(Parser& p, const Attrs& attrs, bool& complete) {
+  complete = false;
+  if (!at_block_like(p)) return parse_expr_prec(p, Prec::Assign, {}, &attrs);
+  bool postfix = true;
+  Node* e = parse_atom(p, {}, postfix);
+  // A block-like expression ends the statement unless a method call, field
+  // or `?` continues it; binary operators never do.
+  if ((p.peek_punct('.') && !p.peek_op("..")) || p.peek_punct('?')) {
+    e = parse_postfix(p, e);
+    set_attrs(p, e, attrs);
+    return parse_expr_rest(p, e, Prec::Assign, {});
+  }
+  set_attrs(p, e, attrs);
+  complete = true;
+  return e;
+}
+
+}  // namespace exprs
+
+Node* parse_block(Parser& p) {
+  NestingGuard guard(p);
+  if (!p.peek_group(Delimiter::Brace)) p.fail_expected("`{`");
+  const std::uint32_t group = p.bump();
+  Node* n = p.start(NodeKind::Block, group);
+  n->slots[slot::Block::brace_token] = Slot::token(group);
+  Parser in = p.inside(group);
+  n->slots[slot::Block::attrs] = p.list(parse_inner_attrs(in));
+  std::vector<Slot> stmts;
+  while (!in.at_end()) stmts.push_back(Slot::of(exprs::parse_stmt(in)));
+  n->slots[slot::Block::stmts] = p.list(stmts);
+  return p.finish(n);
+}
+
+}  // namespace purgify::syntax
