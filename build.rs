@@ -216,10 +216,7 @@ fn cxx_runtime() -> &'static str {
 }
 
 fn first_env(names: &[&str]) -> Option<OsString> {
-    names
-        .iter()
-        .filter_map(|name| env::var_os(name))
-        .find(|v| !v.is_empty())
+    names.iter().filter_map(env::var_os).find(|v| !v.is_empty())
 }
 
 fn fail(message: &str) -> ! {
