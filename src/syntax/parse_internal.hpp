@@ -9,6 +9,8 @@
 namespace purgify::syntax {
 
 // --- items (parse_items.cpp) -------------------------------------------------
+// A whole struct, enum or union definition (a DeriveInput node).
+Node* parse_derive_input_item(Parser& p);
 // Outer attributes `#[...]` at the cursor, as node slots (possibly none).
 std::vector<Slot> parse_outer_attrs(Parser& p);
 // Inner attributes `#![...]` at the cursor.
@@ -41,6 +43,9 @@ std::vector<Slot> parse_bounds(Parser& p);
 // `<...>` generic arguments at the cursor (after an optional `::`).
 Node* parse_angle_args(Parser& p);
 Node* parse_return_type(Parser& p);  // nullptr when no `->` follows
+// A const generic argument or const parameter default as an expression: a
+// literal, `-` and a literal, a block, or a path.
+Node* parse_const_arg(Parser& p);
 // `path!(...)` with the path already parsed.
 Node* parse_macro_rest(Parser& p, const Node* path, std::uint32_t first);
 

@@ -1,0 +1,75 @@
+// The public parse functions: each runs one parser over a whole stream (or a
+// group's contents) and turns a failure into a ParseError.
+#include <memory>
+#include <utility>
+
+#include "syntax/parse_internal.hpp"
+
+namespace purgify::syntax {
+
+bool parse_derive_input(TokenStream tokens, DeriveInput& out, ParseError& err) {
+  out.tokens = std::make_unique<TokenStream>(std::move(tokens));
+  out.tree = std::make_unique<Tree>(*out.tokens);
+  out.root = nullptr;
+  const Node* root = nullptr;
+  bool ok = run_parser(*out.tree, err, [&](Parser& p) {
+    root = parse_derive_input_item(p);
+    p.expect_end();
+  });
+  if (ok) out.root = root;
+  return ok;
+}
+
+bool parse_meta_list(Tree& tree, std::uint32_t group, std::vector<const Node*>& items,
+                     ParseError& err) {
+  items.clear();
+  bool ok = run_parser(tree, err, [&](Parser& top) {
+    Parser p = top.inside(group);
+    while (!p.at_end()) {
+      items.push_back(parse_meta(p));
+      if (p.at_end()) break;
+      p.expect_punct(',');
+    }
+  });
+  if (!ok) items.clear();
+  return ok;
+}
+
+bool parse_predicate_list(Tree& tree, PredicateList& out, ParseError& err) {
+  out.predicates.clear();
+  out.trailing_comma = false;
+  bool ok = run_parser(tree, err, [&](Parser& p) {
+    while (!p.at_end()) {
+      out.predicates.push_back(parse_where_predicate(p));
+      if (p.at_end()) break;
+      p.expect_punct(',');
+      out.trailing_comma = p.at_end();
+    }
+  });
+  if (!ok) out = PredicateList{};
+  return ok;
+}
+
+bool parse_type_stream(Tree& tree, const Node*& out, ParseError& err) {
+  out = nullptr;
+  const Node* node = nullptr;
+  bool ok = run_parser(tree, err, [&](Parser& p) {
+    node = parse_type(p);
+    p.expect_end();
+  });
+  if (ok) out = node;
+  return ok;
+}
+
+bool parse_expr_stream(Tree& tree, const Node*& out, ParseError& err) {
+  out = nullptr;
+  const Node* node = nullptr;
+  bool ok = run_parser(tree, err, [&](Parser& p) {
+    node = parse_expr(p);
+    p.expect_end();
+  });
+  if (ok) out = node;
+  return ok;
+}
+
+}  // namespace purgify::syntax
