@@ -5,7 +5,8 @@
 //! may not remove. [`PurgifyOnDrop`] marks a type that wipes itself when it is
 //! dropped. Both are usually derived with `purgify_derive`:
 //!
-//! ```ignore
+//! ```
+//! use purgify::Purgify;
 //! use purgify_derive::{Purgify, PurgifyOnDrop};
 //!
 //! #[derive(Purgify, PurgifyOnDrop)]
@@ -14,6 +15,11 @@
 //!     #[purgify(skip)]
 //!     id: u32,
 //! }
+//!
+//! let mut key = Key { bytes: [7; 32], id: 1 };
+//! key.purgify();
+//! assert_eq!((key.bytes, key.id), ([0; 32], 1));
+//! // Dropping `key` wipes `bytes` once more.
 //! ```
 
 #![no_std]

@@ -100,10 +100,17 @@ pub fn stop_message(stderr: &str) -> Option<&str> {
     })
 }
 
-/// The text of every `error: ...` line, in order.
+/// The text of every `error: ...` or `error[E...]: ...` line, in order.
 pub fn errors(stderr: &str) -> Vec<&str> {
     stderr
         .lines()
-        .filter_map(|line| line.strip_prefix("error: "))
+        .filter_map(|line| {
+            let rest = line.strip_prefix("error")?;
+            let rest = match rest.strip_prefix('[') {
+                Some(code) => &code[code.find(']')? + 1..],
+                None => rest,
+            };
+            rest.strip_prefix(": ")
+        })
         .collect()
 }
