@@ -1,7 +1,6 @@
 // Lexing throughput on a large generated input of struct definitions.
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 
 #include "syntax/lexer.hpp"
@@ -39,33 +38,29 @@ void finish(benchmark::State& state, const std::string& input, const TokenStream
 // so the kernel's first touch of the new memory is included.
 void BM_LexFresh(benchmark::State& state) {
   const std::string input = make_input(static_cast<std::size_t>(state.range(0)));
-  TokenStream last;
+  std::uint32_t tokens = 0;
   for (auto _ : state) {
     SourceMap map(input);
     TokenStream ts;
     LexError err;
     benchmark::DoNotOptimize(lex(input, map, ts, err));
-    if (state.iterations() == 1) last = ts;
+    tokens = ts.size();
   }
-  finish(state, input, last);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+  state.counters["tokens"] = tokens;
 }
 BENCHMARK(BM_LexFresh)->Arg(64 << 10)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 
-// The lexer itself: the token stream's memory is kept from run to run and the
-// source map (which copies the text) is made outside the timed part.
+// The lexer itself: the memory of the token stream and of the source map is
+// kept from run to run, so the kernel's first touch of fresh pages is left out.
 void BM_Lex(benchmark::State& state) {
   const std::string input = make_input(static_cast<std::size_t>(state.range(0)));
   TokenStream ts;
+  SourceMap map;
   for (auto _ : state) {
-    state.PauseTiming();
-    auto map = std::make_unique<SourceMap>(input);
-    map->reserve(input.size() / 2);
-    state.ResumeTiming();
+    map.reset(input);
     LexError err;
-    benchmark::DoNotOptimize(lex(input, *map, ts, err));
-    state.PauseTiming();
-    map.reset();
-    state.ResumeTiming();
+    benchmark::DoNotOptimize(lex(input, map, ts, err));
   }
   finish(state, input, ts);
 }

@@ -9,6 +9,12 @@ SourceMap::SourceMap(std::string_view source) : source_(source), ranges_(16) {
   ranges_[0] = {0, 0};  // id 0: the call site
 }
 
+void SourceMap::reset(std::string_view source) {
+  source_.assign(source);
+  count_ = 1;
+  line_starts_.clear();
+}
+
 void SourceMap::reserve(std::size_t spans) { ranges_.reserve(count_ + spans); }
 
 // Grows in chunks small enough to stay in cache while the lexer fills them.

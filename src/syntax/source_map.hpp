@@ -29,6 +29,8 @@ class SourceMap {
     ranges_[count_] = {begin, end};
     return count_++;
   }
+  // Starts over with another text, keeping the memory (for lexing many texts).
+  void reset(std::string_view source);
   // Makes room for this many more spans (the lexer's estimate).
   void reserve(std::size_t spans);
   bool knows(SpanId id) const { return id != kCallSite && id < count_; }
