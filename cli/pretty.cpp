@@ -2,6 +2,7 @@
 // and match arms, indented blocks, and the spacing a person would write.
 // Meant for reading the expansion, not as a full formatter.
 #include <string>
+#include <vector>
 
 #include "cli.hpp"
 
@@ -68,25 +69,28 @@ class Printer {
     }
   }
 
-  bool space_before(std::uint32_t i) const {
+  bool space_before(std::uint32_t i) {
     if (prev_ < 0) return false;
-    const Token& p = s_[static_cast<std::uint32_t>(prev_)];
+    auto pi = static_cast<std::uint32_t>(prev_);
+    const Token& p = s_[pi];
     const Token& t = s_[i];
     if (p.joint()) return false;
+    // The second mark of a `::` binds to what follows.
+    if (p.is_punct(':') && pi > 0 && s_[pi - 1].is_punct(':') && s_[pi - 1].joint()) return false;
     bool prev_ident = p.kind == TokenKind::Ident;
     bool prev_kw = prev_ident && is_keyword_before_space(s_.text_of(p));
+    bool after_impl_generics = impl_close_ == prev_;
     if (t.kind == TokenKind::Punct) {
       char c = t.ch;
       if (c == ',' || c == ';' || c == '.' || c == '?') return false;
       if (c == ':' && !t.joint()) return false;
       if (c == ':' && t.joint()) {  // a `::`
-        if (prev_kw) return true;
+        if (prev_kw || after_impl_generics) return true;
         if (prev_ident || p.is_punct('>') || p.is_punct('<')) return false;
-        return p.kind == TokenKind::Punct || p.kind == TokenKind::Group;
+        return true;
       }
       if (c == '<')
-        return !(prev_ident && !prev_kw) && !p.is_punct(':') &&
-               !s_.is_ident(static_cast<std::uint32_t>(prev_), "impl");
+        return !prev_ident || prev_kw ? !s_.is_ident(pi, "impl") && !p.is_punct('<') : false;
       if (c == '>') return p.is_punct('=') || p.is_punct('-');
     }
     if (p.kind == TokenKind::Punct) {
@@ -95,9 +99,21 @@ class Printer {
     }
     if (t.kind == TokenKind::Group && t.delimiter() != Delimiter::Brace) {
       if (prev_ident && !prev_kw) return false;
-      if (p.is_punct('>') || p.is_punct('!') || p.is_punct('#')) return false;
+      if ((p.is_punct('>') && !after_impl_generics) || p.is_punct('!') || p.is_punct('#'))
+        return false;
     }
     return true;
+  }
+
+  // Tracks `<` ... `>` so that the `>` closing `impl<...>` is followed by a space.
+  void track_angles(std::uint32_t i) {
+    const Token& t = s_[i];
+    if (t.is_punct('<')) {
+      angles_.push_back(prev_ >= 0 && s_.is_ident(static_cast<std::uint32_t>(prev_), "impl"));
+    } else if (t.is_punct('>') && !angles_.empty() && !(prev_ >= 0 && s_[prev_].joint())) {
+      if (angles_.back()) impl_close_ = i;
+      angles_.pop_back();
+    }
   }
 
   void range(std::uint32_t begin, std::uint32_t end, bool lines) {
@@ -108,6 +124,7 @@ class Printer {
       } else {
         begin_token(i);
         out_ += t.kind == TokenKind::Punct ? std::string(1, t.ch) : std::string(s_.text_of(t));
+        track_angles(i);
         prev_ = i;
         if (lines && t.is_punct(';')) newline();
         if (lines && t.is_punct(',') && i > begin && prev_group_closed_) newline();
@@ -116,11 +133,11 @@ class Printer {
       // An outer attribute stands on its own line.
       if (lines && t.is_group(Delimiter::Bracket) && i > begin && s_[i - 1].is_punct('#'))
         newline();
-      // A block ends a line unless a separator follows it.
+      // A block ends a line unless punctuation (`=>`, `,`, `.`) follows it.
       if (lines && prev_group_closed_) {
         std::uint32_t n = s_.next(i);
-        bool sep = n < end && (s_[n].is_punct(',') || s_[n].is_punct(';') || s_[n].is_punct('.'));
-        if (!sep) newline();
+        bool glued = n < end && s_[n].kind == TokenKind::Punct && !s_[n].is_punct('#');
+        if (!glued) newline();
       }
     }
   }
@@ -169,6 +186,8 @@ class Printer {
   }
 
   bool prev_group_closed_ = false;
+  std::vector<bool> angles_;  // open `<`: true when it opened impl generics
+  std::int64_t impl_close_ = -2;
 };
 
 }  // namespace

@@ -14,11 +14,14 @@ namespace {
 using syntax::LineColumn;
 using syntax::SourceMap;
 
-// Position of a span, or of the end of the text for the call site (where an
-// "unexpected end of input" at the top level points).
+// Position of a span, or for the call site (where an "unexpected end of
+// input" at the top level points) the end of the record's last token.
 std::string position(const SourceMap& map, syntax::SpanId span) {
-  LineColumn lc = map.knows(span) ? map.start_of(span)
-                                  : map.at_offset(static_cast<std::uint32_t>(map.source().size()));
+  std::string_view src = map.source();
+  std::size_t end = src.find_last_not_of(" \t\r\n");
+  end = end == std::string_view::npos ? 0 : end + 1;
+  LineColumn lc =
+      map.knows(span) ? map.start_of(span) : map.at_offset(static_cast<std::uint32_t>(end));
   return "@" + syntax::decimal(lc.line) + ":" + syntax::decimal(lc.column);
 }
 
