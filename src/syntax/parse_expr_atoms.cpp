@@ -236,6 +236,9 @@ Node* match_arm(Parser& p) {
 }
 
 Node* match_expr(Parser& p) {
+  // Arms with block-like bodies (`_ => match ..`) nest without passing
+  // through parse_expr_prec, so the guard stands here.
+  NestingGuard guard(p);
   Node* n = p.start(NodeKind::ExprMatch);
   n->slots[slot::ExprMatch::match_token] = p.take();
   n->slots[slot::ExprMatch::expr] = Slot::of(parse_expr_no_struct(p));

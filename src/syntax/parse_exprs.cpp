@@ -131,6 +131,7 @@ Node* parse_dot(Parser& p, Node* e) {
     n->slots[slot::ExprMethodCall::dot_token] = dot;
     n->slots[slot::ExprMethodCall::method] = Slot::token(name);
     if (p.peek_op("::")) {
+      const std::uint32_t turbofish = p.pos();
       const Node* args = parse_angle_args(p);
       n->slots[slot::ExprMethodCall::colon2_token] =
           args->slots[slot::AngleBracketedArgs::colon2_token];
@@ -138,7 +139,7 @@ Node* parse_dot(Parser& p, Node* e) {
       n->slots[slot::ExprMethodCall::turbofish] = args->slots[slot::AngleBracketedArgs::args];
       n->slots[slot::ExprMethodCall::gt_token] = args->slots[slot::AngleBracketedArgs::gt_token];
       if (!p.peek_group(Delimiter::Parenthesis)) {
-        p.fail("field expressions cannot have generic arguments");
+        p.fail_range("field expressions cannot have generic arguments", turbofish, p.pos());
       }
     }
     std::uint32_t group = p.bump();
