@@ -1,0 +1,190 @@
+//! `#[purgify(...)]` options of `#[derive(Purgify)]` with the real compiler:
+//! each misuse stops with its message, and a user's bound is reported where
+//! the user wrote it.
+
+mod support;
+
+use support::{build_crate, errors, stop_message};
+
+fn source(body: &str) -> String {
+    format!(
+        "#![allow(dead_code)]\nuse purgify::Purgify;\nuse purgify_derive::Purgify as DerivePurgify;\n\n{}\n",
+        body
+    )
+}
+
+const BOUND_FORM: &str = "The #[purgify(bound)] attribute expects a name-value syntax with a string literal value.E.g. #[purgify(bound = \"T: MyTrait\")].";
+
+#[test]
+fn misuse_stops_with_its_message() {
+    let cases: &[(&str, &str, &str)] = &[
+        (
+            "opt_drop_on_struct_field",
+            "#[derive(DerivePurgify)]\npub struct S { #[purgify(drop)] a: u8 }",
+            "The #[purgify(drop)] attribute is not allowed on struct fields. Use it on the containing struct instead.",
+        ),
+        (
+            "opt_bound_on_enum_field",
+            "#[derive(DerivePurgify)]\npub enum E { V(#[purgify(bound = \"\")] u8) }",
+            "The #[purgify(bound)] attribute is not allowed on enum fields. Use it on the containing enum instead.",
+        ),
+        (
+            "opt_drop_on_variant",
+            "#[derive(DerivePurgify)]\npub enum E { #[purgify(drop)] V }",
+            "The #[purgify(drop)] attribute is not allowed on enum variants. Use it on the containing enum instead.",
+        ),
+        (
+            "opt_drop_twice",
+            "#[derive(DerivePurgify)]\n#[purgify(drop)]\npub struct S { #[purgify(drop)] a: u8 }",
+            "duplicate #[purgify] drop flags",
+        ),
+        (
+            "opt_bound_twice",
+            "#[derive(DerivePurgify)]\n#[purgify(bound = \"\")]\n#[purgify(bound)]\npub struct S;",
+            "duplicate #[purgify] bound flags",
+        ),
+        (
+            "opt_bound_byte_string",
+            "#[derive(DerivePurgify)]\n#[purgify(bound = b\"T: Copy\")]\npub struct S;",
+            BOUND_FORM,
+        ),
+        (
+            "opt_skip_on_type",
+            "#[derive(DerivePurgify)]\n#[purgify(skip)]\npub union U { a: u8 }",
+            "The #[purgify(skip)] attribute is not allowed on a `struct` or `enum`. Use it on a field or variant instead.",
+        ),
+        (
+            "opt_other_before_drop",
+            "#[derive(DerivePurgify)]\n#[purgify(other, drop)]\n#[purgify(drop)]\npub struct S;",
+            "unknown #[purgify] attribute type: ",
+        ),
+        (
+            "opt_bound_suffix",
+            "#[derive(DerivePurgify)]\n#[purgify(bound = \"T: Copy\"x)]\npub struct S<T>(T);",
+            "error parsing bounds: ",
+        ),
+        (
+            "opt_bound_not_a_predicate",
+            "#[derive(DerivePurgify)]\n#[purgify(bound = \"T: Copy,,\")]\npub struct S<T>(T);",
+            "error parsing bounds: ",
+        ),
+        (
+            "opt_unparsable_list",
+            "#[derive(DerivePurgify)]\n#[purgify(drop drop)]\npub struct S;",
+            "error parsing attribute: ",
+        ),
+    ];
+    let mut failures = Vec::new();
+    for (name, body, expected) in cases {
+        let build = build_crate(name, "2021", &source(body));
+        let message = stop_message(&build.stderr);
+        let ok = !build.success
+            && match message {
+                // A message ending in ": " is followed by a debug dump.
+                Some(m) if expected.ends_with(": ") => m.starts_with(expected),
+                Some(m) => m == *expected,
+                None => false,
+            };
+        if !ok {
+            failures.push(format!("--- {}\n{}", name, build.stderr));
+        }
+    }
+    assert!(
+        failures.is_empty(),
+        "unexpected outcome:\n{}",
+        failures.join("\n")
+    );
+}
+
+#[test]
+fn suffix_message_names_the_suffix() {
+    let build = build_crate(
+        "opt_bound_suffix",
+        "2021",
+        &source("#[derive(DerivePurgify)]\n#[purgify(bound = \"T: Copy\"x)]\npub struct S<T>(T);"),
+    );
+    let message = stop_message(&build.stderr).unwrap_or_default();
+    assert!(
+        message.ends_with("(unexpected suffix `x` on string literal)"),
+        "{}",
+        build.stderr
+    );
+}
+
+/// The compiler's ` --> file:line:column` after the first error line.
+fn first_error_location(stderr: &str) -> Option<&str> {
+    let mut lines = stderr.lines().skip_while(|l| !l.starts_with("error"));
+    lines.next()?;
+    lines.find_map(|l| l.trim_start().strip_prefix("--> "))
+}
+
+#[test]
+fn a_bad_user_bound_is_reported_at_its_string() {
+    // Line 6, column 19 is the opening quote of the bound string.
+    let build = build_crate(
+        "opt_bound_span",
+        "2021",
+        &source(
+            "#[derive(DerivePurgify)]\n#[purgify(bound = \"T: NoSuchTrait\")]\npub struct S<T>(T);",
+        ),
+    );
+    assert!(!build.success);
+    assert!(
+        errors(&build.stderr)
+            .iter()
+            .any(|e| e.contains("cannot find trait `NoSuchTrait`")),
+        "{}",
+        build.stderr
+    );
+    assert_eq!(
+        first_error_location(&build.stderr),
+        Some("src/lib.rs:6:19"),
+        "{}",
+        build.stderr
+    );
+}
+
+#[test]
+fn options_that_compile() {
+    let body = r#"
+/// The bound string arrives through a macro's `$lit` fragment.
+macro_rules! bounded {
+    ($name:ident, $bound:literal) => {
+        #[derive(DerivePurgify)]
+        #[purgify(bound = $bound)]
+        pub struct $name<T> { items: Vec<T> }
+    };
+}
+bounded!(Items, "T: Purgify");
+
+/// An empty bound list switches inference off; the parameter's own bound serves.
+#[derive(DerivePurgify)]
+#[purgify(bound = "")]
+pub struct Own<T: Purgify> { a: T }
+
+/// Raw strings, a trailing comma, and the options in any delimiter. A `Drop`
+/// impl may not ask more of the parameters than the type does.
+#[derive(DerivePurgify)]
+#[purgify{drop}]
+#[purgify[bound = r"A: Purgify, B: Purgify,"]]
+pub struct Both<A: Purgify, B: Purgify> { a: Vec<A>, b: Option<B> }
+
+/// Options the derive passes over.
+#[derive(DerivePurgify)]
+#[purgify()]
+pub enum E<T> {
+    #[purgify(skip)]
+    Kept(T),
+    Wiped(#[purgify(skip)] u8, T),
+}
+
+pub fn wipe_all(i: &mut Items<u8>, o: &mut Own<u16>, e: &mut E<u32>) {
+    i.purgify();
+    o.purgify();
+    e.purgify();
+    drop(Both::<u8, u8> { a: Vec::new(), b: None });
+}
+"#;
+    let build = build_crate("opt_compiles", "2021", &source(body));
+    assert!(build.success, "{}", build.stderr);
+}
