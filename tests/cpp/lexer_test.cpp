@@ -456,5 +456,41 @@ TEST(Lexer, TextPointsIntoOneCopy) {
   EXPECT_EQ(ts.text_of(2), "r#baz");
 }
 
+TEST(SourceMap, LinesAndColumns) {
+  SourceMap map("ab\ncé\n\nxyz");
+  struct At {
+    std::uint32_t offset, line, column;
+  };
+  const At cases[] = {{0, 1, 1}, {1, 1, 2}, {2, 1, 3}, {3, 2, 1},  {4, 2, 2},
+                      {6, 2, 3}, {7, 3, 1}, {8, 4, 1}, {11, 4, 4}, {99, 4, 4}};
+  for (const At& a : cases) {
+    LineColumn lc = map.at_offset(a.offset);
+    EXPECT_EQ(lc.line, a.line) << a.offset;
+    EXPECT_EQ(lc.column, a.column) << a.offset;
+  }
+  SpanId id = map.add(3, 6);
+  EXPECT_TRUE(map.knows(id));
+  EXPECT_EQ(map.start_of(id).column, 1u);
+  EXPECT_EQ(map.end_of(id).column, 3u);
+  EXPECT_EQ(map.start_of(kCallSite).line, 0u);
+  EXPECT_FALSE(map.knows(kCallSite));
+  EXPECT_FALSE(map.knows(id + 1));
+  EXPECT_EQ(map.end_of(id + 1).line, 0u);
+
+  map.reset("x");
+  EXPECT_EQ(map.count(), 1u);
+  EXPECT_FALSE(map.knows(id));
+  EXPECT_EQ(map.add(0, 1), id);
+  EXPECT_EQ(map.source(), "x");
+}
+
+TEST(SourceMap, ManySpans) {
+  SourceMap map("abc");
+  for (std::uint32_t i = 1; i < 100000; ++i) ASSERT_EQ(map.add(i % 3, i % 3 + 1), i);
+  EXPECT_EQ(map.count(), 100000u);
+  EXPECT_EQ(map.begin(99999), 0u);
+  EXPECT_EQ(map.start_of(99998).column, 3u);
+}
+
 }  // namespace
 }  // namespace purgify::syntax

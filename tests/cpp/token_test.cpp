@@ -1,0 +1,167 @@
+#include "syntax/token.hpp"
+
+#include <gtest/gtest.h>
+
+#include "syntax/lexer.hpp"
+#include "syntax/source_map.hpp"
+
+namespace purgify::syntax {
+namespace {
+
+TEST(TokenBuilder, MarksAndOperators) {
+  TokenStream ts;
+  ts.op("::");
+  ts.op("..=");
+  ts.punct('#');
+  ts.punct('\'', Spacing::Joint);
+  ts.ident("a");
+  ASSERT_EQ(ts.size(), 8u);
+  EXPECT_TRUE(ts[0].joint());
+  EXPECT_FALSE(ts[1].joint());
+  EXPECT_TRUE(ts[2].joint() && ts[3].joint());
+  EXPECT_TRUE(ts[4].is_punct('=') && !ts[4].joint());
+  EXPECT_TRUE(ts[5].is_punct('#') && ts[5].spacing() == Spacing::Alone);
+  EXPECT_EQ(render(ts), ":: ..= # 'a");
+}
+
+TEST(TokenBuilder, GroupsNestAndCountTheirContents) {
+  TokenStream ts;
+  ts.ident("f");
+  std::uint32_t outer = ts.open_group(Delimiter::Parenthesis);
+  ts.ident("a");
+  ts.punct(',');
+  std::uint32_t inner = ts.open_group(Delimiter::Bracket);
+  ts.literal("1");
+  ts.close_group(inner);
+  std::uint32_t empty = ts.open_group(Delimiter::Brace);
+  ts.close_group(empty);
+  ts.close_group(outer);
+  ts.ident("g");
+  EXPECT_EQ(ts[outer].size, 5u);
+  EXPECT_EQ(ts[inner].size, 1u);
+  EXPECT_EQ(ts[empty].size, 0u);
+  EXPECT_EQ(ts.next(outer), 7u);
+  EXPECT_EQ(ts.next(inner), 6u);
+  EXPECT_TRUE(ts.is_ident(7, "g"));
+  EXPECT_EQ(render(ts), "f ( a , [ 1 ] {} ) g");
+  EXPECT_EQ(render(ts, 2, 7), "a , [ 1 ] {}");
+}
+
+TEST(TokenBuilder, NoneDelimitedGroupsRenderAsTheirContents) {
+  TokenStream ts;
+  ts.ident("a");
+  std::uint32_t g = ts.open_group(Delimiter::None);
+  ts.ident("b");
+  ts.op("::");
+  ts.ident("c");
+  ts.close_group(g);
+  std::uint32_t e = ts.open_group(Delimiter::None);
+  ts.close_group(e);
+  ts.punct('\'', Spacing::Joint);
+  std::uint32_t l = ts.open_group(Delimiter::None);
+  ts.ident("x");
+  ts.close_group(l);
+  std::uint32_t p = ts.open_group(Delimiter::Parenthesis);
+  std::uint32_t n = ts.open_group(Delimiter::None);
+  ts.ident("d");
+  ts.close_group(n);
+  ts.close_group(p);
+  EXPECT_EQ(render(ts), "a b :: c 'x ( d )");
+}
+
+TEST(TokenBuilder, AppendCopiesTextsAcrossStreams) {
+  TokenStream a;
+  a.ident("first");
+  std::uint32_t g = a.open_group(Delimiter::Brace);
+  a.ident("inside");
+  a.literal("\"lit\"");
+  a.close_group(g);
+  a.ident("last");
+
+  TokenStream b;
+  b.ident("own");
+  b.append_tree(a, 1);  // the group with its contents
+  b.append(a, 4, 5);
+  b.append(a);
+  EXPECT_EQ(render(b), "own { inside \"lit\" } last first { inside \"lit\" } last");
+  EXPECT_EQ(b[1].size, 2u);
+  EXPECT_EQ(b.text_of(3), "\"lit\"");
+  // The copy does not depend on the source stream.
+  a = TokenStream();
+  EXPECT_EQ(b.text_of(2), "inside");
+
+  // A lexed stream's pool holds the whole source; a copy takes only the texts.
+  TokenStream lexed;
+  LexError err;
+  ASSERT_TRUE(lex_detached("x /* long comment */ y", lexed, err));
+  TokenStream c;
+  c.append(lexed);
+  EXPECT_EQ(c.text, "xy");
+  EXPECT_EQ(render(c), "x y");
+}
+
+TEST(TokenBuilder, StringLiteralEscapes) {
+  struct Case {
+    std::string value;
+    const char* literal;
+  };
+  const Case cases[] = {
+      {"plain", "\"plain\""},
+      {"", "\"\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"back\\slash", "\"back\\\\slash\""},
+      {"a\nb\rc\td", "\"a\\nb\\rc\\td\""},
+      {std::string("nul\0", 4), "\"nul\\0\""},
+      {"\x01\x1f\x7f", "\"\\u{1}\\u{1f}\\u{7f}\""},
+      {"'é 😀'", "\"'é 😀'\""},
+  };
+  for (const Case& c : cases) {
+    TokenStream ts;
+    ts.string_literal(c.value, 7);
+    ASSERT_EQ(ts.size(), 1u);
+    EXPECT_EQ(ts[0].kind, TokenKind::Literal);
+    EXPECT_EQ(ts[0].span, 7u);
+    EXPECT_EQ(ts.text_of(0), c.literal);
+  }
+}
+
+TEST(TokenRender, Spans) {
+  std::string src = "struct S<'a> {\n  é: x::Y,\n}";
+  SourceMap map(src);
+  TokenStream ts;
+  LexError err;
+  ASSERT_TRUE(lex(src, map, ts, err));
+  EXPECT_EQ(render(ts), "struct S < 'a > { é : x :: Y , }");
+  EXPECT_EQ(render(ts, &map),
+            "struct@1:1 S@1:8 <@1:9 '@1:10a@1:11 >@1:12 {@1:14 é@2:3 :@2:4 x@2:6 :@2:7:@2:8 Y@2:9 "
+            ",@2:10 }");
+  // Built tokens carry the call site, and ids the map does not know print alike.
+  TokenStream built;
+  built.ident("a");
+  built.ident("b", 9999);
+  std::uint32_t g = built.open_group(Delimiter::Parenthesis, 1, 2, 3);
+  built.close_group(g);
+  EXPECT_EQ(render(built, &map), "a@- b@- (@1:1)");
+}
+
+TEST(TokenHelpers, DecimalAndRespan) {
+  EXPECT_EQ(decimal(0), "0");
+  EXPECT_EQ(decimal(42), "42");
+  EXPECT_EQ(decimal(18446744073709551615ull), "18446744073709551615");
+
+  TokenStream ts;
+  LexError err;
+  SourceMap map("a (b [c])");
+  ASSERT_TRUE(lex(map.source(), map, ts, err));
+  respan(ts, 5);
+  for (const Token& t : ts.toks) {
+    EXPECT_EQ(t.span, 5u);
+    if (t.kind == TokenKind::Group) {
+      EXPECT_EQ(t.open, 5u);
+      EXPECT_EQ(t.close, 5u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace purgify::syntax
