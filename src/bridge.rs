@@ -8,67 +8,13 @@
 //! a malformed answer becomes a compile error, never a panic.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
-use std::os::raw::{c_char, c_void};
+use std::os::raw::c_char;
 
-#[derive(Clone, Copy)]
-pub enum Derive {
-    Purgify = 0,
-    PurgifyOnDrop = 1,
-}
-
-const KIND_IDENT: u8 = 0;
-const KIND_PUNCT: u8 = 1;
-const KIND_LITERAL: u8 = 2;
-const KIND_GROUP: u8 = 3;
-
-const STATUS_TOKENS: i32 = 0;
-const STATUS_STOP: i32 = 1;
-const STATUS_INTERNAL_ERROR: i32 = 2;
-
-const INTERNAL: &str = "internal error in purgify_derive: ";
-
-/// One token in the core's layout (`PurgifyToken` in src/entry/c_abi.h).
-#[repr(C)]
-#[derive(Clone, Copy, Default)]
-struct RawToken {
-    kind: u8,
-    /// Punct: spacing (0 alone, 1 joint). Group: delimiter. Otherwise 0.
-    flag: u8,
-    /// Punct: the character. Otherwise 0.
-    ch: u8,
-    reserved: u8,
-    /// The token's span id; a group's whole span.
-    span: u32,
-    open: u32,
-    close: u32,
-    /// Group: entries taken by its contents.
-    size: u32,
-    off: u32,
-    len: u32,
-}
-
-#[repr(C)]
-struct RawOutput {
-    status: i32,
-    toks: *const RawToken,
-    ntoks: usize,
-    text: *const c_char,
-    text_len: usize,
-    owner: *mut c_void,
-}
-
-extern "C" {
-    fn purgify_derive_expand(
-        derive: u32,
-        toks: *const RawToken,
-        ntoks: usize,
-        text: *const c_char,
-        text_len: usize,
-        nspans: u32,
-        out: *mut RawOutput,
-    );
-    fn purgify_derive_free(out: *mut RawOutput);
-}
+use crate::check::{check_answer, ident_form, text_of};
+use crate::ffi::{
+    purgify_derive_expand, purgify_derive_free, Derive, RawOutput, RawToken, INTERNAL, KIND_GROUP,
+    KIND_IDENT, KIND_LITERAL, KIND_PUNCT, STATUS_INTERNAL_ERROR, STATUS_STOP, STATUS_TOKENS,
+};
 
 /// Owns the core's answer until it has been read.
 struct Answer(RawOutput);
@@ -159,6 +105,9 @@ pub fn expand(derive: Derive, input: TokenStream) -> TokenStream {
             return compile_error(&format!("{}malformed answer: text is not UTF-8", INTERNAL))
         }
     };
+    if let Err(what) = check_answer(toks, text) {
+        return compile_error(&format!("{}malformed answer: {}", INTERNAL, what));
+    }
     match rebuild(toks, text, &flat) {
         Ok(stream) => stream,
         Err(what) => compile_error(&format!("{}malformed answer: {}", INTERNAL, what)),
@@ -268,6 +217,9 @@ struct Frame {
     span: Span,
 }
 
+/// The compiler's tokens for an answer that passed `check_answer`. Fails
+/// only on what the compiler itself refuses: a literal's text, or a Unicode
+/// identifier.
 fn rebuild(toks: &[RawToken], text: &str, flat: &Flat) -> Result<TokenStream, String> {
     let span_of = |id: u32| match flat.spans.get(id as usize) {
         Some(span) if id != 0 => *span,
@@ -293,92 +245,56 @@ fn rebuild(toks: &[RawToken], text: &str, flat: &Flat) -> Result<TokenStream, St
             }
         }
         let t = toks[i];
-        let fail = |what: &str| format!("token {}: {}", i, what);
+        let span = span_of(t.span);
+        let s = text_of(&t, text).unwrap_or("");
         match t.kind {
             KIND_GROUP => {
                 let delimiter = match t.flag {
                     0 => Delimiter::Parenthesis,
                     1 => Delimiter::Brace,
                     2 => Delimiter::Bracket,
-                    3 => Delimiter::None,
-                    _ => return Err(fail("unknown delimiter")),
+                    _ => Delimiter::None,
                 };
-                if t.size as usize > end - i - 1 {
-                    return Err(fail("group extends past its parent"));
-                }
                 stack.push(Frame {
                     parent: std::mem::take(&mut trees),
                     parent_end: end,
                     delimiter,
-                    span: span_of(t.span),
+                    span,
                 });
                 end = i + 1 + t.size as usize;
             }
-            KIND_IDENT => {
-                let s = text_of(&t, text).ok_or_else(|| fail("bad text range"))?;
-                let ident = make_ident(s, span_of(t.span), &flat.unicode_idents)
-                    .ok_or_else(|| fail(&format!("`{}` is not a valid identifier", s)))?;
-                trees.push(TokenTree::Ident(ident));
-            }
-            KIND_PUNCT => {
-                let spacing = match t.flag {
-                    0 => Spacing::Alone,
-                    1 => Spacing::Joint,
-                    _ => return Err(fail("unknown spacing")),
-                };
-                let ch = t.ch as char;
-                if !is_punct_char(ch) {
-                    return Err(fail("not a punctuation character"));
+            KIND_IDENT => match make_ident(s, span, &flat.unicode_idents) {
+                Some(ident) => trees.push(TokenTree::Ident(ident)),
+                None => return Err(format!("token {}: `{}` is not a valid identifier", i, s)),
+            },
+            KIND_LITERAL => match s.parse::<Literal>() {
+                Ok(mut literal) => {
+                    literal.set_span(span);
+                    trees.push(TokenTree::Literal(literal));
                 }
-                let mut punct = Punct::new(ch, spacing);
-                punct.set_span(span_of(t.span));
+                Err(_) => return Err(format!("token {}: `{}` is not a valid literal", i, s)),
+            },
+            _ => {
+                let spacing = if t.flag == 1 {
+                    Spacing::Joint
+                } else {
+                    Spacing::Alone
+                };
+                let mut punct = Punct::new(t.ch as char, spacing);
+                punct.set_span(span);
                 trees.push(TokenTree::Punct(punct));
             }
-            KIND_LITERAL => {
-                let s = text_of(&t, text).ok_or_else(|| fail("bad text range"))?;
-                let mut literal: Literal = s
-                    .parse()
-                    .map_err(|_| fail(&format!("`{}` is not a valid literal", s)))?;
-                literal.set_span(span_of(t.span));
-                trees.push(TokenTree::Literal(literal));
-            }
-            _ => return Err(fail("unknown token kind")),
         }
         i += 1;
     }
     Ok(trees.into_iter().collect())
 }
 
-fn text_of<'a>(t: &RawToken, text: &'a str) -> Option<&'a str> {
-    let start = t.off as usize;
-    let end = start.checked_add(t.len as usize)?;
-    text.get(start..end).filter(|s| !s.is_empty())
-}
-
-/// The characters that `Punct::new` accepts.
-fn is_punct_char(c: char) -> bool {
-    "=<>!~+-*/%^&|@.,;:#$?'".contains(c)
-}
-
-fn is_ascii_ident(s: &str) -> bool {
-    let mut bytes = s.bytes();
-    match bytes.next() {
-        Some(b) if b.is_ascii_alphabetic() || b == b'_' => {}
-        _ => return false,
-    }
-    bytes.all(|b| b.is_ascii_alphanumeric() || b == b'_')
-}
-
-/// An identifier from its text (`r#` for a raw one), or None if the compiler
-/// would refuse it.
+/// An identifier from its checked text (`r#` for a raw one), or None if the
+/// compiler refuses it.
 fn make_ident(text: &str, span: Span, known: &[String]) -> Option<Ident> {
-    let (raw, name) = match text.strip_prefix("r#") {
-        Some(name) => (true, name),
-        None => (false, text),
-    };
-    if raw && matches!(name, "_" | "self" | "super" | "crate" | "Self") {
-        return None;
-    }
+    let form = ident_form(text)?;
+    let (raw, name) = (form.raw, form.name);
     let new = move || {
         if raw {
             Ident::new_raw(name, span)
@@ -386,14 +302,7 @@ fn make_ident(text: &str, span: Span, known: &[String]) -> Option<Ident> {
             Ident::new(name, span)
         }
     };
-    if name.is_ascii() {
-        return if is_ascii_ident(name) {
-            Some(new())
-        } else {
-            None
-        };
-    }
-    if known.iter().any(|k| k == text) {
+    if !form.unicode || known.iter().any(|k| k == text) {
         return Some(new());
     }
     // Non-ASCII text that the input did not hold. The standard library has no

@@ -3,6 +3,8 @@
 extern crate proc_macro;
 
 mod bridge;
+mod check;
+mod ffi;
 
 use proc_macro::TokenStream;
 
@@ -19,7 +21,7 @@ use proc_macro::TokenStream;
 /// - `#[purgify(skip)]`: skips this field or variant when calling `purgify()`
 #[proc_macro_derive(Purgify, attributes(purgify))]
 pub fn derive_purgify(input: TokenStream) -> TokenStream {
-    bridge::expand(bridge::Derive::Purgify, input)
+    bridge::expand(ffi::Derive::Purgify, input)
 }
 
 /// Derive the `PurgifyOnDrop` trait.
@@ -30,5 +32,5 @@ pub fn derive_purgify(input: TokenStream) -> TokenStream {
 /// - `#[purgify(skip)]`: skips this field or variant when calling `purgify()`
 #[proc_macro_derive(PurgifyOnDrop, attributes(purgify))]
 pub fn derive_purgify_on_drop(input: TokenStream) -> TokenStream {
-    bridge::expand(bridge::Derive::PurgifyOnDrop, input)
+    bridge::expand(ffi::Derive::PurgifyOnDrop, input)
 }

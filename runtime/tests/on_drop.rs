@@ -33,7 +33,8 @@ struct AllSkipped(#[purgify(skip)] Probe, #[purgify(skip)] Probe);
 #[test]
 fn structs_wipe_every_field_not_skipped_in_declaration_order() {
     let none: Vec<&str> = Vec::new();
-    let cases: Vec<(Box<dyn FnOnce()>, Vec<&str>)> = vec![
+    type MakeAndDrop = Box<dyn FnOnce()>;
+    let cases: Vec<(MakeAndDrop, Vec<&str>)> = vec![
         (
             Box::new(|| {
                 drop(Named {
@@ -61,6 +62,8 @@ fn structs_wipe_every_field_not_skipped_in_declaration_order() {
     }
 }
 
+// Skipped variants' fields are never read: nothing binds them.
+#[allow(dead_code)]
 #[derive(PurgifyOnDrop)]
 enum Shapes {
     Unit,
@@ -81,6 +84,7 @@ enum Shapes {
 #[derive(PurgifyOnDrop)]
 enum Empty {}
 
+#[allow(dead_code)]
 #[derive(PurgifyOnDrop)]
 enum EverySkipped {
     #[purgify(skip)]

@@ -5,7 +5,7 @@ use purgify::Purgify;
 use std::cell::RefCell;
 
 thread_local! {
-    static LOG: RefCell<Vec<&'static str>> = RefCell::new(Vec::new());
+    static LOG: RefCell<Vec<&'static str>> = const { RefCell::new(Vec::new()) };
 }
 
 /// Records its name in this thread's log when it is wiped.

@@ -1,0 +1,185 @@
+// The C ABI that the Rust shim calls: it answers like the entry layer, and
+// refuses a malformed buffer with a message instead of trusting it.
+#include "entry/c_abi.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "derive_fixture.hpp"
+#include "entry/entry.hpp"
+#include "syntax/token.hpp"
+
+namespace purgify::entry {
+namespace {
+
+using syntax::TokenStream;
+
+// A token buffer as the shim hands it over.
+struct Buffer {
+  std::vector<PurgifyToken> toks;
+  std::string text;
+  std::uint32_t nspans = 1;
+
+  explicit Buffer(std::string_view source) {
+    testing::Lexed lexed(source);
+    toks.resize(lexed.tokens.toks.size());
+    std::memcpy(toks.data(), lexed.tokens.toks.data(), toks.size() * sizeof(PurgifyToken));
+    text = lexed.tokens.text;
+    for (const PurgifyToken& t : toks)
+      nspans = std::max({nspans, t.span + 1, t.open + 1, t.close + 1});
+  }
+};
+
+// The answer, copied out, with the output freed.
+struct Answer {
+  int status = -1;
+  TokenStream tokens;
+  std::string text;
+};
+
+Answer call(std::uint32_t derive, const Buffer& b) {
+  PurgifyOutput out;
+  purgify_derive_expand(derive, b.toks.data(), b.toks.size(), b.text.data(), b.text.size(),
+                        b.nspans, &out);
+  Answer a;
+  a.status = out.status;
+  if (out.status == PURGIFY_STATUS_TOKENS) {
+    a.tokens.toks.resize(out.ntoks);
+    if (out.ntoks != 0)
+      std::memcpy(a.tokens.toks.data(), out.toks, out.ntoks * sizeof(PurgifyToken));
+    a.tokens.text.assign(out.text, out.text_len);
+  } else {
+    a.text.assign(out.text, out.text_len);
+  }
+  purgify_derive_free(&out);
+  EXPECT_EQ(out.owner, nullptr);
+  EXPECT_EQ(out.ntoks, 0u);
+  return a;
+}
+
+TEST(CAbi, AnswersExactlyAsTheEntryLayer) {
+  const char* sources[] = {
+      "struct Key<T: Clone = u8> where T: Default { bytes: [u8; 32], #[purgify(skip)] n: usize, t: "
+      "T }",
+      "enum E { A(u8, #[purgify(skip)] u16), B { x: u8 }, #[purgify(skip)] C, D }",
+      // Does not parse: compile-error tokens, still status 0.
+      "struct S; stray",
+  };
+  for (const char* src : sources) {
+    Buffer b(src);
+    testing::Lexed lexed(src);
+    for (std::uint32_t derive : {PURGIFY_DERIVE_PURGIFY, PURGIFY_DERIVE_PURGIFY_ON_DROP}) {
+      EntryResult direct = derive == PURGIFY_DERIVE_PURGIFY ? derive_purgify(lexed.tokens)
+                                                            : derive_purgify_on_drop(lexed.tokens);
+      ASSERT_EQ(direct.kind, EntryResult::Kind::Tokens) << src;
+      Answer a = call(derive, b);
+      ASSERT_EQ(a.status, PURGIFY_STATUS_TOKENS) << src << ": " << a.text;
+      EXPECT_EQ(syntax::render(a.tokens, &lexed.map), syntax::render(direct.tokens, &lexed.map))
+          << src;
+      // A second call gives the same answer.
+      EXPECT_EQ(syntax::render(call(derive, b).tokens), syntax::render(a.tokens));
+    }
+  }
+}
+
+TEST(CAbi, StopsCarryTheirMessage) {
+  Buffer dup("struct S { #[purgify(skip, skip)] a: u8 }");
+  for (std::uint32_t derive : {PURGIFY_DERIVE_PURGIFY, PURGIFY_DERIVE_PURGIFY_ON_DROP}) {
+    Answer a = call(derive, dup);
+    EXPECT_EQ(a.status, PURGIFY_STATUS_STOP);
+    EXPECT_EQ(a.text, "duplicate #[purgify] skip flags");
+  }
+  Answer u = call(PURGIFY_DERIVE_PURGIFY_ON_DROP, Buffer("union U { a: u8 }"));
+  EXPECT_EQ(u.status, PURGIFY_STATUS_STOP);
+  EXPECT_EQ(u.text.rfind("Cannot generate fields for untagged union ", 0), 0u) << u.text;
+}
+
+TEST(CAbi, RefusesMalformedBuffers) {
+  // Tokens of the base: struct(0) S(1) {(2) a(3) :(4) u8(5)
+  const std::string base = "struct S { a: u8 }";
+  struct Case {
+    const char* what;
+    std::function<void(Buffer&)> spoil;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"unknown kind", [](Buffer& b) { b.toks[0].kind = 7; }, "token 0: unknown token kind"},
+      {"reserved byte", [](Buffer& b) { b.toks[1].reserved = 1; },
+       "token 1: reserved byte is not zero"},
+      {"span id", [](Buffer& b) { b.toks[1].span = b.nspans; }, "token 1: span id out of range"},
+      {"close span id", [](Buffer& b) { b.toks[2].close = b.nspans; },
+       "token 2: span id out of range"},
+      {"no span table", [](Buffer& b) { b.nspans = 0; }, "empty span table"},
+      {"punct character", [](Buffer& b) { b.toks[4].ch = 'x'; },
+       "token 4: not a punctuation character"},
+      {"punct spacing", [](Buffer& b) { b.toks[4].flag = 2; }, "token 4: unknown spacing"},
+      {"punct text", [](Buffer& b) { b.toks[4].len = 1; },
+       "token 4: text set on a punctuation mark"},
+      {"delimiter", [](Buffer& b) { b.toks[2].flag = 4; }, "token 2: unknown delimiter"},
+      {"group too big", [](Buffer& b) { b.toks[2].size = 4; },
+       "token 2: group extends past its parent"},
+      {"nested group past parent",
+       [](Buffer& b) {
+         // { a : ( u8 } with the inner group claiming two tokens.
+         b.toks[4] = PurgifyToken{};
+         b.toks[4].kind = 3;
+         b.toks[4].size = 2;
+       },
+       "token 4: group extends past its parent"},
+      {"leaf with group size", [](Buffer& b) { b.toks[3].size = 1; },
+       "token 3: group fields set on a leaf"},
+      {"identifier flag", [](Buffer& b) { b.toks[3].flag = 1; },
+       "token 3: flag or character set on an identifier or literal"},
+      {"empty identifier", [](Buffer& b) { b.toks[3].len = 0; },
+       "token 3: empty identifier or literal text"},
+      {"text past the buffer",
+       [](Buffer& b) { b.toks[5].off = static_cast<std::uint32_t>(b.text.size()); },
+       "token 5: text range outside the buffer"},
+      {"text length overflow", [](Buffer& b) { b.toks[5].len = UINT32_MAX; },
+       "token 5: text range outside the buffer"},
+  };
+  const std::string prefix = "internal error in purgify_derive: malformed token buffer: ";
+  for (const Case& c : cases) {
+    Buffer b(base);
+    ASSERT_EQ(b.toks.size(), 6u);
+    c.spoil(b);
+    Answer a = call(PURGIFY_DERIVE_PURGIFY_ON_DROP, b);
+    EXPECT_EQ(a.status, PURGIFY_STATUS_INTERNAL_ERROR) << c.what;
+    EXPECT_EQ(a.text, prefix + c.message) << c.what;
+  }
+}
+
+TEST(CAbi, RefusesBadCallsAndFreesSafely) {
+  Buffer b("struct S;");
+  PurgifyOutput out;
+  purgify_derive_expand(2, b.toks.data(), b.toks.size(), b.text.data(), b.text.size(), b.nspans,
+                        &out);
+  EXPECT_EQ(out.status, PURGIFY_STATUS_INTERNAL_ERROR);
+  EXPECT_EQ(std::string(out.text, out.text_len),
+            "internal error in purgify_derive: unknown derive 2");
+  purgify_derive_free(&out);
+
+  purgify_derive_expand(PURGIFY_DERIVE_PURGIFY, nullptr, 3, b.text.data(), b.text.size(), b.nspans,
+                        &out);
+  EXPECT_EQ(std::string(out.text, out.text_len),
+            "internal error in purgify_derive: malformed token buffer: null buffer");
+  purgify_derive_free(&out);
+  purgify_derive_free(&out);  // already empty
+  purgify_derive_free(nullptr);
+  purgify_derive_expand(PURGIFY_DERIVE_PURGIFY, nullptr, 0, nullptr, 0, 1, nullptr);
+
+  // An empty input does not parse: compile-error tokens.
+  purgify_derive_expand(PURGIFY_DERIVE_PURGIFY, nullptr, 0, nullptr, 0, 1, &out);
+  EXPECT_EQ(out.status, PURGIFY_STATUS_TOKENS);
+  EXPECT_GT(out.ntoks, 0u);
+  purgify_derive_free(&out);
+}
+
+}  // namespace
+}  // namespace purgify::entry
