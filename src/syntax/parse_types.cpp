@@ -48,8 +48,12 @@ bool can_start_bound(const Parser& p) {
          p.peek_punct('!') || p.peek_group(Delimiter::Parenthesis) || p.peek_group(Delimiter::None);
 }
 
+bool peek_literal_or_bool(const Parser& p, unsigned n = 0) {
+  return p.peek_literal(n) || p.peek_keyword("true", n) || p.peek_keyword("false", n);
+}
+
 bool can_start_const_arg(const Parser& p) {
-  return p.peek_literal() || (p.peek_punct('-') && p.peek_literal(1)) ||
+  return peek_literal_or_bool(p) || (p.peek_punct('-') && p.peek_literal(1)) ||
          p.peek_group(Delimiter::Brace);
 }
 
@@ -654,7 +658,7 @@ Node* parse_return_type(Parser& p) {
 Node* parse_const_arg(Parser& p) {
   const std::uint32_t first = p.pos();
   std::uint32_t end;
-  if (p.peek_literal() || p.peek_group(Delimiter::Brace)) {
+  if (peek_literal_or_bool(p) || p.peek_group(Delimiter::Brace)) {
     end = p.ahead(1);
   } else if (p.peek_punct('-') && p.peek_literal(1)) {
     end = p.ahead(2);

@@ -241,12 +241,17 @@ inline std::string shape(const syntax::Tree& tree, const syntax::Node* n) {
 }
 
 // Checks that every node's range holds the ranges of its child nodes and its
-// token slots, below `n`. Expressions are checked as wholes only.
+// token slots, below `n`. Expressions are checked as wholes only. A
+// generics' where clause has a range of its own (it may follow a tuple
+// struct's fields).
 inline void expect_nested_ranges(const syntax::Tree& tree, const syntax::Node* n) {
   std::string_view display = syntax::kind_info(n->kind).display;
   if (display.substr(0, 6) == "Expr::") return;
   auto check = [&](const syntax::Slot& s) {
-    if (s.is_node()) {
+    if (s.is_node() && n->kind == syntax::NodeKind::Generics &&
+        s.node->kind == syntax::NodeKind::WhereClause) {
+      expect_nested_ranges(tree, s.node);
+    } else if (s.is_node()) {
       EXPECT_LE(n->first, s.node->first) << display << " > " << kind_info(s.node->kind).display;
       EXPECT_LE(s.node->first, s.node->last);
       EXPECT_LE(s.node->last, n->last) << display << " < " << kind_info(s.node->kind).display;

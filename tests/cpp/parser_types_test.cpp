@@ -49,6 +49,7 @@ TEST(ParseType, Paths) {
       {"A<3, -1, 'c', \"s\", { N + 1 }, N>",
        "Path(A<ConstArg(Expr[3]), ConstArg(Expr[- 1]), ConstArg(Expr['c']), ConstArg(Expr[\"s\"]), "
        "ConstArg(Expr[{ N + 1 }]), Path(N)>)"},
+      {"A<true, false>", "Path(A<ConstArg(Expr[true]), ConstArg(Expr[false])>)"},
       {"Iterator<Item = u8>", "Path(Iterator<AssocType(Item, Path(u8))>)"},
       {"LendingIter<Item<'a> = &'a u8>",
        "Path(LendingIter<AssocType(Item, <'a>, Reference('a, Path(u8)))>)"},
