@@ -172,8 +172,8 @@ std::string expand_file(std::string_view text, std::string_view file_name, bool&
       out += "\n";
       TokenStream item;
       item.append(toks, f.begin, f.end);
-      entry::EntryResult r = d == Derive::Purgify ? entry::derive_purgify(std::move(item))
-                                                  : entry::derive_purgify_on_drop(std::move(item));
+      auto* run = d == Derive::Purgify ? &entry::derive_purgify : &entry::derive_purgify_on_drop;
+      entry::EntryResult r = run(std::move(item));
       if (r.kind == entry::EntryResult::Kind::Stop) {
         out += "error: " + r.message + "\n" + location(file_name, map, f.derive_spans[k]);
         failed = true;

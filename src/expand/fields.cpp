@@ -97,7 +97,9 @@ void append_arm(TokenStream& out, const DeriveInput& input, const Arm& arm,
 
 }  // namespace
 
-TokenStream generate_fields(const DeriveInput& input, TokenStream method) {
+// The method tokens are taken over, as the callers hand them on.
+TokenStream generate_fields(const DeriveInput& input,
+                            TokenStream method) {  // NOLINT(performance-unnecessary-value-param)
   const TokenStream& ts = input.stream();
   const Node* data = input.root->child(slot::DeriveInput::data);
   std::uint32_t name = input.root->token(slot::DeriveInput::ident);

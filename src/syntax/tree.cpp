@@ -7,9 +7,12 @@ namespace purgify::syntax {
 
 namespace {
 
-#define R(name) {#name, 'R'}
-#define O(name) {#name, 'O'}
-#define L(name) {#name, 'L'}
+#define R(name) \
+  { #name, 'R' }
+#define O(name) \
+  { #name, 'O' }
+#define L(name) \
+  { #name, 'L' }
 #define PG_NODE(kind, display, ...) \
   constexpr SlotInfo kSlots_##kind[] = {__VA_ARGS__ __VA_OPT__(, ){nullptr, 0}};
 #include "syntax/node_kinds.def"
@@ -20,12 +23,13 @@ namespace {
 
 constexpr KindInfo kKinds[] = {
 #define PG_NODE(kind, display, ...) \
-  {display, kSlots_##kind, static_cast<std::uint16_t>(sizeof(kSlots_##kind) / sizeof(SlotInfo) - 1)},
+  {display, kSlots_##kind,          \
+   static_cast<std::uint16_t>(sizeof(kSlots_##kind) / sizeof(SlotInfo) - 1)},
 #include "syntax/node_kinds.def"
 #undef PG_NODE
 };
 
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
 }  // namespace
 
