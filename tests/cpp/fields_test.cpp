@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "derive_fixture.hpp"
@@ -36,6 +37,8 @@ struct BodyCase {
   const char* source;
   std::string arms;  // everything between `match self {` and `_ => {} }`
 };
+// Shows the input text in test names and failure messages.
+inline void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.source; }
 
 class BodyTest : public ::testing::TestWithParam<BodyCase> {};
 
@@ -80,6 +83,8 @@ struct SkipCase {
   const char* attrs;
   bool skip;
 };
+// Shows the input text in test names and failure messages.
+inline void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.attrs; }
 
 class SkipMarkerTest : public ::testing::TestWithParam<SkipCase> {};
 
@@ -167,6 +172,8 @@ struct StopCase {
   const char* source;
   const char* message;
 };
+// Shows the input text in test names and failure messages.
+inline void PrintTo(const StopCase& c, std::ostream* os) { *os << c.source; }
 
 class BodyStopTest : public ::testing::TestWithParam<StopCase> {};
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "derive_fixture.hpp"
@@ -20,6 +21,8 @@ struct SplitCase {
   const char* type_generics;
   const char* where_clause;
 };
+// Shows the input text in test names and failure messages.
+inline void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.source; }
 
 class SplitTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -104,6 +107,8 @@ struct AppendCase {
   std::vector<const char*> predicates;
   const char* where_clause;
 };
+// Shows the input text in test names and failure messages.
+inline void PrintTo(const AppendCase& c, std::ostream* os) { *os << c.source; }
 
 class AppendTest : public ::testing::TestWithParam<AppendCase> {};
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "derive_fixture.hpp"
@@ -41,6 +42,8 @@ struct OnDropCase {
   const char* source;
   std::string expected;
 };
+// Shows the input text in test names and failure messages.
+inline void PrintTo(const OnDropCase& c, std::ostream* os) { *os << c.source; }
 
 class OnDropTest : public ::testing::TestWithParam<OnDropCase> {};
 
