@@ -109,6 +109,7 @@ fn compile_all(
 
     let mut objects = Vec::with_capacity(jobs.len());
     let mut failed = Vec::new();
+    let mut cannot_run = false;
     for (source, object, handle) in jobs {
         let result: std::io::Result<Output> = match handle.join() {
             Ok(result) => result,
@@ -128,7 +129,11 @@ fn compile_all(
                 objects.push(object);
             }
             Ok(output) => {
-                eprintln!("{}", String::from_utf8_lossy(&output.stderr));
+                eprintln!(
+                    "--- {}:\n{}",
+                    source.display(),
+                    String::from_utf8_lossy(&output.stderr)
+                );
                 failed.push(format!(
                     "the C++ compiler `{}` failed on {} ({})",
                     cxx.to_string_lossy(),
@@ -136,12 +141,17 @@ fn compile_all(
                     output.status
                 ));
             }
-            Err(e) => failed.push(format!(
-                "cannot run the C++ compiler `{}` for {}: {} (set HOST_CXX or CXX to a C++20 compiler)",
-                cxx.to_string_lossy(),
-                source.display(),
-                e
-            )),
+            // The same for every file: say it once.
+            Err(e) if cannot_run => drop(e),
+            Err(e) => {
+                cannot_run = true;
+                failed.push(format!(
+                    "cannot run the C++ compiler `{}` (first needed for {}): {} (set HOST_CXX or CXX to a C++20 compiler)",
+                    cxx.to_string_lossy(),
+                    source.display(),
+                    e
+                ));
+            }
         }
     }
     if !failed.is_empty() {
