@@ -275,3 +275,36 @@ fn runtime_types_as_fields() {
     });
     assert_eq!(wiped, ["last"]);
 }
+
+/// Not wipeable: only allowed where no wipe reaches it.
+#[allow(dead_code)]
+struct Plain;
+
+/// Doc comments, foreign attributes, visibilities and `cfg`s, as real
+/// code has them.
+#[derive(Debug, PurgifyOnDrop)]
+#[allow(dead_code)]
+pub(crate) struct Annotated<'a> {
+    /// The secret.
+    #[allow(unused)]
+    pub secret: Probe,
+    #[cfg(any())]
+    removed_before_the_derive_sees_it: Plain,
+    #[cfg_attr(all(), purgify(skip))]
+    pub(crate) skipped_through_cfg_attr: Probe,
+    pub(crate) r#ref: &'a mut Probe,
+}
+
+#[test]
+fn attributes_and_cfgs_of_real_code() {
+    let mut outside = Probe("behind a reference");
+    let wiped = wiped_by(|| {
+        drop(Annotated {
+            secret: Probe("secret"),
+            skipped_through_cfg_attr: Probe("skipped"),
+            r#ref: &mut outside,
+        })
+    });
+    // A `&mut` field is wiped through: lookup finds `Purgify` on the referent.
+    assert_eq!(wiped, ["secret", "behind a reference"]);
+}
