@@ -5,6 +5,7 @@
 #include <string>
 
 #include "parse_helpers.hpp"
+#include "syntax/parse_internal.hpp"
 
 namespace purgify::syntax {
 namespace {
@@ -159,6 +160,47 @@ TEST(ParseType, TraitObjectsAndImplTrait) {
   expect_types(kCases, std::size(kCases));
 }
 
+// The three path styles: arguments without `::` only in types, turbofish
+// only in expressions, none at all in attribute and visibility paths.
+TEST(ParsePath, Styles) {
+  struct Case {
+    PathStyle style;
+    const char* text;
+    const char* path;  // picture of the path (with its qualified self)
+    const char* rest;  // tokens left after it
+  };
+  static const Case kCases[] = {
+      {PathStyle::Expr, "Vec::<u8>::new", "Vec::<Path(u8)>::new", ""},
+      {PathStyle::Expr, "a::b < c", "a::b", "< c"},
+      {PathStyle::Expr, "f(x)", "f", "( x )"},
+      {PathStyle::Expr, "<T as Tr>::f::<u8>", "QSelf(Path(T), as) Tr::f::<Path(u8)>", ""},
+      {PathStyle::Expr, "<[T]>::len", "QSelf(Slice(Path(T))) ::len", ""},
+      {PathStyle::Type, "a::B<T>(x)", "a::B<Path(T)>", "( x )"},
+      {PathStyle::Type, "Fn(u8) -> u8 + Send", "Fn(Path(u8)) -> Path(u8)", "+ Send"},
+      {PathStyle::Mod, "a::b<T>", "a::b", "< T >"},
+      {PathStyle::Mod, "crate::m", "crate::m", ""},
+  };
+  for (const Case& c : kCases) {
+    SourceMap map(c.text);
+    TokenStream ts;
+    ASSERT_TRUE(testing::lex_text(c.text, map, ts));
+    Tree tree(ts);
+    ParseError err;
+    std::string got;
+    std::string rest;
+    bool ok = run_parser(tree, err, [&](Parser& p) {
+      Slot qself;
+      const Node* path = parse_qpath(p, c.style, qself);
+      if (!qself.empty()) got = shape(tree, qself.node) + " ";
+      got += shape(tree, path);
+      rest = render(ts, p.pos(), ts.size());
+    });
+    ASSERT_TRUE(ok) << c.text << ": " << testing::describe(err, map);
+    EXPECT_EQ(got, c.path) << c.text;
+    EXPECT_EQ(rest, c.rest) << c.text;
+  }
+}
+
 // A `$t:ty` fragment arrives as an invisible group.
 TEST(ParseType, InvisibleGroups) {
   TokenStream ts;
@@ -284,6 +326,39 @@ TEST(ParseType, NestingLimit) {
     EXPECT_EQ(err.first(), "nesting too deep");
     // One level per parenthesis: the group past the limit carries the error.
     EXPECT_EQ(err.messages.front().start, static_cast<SpanId>(kMaxNesting + 1));
+  }
+  {
+    // Every recursive form: prefixes that each open one level.
+    struct Deep {
+      const char* open;
+      const char* inner;
+      const char* close;
+    };
+    static const Deep kForms[] = {
+        {"&", "u8", ""},
+        {"*const ", "u8", ""},
+        {"fn() -> ", "u8", ""},
+        {"[", "u8", "]"},
+        {"(", "u8", ",)"},
+        {"dyn Tr<", "u8", ">"},
+        {"impl Fn(", "u8", ")"},
+        {"<", "T", " as Tr>::X"},
+        {"for<'a> fn(", "u8", ")"},
+        {"Tr<Item = ", "u8", ">"},
+        {"Tr<Item: Tr<", "u8", ">>"},
+        {"[u8; ", "0", "]"},
+    };
+    for (const Deep& d : kForms) {
+      std::string text;
+      for (int i = 0; i < kDepth; ++i) text += d.open;
+      text += d.inner;
+      for (int i = 0; i < kDepth; ++i) text += d.close;
+      auto parsed = parse_fragment(text, Fragment::Type);
+      EXPECT_FALSE(parsed->ok) << d.open;
+      ASSERT_FALSE(parsed->error.messages.empty()) << d.open;
+      EXPECT_EQ(parsed->error.first(), "nesting too deep") << d.open;
+      EXPECT_NE(parsed->error.messages.front().start, kCallSite) << d.open;
+    }
   }
   {
     // The limit holds inside a derive input as well, through bounds.
