@@ -49,7 +49,7 @@ void BM_LexFresh(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
   state.counters["tokens"] = tokens;
 }
-BENCHMARK(BM_LexFresh)->Arg(64 << 10)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LexFresh)->Arg(64 << 10)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 
 // The lexer itself: the memory of the token stream and of the source map is
 // kept from run to run, so the kernel's first touch of fresh pages is left out.
