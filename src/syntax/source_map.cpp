@@ -13,6 +13,8 @@ void SourceMap::reset(std::string_view source) {
   source_.assign(source);
   count_ = 1;
   line_starts_.clear();
+  last_ = {};
+  last_offset_ = 0;
 }
 
 void SourceMap::reserve(std::size_t spans) { ranges_.reserve(count_ + spans); }
@@ -43,10 +45,16 @@ LineColumn SourceMap::at_offset(std::uint32_t offset) const {
   // A leading byte order mark is not part of the text.
   if (start == 0 && source_.compare(0, 3, "\xEF\xBB\xBF") == 0 && offset >= 3) start = 3;
   std::uint32_t column = 1;
+  if (last_.line == line && last_offset_ >= start && last_offset_ <= offset) {
+    start = last_offset_;
+    column = last_.column;
+  }
   for (std::uint32_t i = start; i < offset; ++i) {
     if ((static_cast<unsigned char>(source_[i]) & 0xC0) != 0x80) ++column;
   }
-  return {line, column};
+  last_offset_ = offset;
+  last_ = {line, column};
+  return last_;
 }
 
 LineColumn SourceMap::start_of(SpanId id) const {

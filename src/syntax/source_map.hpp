@@ -54,6 +54,10 @@ class SourceMap {
   std::vector<Range> ranges_;  // [0, count_) in use; the rest is headroom
   std::uint32_t count_ = 1;
   mutable std::vector<std::uint32_t> line_starts_;  // built on first query
+  // The last position asked for: queries in source order on a long line
+  // then count only the characters in between.
+  mutable std::uint32_t last_offset_ = 0;
+  mutable LineColumn last_{};
 };
 
 }  // namespace purgify::syntax

@@ -484,6 +484,26 @@ TEST(SourceMap, LinesAndColumns) {
   EXPECT_EQ(map.source(), "x");
 }
 
+// Answers do not depend on the order of the questions.
+TEST(SourceMap, QueriesInAnyOrder) {
+  std::string text =
+      "\xEF\xBB\xBF"
+      "aé b\nxy€z\n\nlast line é";
+  const std::uint32_t offsets[] = {0, 5, 3, 9, 4, 16, 2, 7, 25, 13, 14, 12, 8, 30};
+  SourceMap shared(text);
+  for (std::uint32_t off : offsets) {
+    SourceMap fresh(text);
+    LineColumn a = shared.at_offset(off);
+    LineColumn b = fresh.at_offset(off);
+    EXPECT_EQ(a.line, b.line) << off;
+    EXPECT_EQ(a.column, b.column) << off;
+  }
+  EXPECT_EQ(shared.at_offset(3).column, 1u);  // after the byte order mark
+  EXPECT_EQ(shared.at_offset(7).column, 4u);
+  EXPECT_EQ(shared.at_offset(14).line, 2u);
+  EXPECT_EQ(shared.at_offset(14).column, 4u);
+}
+
 TEST(SourceMap, ManySpans) {
   SourceMap map("abc");
   for (std::uint32_t i = 1; i < 100000; ++i) ASSERT_EQ(map.add(i % 3, i % 3 + 1), i);
