@@ -34,6 +34,41 @@ fn misuse_stops_with_its_message() {
             "The #[purgify(drop)] attribute is not allowed on enum variants. Use it on the containing enum instead.",
         ),
         (
+            "opt_bound_on_struct_field",
+            "#[derive(DerivePurgify)]\npub struct S { #[purgify(bound = \"\")] a: u8 }",
+            "The #[purgify(bound)] attribute is not allowed on struct fields. Use it on the containing struct instead.",
+        ),
+        (
+            "opt_drop_on_enum_field",
+            "#[derive(DerivePurgify)]\npub enum E { V { #[purgify(drop)] a: u8 } }",
+            "The #[purgify(drop)] attribute is not allowed on enum fields. Use it on the containing enum instead.",
+        ),
+        (
+            "opt_bound_on_variant",
+            "#[derive(DerivePurgify)]\npub enum E { #[purgify(bound = \"\")] V }",
+            "The #[purgify(bound)] attribute is not allowed on enum variants. Use it on the containing enum instead.",
+        ),
+        (
+            "opt_union",
+            "#[derive(DerivePurgify)]\npub union U { a: u8 }",
+            "Unsupported untagged union ",
+        ),
+        (
+            "opt_skip_twice",
+            "#[derive(DerivePurgify)]\npub struct S { #[purgify(skip)] #[purgify(skip)] a: u8 }",
+            "duplicate #[purgify] skip flags",
+        ),
+        (
+            "opt_skipped_variant_skipped_field",
+            "#[derive(DerivePurgify)]\npub enum E { #[purgify(skip)] V(#[purgify(skip)] u8) }",
+            "duplicate #[purgify] skip flags",
+        ),
+        (
+            "opt_unparsable_field_list",
+            "#[derive(DerivePurgify)]\npub struct S { #[purgify(skip skip)] a: u8 }",
+            "error parsing attribute: ",
+        ),
+        (
             "opt_drop_twice",
             "#[derive(DerivePurgify)]\n#[purgify(drop)]\npub struct S { #[purgify(drop)] a: u8 }",
             "duplicate #[purgify] drop flags",
@@ -80,8 +115,8 @@ fn misuse_stops_with_its_message() {
         let message = stop_message(&build.stderr);
         let ok = !build.success
             && match message {
-                // A message ending in ": " is followed by a debug dump.
-                Some(m) if expected.ends_with(": ") => m.starts_with(expected),
+                // A message ending in a space is followed by a debug dump.
+                Some(m) if expected.ends_with(' ') => m.starts_with(expected),
                 Some(m) => m == *expected,
                 None => false,
             };
