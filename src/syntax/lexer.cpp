@@ -15,7 +15,9 @@ namespace {
 using namespace lexer_detail;
 
 // What a byte can start. `'` is a punctuation mark too, but only as the start
-// of a lifetime, so it has a class of its own.
+// of a lifetime, so it has a class of its own. A mark is joint when the next
+// character is a mark; a lifetime or char literal is no mark to the compiler,
+// so `&'a` gives an alone `&`.
 enum Class : std::uint8_t {
   kOther,  // unknown start of token
   kSpace,

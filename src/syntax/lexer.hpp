@@ -14,8 +14,10 @@ struct LexError {
   SpanId span = kCallSite;
 };
 
-// Lexes `source`. On success fills `out` and returns true; on failure fills
-// `err` and returns false. Every token gets a fresh span registered in `map`
+// Lexes `source`. On success fills `out` (replacing what it held) and returns
+// true; on failure fills `err`, whose span is registered in `map`, and returns
+// false. `out.text` starts with a copy of `source`, which the identifier and
+// literal tokens point into. Every token gets a fresh span registered in `map`
 // (a group three: open, close and whole). Doc comments become
 // `#[doc = "..."]` / `#![doc = "..."]` with the comment's span.
 bool lex(std::string_view source, SourceMap& map, TokenStream& out, LexError& err);

@@ -29,8 +29,9 @@ LiteralKind classify_literal(std::string_view text) {
   // `1f32` is written like an integer but is a float.
   if (r.kind == LiteralKind::Int) {
     std::string_view suffix = text.substr(r.suffix);
-    bool hex = text.size() > 1 && text[0] == '0' && text[1] == 'x';
-    if (!hex && (suffix == "f32" || suffix == "f64" || suffix == "f16" || suffix == "f128")) {
+    bool prefixed =
+        text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b');
+    if (!prefixed && (suffix == "f32" || suffix == "f64" || suffix == "f16" || suffix == "f128")) {
       return LiteralKind::Float;
     }
   }

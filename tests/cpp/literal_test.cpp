@@ -30,6 +30,7 @@ TEST(Literal, Classify) {
       {"-1", LiteralKind::Int},
       {"0xFFu8", LiteralKind::Int},
       {"0x1f32", LiteralKind::Int},
+      {"0b1f32", LiteralKind::Int},
       {"1_000usize", LiteralKind::Int},
       {"1.5", LiteralKind::Float},
       {"-1.5", LiteralKind::Float},
