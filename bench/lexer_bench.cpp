@@ -78,5 +78,3 @@ void BM_LexDetached(benchmark::State& state) {
 BENCHMARK(BM_LexDetached)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
