@@ -45,8 +45,8 @@ Node* paren_or_tuple(Parser& p) {
 Node* array(Parser& p) {
   std::uint32_t group = p.bump();
   Parser in = p.inside(group);
+  std::vector<Slot> elems;
   if (!in.at_end()) {
-    std::uint32_t start = in.pos();
     Node* first = parse_expr(in);
     if (in.peek_punct(';')) {
       Node* n = p.start(NodeKind::ExprRepeat, group);
@@ -57,11 +57,13 @@ Node* array(Parser& p) {
       in.expect_end();
       return p.finish(n);
     }
-    in.reset(start);
+    elems.push_back(Slot::of(first));
+    if (!in.at_end()) in.expect_punct(',');
+    for (const Slot& s : parse_expr_list(in)) elems.push_back(s);
   }
   Node* n = p.start(NodeKind::ExprArray, group);
   n->slots[slot::ExprArray::bracket_token] = Slot::token(group);
-  n->slots[slot::ExprArray::elems] = p.list(parse_expr_list(in));
+  n->slots[slot::ExprArray::elems] = p.list(elems);
   return p.finish(n);
 }
 
@@ -324,7 +326,7 @@ Node* jump(Parser& p, Ctx ctx) {
   if (p.peek_keyword("break")) {
     Node* n = p.start(NodeKind::ExprBreak);
     n->slots[slot::ExprBreak::break_token] = p.take();
-    if (p.peek_lifetime() && !p.peek_punct(':', 2)) {
+    if (p.peek_lifetime() && !at_label(p)) {
       n->slots[slot::ExprBreak::label] = Slot::of(parse_lifetime(p));
     }
     if (can_begin_expr(p, ctx)) {
@@ -354,15 +356,12 @@ Node* let_expr(Parser& p, Ctx ctx) {
   return p.finish(n);
 }
 
-Node* keyword_atom(Parser& p, Ctx ctx, bool& postfix) {
+Node* keyword_atom(Parser& p, Ctx ctx) {
   const bool brace_next = p.peek_group(Delimiter::Brace, 1);
   if (p.peek_keyword("true") || p.peek_keyword("false")) return lit(p);
   if (p.peek_keyword("if")) return if_expr(p);
   if (p.peek_keyword("match")) return match_expr(p);
-  if (p.peek_keyword("for") && p.peek_punct('<', 1)) {
-    postfix = false;
-    return closure(p, ctx);
-  }
+  if (at_for_binder(p)) return closure(p, ctx);
   if (p.peek_keyword("loop") || p.peek_keyword("while") || p.peek_keyword("for")) {
     return labelled(p, nullptr);
   }
@@ -375,19 +374,12 @@ Node* keyword_atom(Parser& p, Ctx ctx, bool& postfix) {
   }
   if (p.peek_keyword("move") ||
       ((p.peek_keyword("static") || p.peek_keyword("const") || p.peek_keyword("async")) &&
-       closure_after(p, 1))) {
-    postfix = false;
+       closure_after(p, 1)))
     return closure(p, ctx);
-  }
   if (p.peek_keyword("break") || p.peek_keyword("continue") || p.peek_keyword("return") ||
-      p.peek_keyword("yield") || p.peek_keyword("become")) {
-    postfix = false;
+      p.peek_keyword("yield") || p.peek_keyword("become"))
     return jump(p, ctx);
-  }
-  if (p.peek_keyword("let")) {
-    postfix = false;
-    return let_expr(p, ctx);
-  }
+  if (p.peek_keyword("let")) return let_expr(p, ctx);
   if (p.peek_keyword("_")) {
     Node* n = p.start(NodeKind::ExprInfer);
     n->slots[slot::ExprInfer::underscore_token] = p.take();
@@ -406,12 +398,12 @@ Node* parse_block_expr(Parser& p, Node* label) {
   return p.finish(n);
 }
 
-Node* parse_atom(Parser& p, Ctx ctx, bool& postfix) {
+Node* parse_atom(Parser& p, Ctx ctx) {
   const Token* t = p.peek();
   if (t == nullptr) p.fail_expected("expression");
   switch (t->kind) {
     case TokenKind::Literal: return lit(p);
-    case TokenKind::Ident: return keyword_atom(p, ctx, postfix);
+    case TokenKind::Ident: return keyword_atom(p, ctx);
     case TokenKind::Group:
       switch (t->delimiter()) {
         case Delimiter::Parenthesis: return paren_or_tuple(p);
@@ -421,15 +413,30 @@ Node* parse_atom(Parser& p, Ctx ctx, bool& postfix) {
       }
       break;
     case TokenKind::Punct:
-      if (t->ch == '|') {
-        postfix = false;
-        return closure(p, ctx);
-      }
+      if (t->ch == '|') return closure(p, ctx);
       if (t->ch == '<' || p.peek_op("::")) return path_based(p, ctx);
-      if (p.peek_lifetime() && p.peek_punct(':', 2)) return labelled(p, label(p));
+      if (at_label(p)) return labelled(p, label(p));
       break;
   }
   p.fail_expected("expression");
+}
+
+bool at_for_binder(const Parser& p) {
+  if (!p.peek_keyword("for") || !p.peek_punct('<', 1)) return false;
+  if (p.peek_punct('>', 2) || p.peek_punct('#', 2) || p.peek_lifetime(2) ||
+      p.peek_keyword("const", 2)) {
+    return true;
+  }
+  if (!p.peek_ident(2)) return false;
+  const std::uint32_t after = p.ahead(3);
+  if (after >= p.end()) return false;
+  const Token& t = p.ts()[after];
+  return t.is_punct('>') || t.is_punct(',') || t.is_punct('=') || (t.is_punct(':') && !t.joint());
+}
+
+bool at_label(const Parser& p) {
+  if (!p.peek_lifetime() || !p.peek_punct(':', 2)) return false;
+  return !p.ts()[p.ahead(2)].joint();
 }
 
 bool can_begin_expr(const Parser& p, Ctx ctx) {

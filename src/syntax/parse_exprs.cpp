@@ -295,9 +295,7 @@ Node* parse_unary(Parser& p, Ctx ctx, const Attrs* attrs) {
       e = p.finish(outer);
     }
   } else {
-    bool postfix = true;
-    e = parse_atom(p, ctx, postfix);
-    if (postfix) e = parse_postfix(p, e);
+    e = parse_postfix(p, parse_atom(p, ctx));
   }
   if (attrs != nullptr) set_attrs(p, e, *attrs);
   return e;

@@ -51,9 +51,14 @@ Node* parse_postfix(Parser& p, Node* e);
 // An operand: prefix operators, then an atom with its postfix operators.
 Node* parse_unary(Parser& p, Ctx ctx, const Attrs* attrs);
 
-// An atom. `postfix` says whether postfix operators may follow (false after
-// forms that take everything to their right: closures, `return`, `let`).
-Node* parse_atom(Parser& p, Ctx ctx, bool& postfix);
+// An atom. Postfix operators may follow any atom: after `break`, `return`
+// or a closure with a block body they apply to that expression.
+Node* parse_atom(Parser& p, Ctx ctx);
+// `for<...>` at the cursor starts generic parameters (a closure binder),
+// not a qualified path (`for <T as Tr>::C in x`).
+bool at_for_binder(const Parser& p);
+// `'a:` (a label; `'a ::x` is not one).
+bool at_label(const Parser& p);
 // True when the cursor can start an expression (optional operands).
 bool can_begin_expr(const Parser& p, Ctx ctx);
 // True when the cursor starts an expression that ends a statement without

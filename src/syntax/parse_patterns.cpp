@@ -93,6 +93,7 @@ std::vector<Slot> pattern_list(Parser& p) {
 Node* paren_or_tuple(Parser& p) {
   std::uint32_t group = p.bump();
   Parser in = p.inside(group);
+  std::vector<Slot> elems;
   if (!in.at_end()) {
     Node* first = parse_pat_top(in);
     if (in.at_end() && !first->is(NodeKind::PatRest)) {
@@ -101,11 +102,13 @@ Node* paren_or_tuple(Parser& p) {
       n->slots[slot::PatParen::pat] = Slot::of(first);
       return p.finish(n);
     }
-    in.reset(group + 1);
+    elems.push_back(Slot::of(first));
+    if (!in.at_end()) in.expect_punct(',');
+    for (const Slot& s : pattern_list(in)) elems.push_back(s);
   }
   Node* n = p.start(NodeKind::PatTuple, group);
   n->slots[slot::PatTuple::paren_token] = Slot::token(group);
-  n->slots[slot::PatTuple::elems] = p.list(pattern_list(in));
+  n->slots[slot::PatTuple::elems] = p.list(elems);
   return p.finish(n);
 }
 

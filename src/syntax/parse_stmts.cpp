@@ -212,11 +212,11 @@ bool at_block_like(const Parser& p) {
       p.peek_keyword("while")) {
     return true;
   }
-  if (p.peek_keyword("for")) return !p.peek_punct('<', 1);
+  if (p.peek_keyword("for")) return !at_for_binder(p);
   if (p.peek_keyword("unsafe") || p.peek_keyword("const") || p.peek_keyword("try")) {
     return p.peek_group(Delimiter::Brace, 1);
   }
-  if (p.peek_lifetime() && p.peek_punct(':', 2)) return true;
+  if (at_label(p)) return true;
   bool brace = false;
   return macro_call_at(p, brace) && brace;
 }
@@ -224,8 +224,7 @@ bool at_block_like(const Parser& p) {
 Node* parse_stmt_expr(Parser& p, const Attrs& attrs, bool& complete) {
   complete = false;
   if (!at_block_like(p)) return parse_expr_prec(p, Prec::Assign, {}, &attrs);
-  bool postfix = true;
-  Node* e = parse_atom(p, {}, postfix);
+  Node* e = parse_atom(p, {});
   // A block-like expression ends the statement unless a method call, field
   // or `?` continues it; binary operators never do.
   if ((p.peek_punct('.') && !p.peek_op("..")) || p.peek_punct('?')) {

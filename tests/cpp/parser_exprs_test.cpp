@@ -257,6 +257,13 @@ TEST(ExprForms, EveryFormParsesAloneAndAsArrayLength) {
       {"for i in 0..N { s += i; }", "Expr::ForLoop"},
       {"'o: for (a, b) in x {}", "Expr::ForLoop"},
       {"break 'a 1", "Expr::Break"},
+      {"break 'a ::std::f", "Expr::Break"},
+      {"for <T as Tr>::C in x {}", "Expr::ForLoop"},
+      // Postfix operators apply to a jump without operand and to a closure
+      // with a block body, as the compiler parses them.
+      {"return?", "Expr::Try"},
+      {"break.f()", "Expr::MethodCall"},
+      {"|| -> u8 { 1 }.f()", "Expr::MethodCall"},
       {"continue", "Expr::Continue"},
       {"return", "Expr::Return"},
       {"|a, b: u8| a + b", "Expr::Closure"},
