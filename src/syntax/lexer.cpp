@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "syntax/lexer_internal.hpp"
@@ -394,12 +395,29 @@ bool Lexer::run() {
 
 }  // namespace
 
+namespace {
+
+// The lexer reads `source` while it rewrites `out.text`, so text that lives in
+// that pool (a token of the same stream) is copied out first.
+bool lex_into(std::string_view source, SourceMap* map, TokenStream& out, LexError& err) {
+  std::less<const char*> before;
+  const char* pool = out.text.data();
+  if (!source.empty() && !before(source.data(), pool) &&
+      before(source.data(), pool + out.text.size())) {
+    std::string copy(source);
+    return Lexer(copy, map, out, err).lex();
+  }
+  return Lexer(source, map, out, err).lex();
+}
+
+}  // namespace
+
 bool lex(std::string_view source, SourceMap& map, TokenStream& out, LexError& err) {
-  return Lexer(source, &map, out, err).lex();
+  return lex_into(source, &map, out, err);
 }
 
 bool lex_detached(std::string_view source, TokenStream& out, LexError& err) {
-  return Lexer(source, nullptr, out, err).lex();
+  return lex_into(source, nullptr, out, err);
 }
 
 }  // namespace purgify::syntax

@@ -454,6 +454,13 @@ TEST(Lexer, TextPointsIntoOneCopy) {
   EXPECT_EQ(ts[0].off, 0u);
   EXPECT_EQ(ts[1].off, 4u);
   EXPECT_EQ(ts.text_of(2), "r#baz");
+
+  // Lexing a token's own text into its stream.
+  TokenStream self;
+  ASSERT_TRUE(lex_detached("\"a /// doc\nb\"", self, err));
+  std::string_view inner = self.text_of(0);
+  ASSERT_TRUE(lex_detached(inner.substr(1, inner.size() - 2), self, err));
+  EXPECT_EQ(tokens(render(self)), "I:a P:# [ I:doc P:= L:\" doc\" ] I:b");
 }
 
 TEST(SourceMap, LinesAndColumns) {
