@@ -66,7 +66,10 @@ void BM_LexParseLarge(benchmark::State& state) {
     benchmark::DoNotOptimize(lex(input, map, ts, lex_err));
     DeriveInput parsed;
     ParseError err;
-    benchmark::DoNotOptimize(parse_derive_input(std::move(ts), parsed, err));
+    if (!parse_derive_input(std::move(ts), parsed, err)) {
+      state.SkipWithError(err.first().c_str());
+      break;
+    }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
@@ -83,7 +86,7 @@ void BM_LexParseRecords(benchmark::State& state) {
       benchmark::DoNotOptimize(lex_detached(r, ts, lex_err));
       DeriveInput parsed;
       ParseError err;
-      benchmark::DoNotOptimize(parse_derive_input(std::move(ts), parsed, err));
+      if (!parse_derive_input(std::move(ts), parsed, err)) state.SkipWithError(err.first().c_str());
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));

@@ -1,31 +1,11 @@
 #include "syntax/parser_core.hpp"
 
-#include <algorithm>
-#include <array>
+#include <initializer_list>
 
 namespace purgify::syntax {
 
 Parser::Parser(ParseState& state, std::uint32_t begin, std::uint32_t end, SpanId end_span)
     : state_(&state), ts_(&state.tree->stream()), pos_(begin), end_(end), end_span_(end_span) {}
-
-std::uint32_t Parser::ahead(unsigned n) const {
-  std::uint32_t i = pos_;
-  while (n > 0 && i < end_) {
-    i = ts_->next(i);
-    --n;
-  }
-  return i < end_ ? i : end_;
-}
-
-const Token* Parser::peek(unsigned n) const {
-  std::uint32_t i = ahead(n);
-  return i < end_ ? &ts_->toks[i] : nullptr;
-}
-
-bool Parser::peek_punct(char c, unsigned n) const {
-  const Token* t = peek(n);
-  return t != nullptr && t->is_punct(c);
-}
 
 bool Parser::peek_op(std::string_view marks) const {
   std::uint32_t i = pos_;
@@ -34,11 +14,6 @@ bool Parser::peek_op(std::string_view marks) const {
     if (k + 1 < marks.size() && !ts_->toks[i].joint()) return false;
   }
   return true;
-}
-
-bool Parser::peek_keyword(std::string_view kw, unsigned n) const {
-  std::uint32_t i = ahead(n);
-  return i < end_ && ts_->is_ident(i, kw);
 }
 
 bool Parser::peek_ident(unsigned n) const {
@@ -51,22 +26,6 @@ bool Parser::peek_lifetime(unsigned n) const {
   std::uint32_t i = ahead(n);
   return i + 1 < end_ && ts_->toks[i].is_punct('\'') && ts_->toks[i].joint() &&
          ts_->toks[i + 1].kind == TokenKind::Ident;
-}
-
-bool Parser::peek_group(Delimiter d, unsigned n) const {
-  const Token* t = peek(n);
-  return t != nullptr && t->is_group(d);
-}
-
-bool Parser::peek_literal(unsigned n) const {
-  const Token* t = peek(n);
-  return t != nullptr && t->kind == TokenKind::Literal;
-}
-
-std::uint32_t Parser::bump() {
-  std::uint32_t i = pos_;
-  if (pos_ < end_) pos_ = ts_->next(pos_);
-  return i;
 }
 
 Slot Parser::take_op(std::string_view marks) {
@@ -201,15 +160,38 @@ bool is_reserved_keyword(std::string_view s) {
   // of later editions (`async`, `await`, `dyn`, `try`, `gen`) are left out
   // too, since older code may use them as names; the parser tests for them
   // where they can stand as keywords.
-  static constexpr std::array<std::string_view, 43> kKeywords = {
-      "_",      "abstract", "as",     "become", "box",    "break",   "const",  "continue",
-      "do",     "else",     "enum",   "extern", "false",  "final",   "fn",     "for",
-      "if",     "impl",     "in",     "let",    "loop",   "macro",   "match",  "mod",
-      "move",   "mut",      "override", "priv", "pub",    "ref",     "return", "static",
-      "struct", "trait",    "true",   "type",   "typeof", "unsafe",  "unsized", "use",
-      "virtual", "where",   "while",
+  //
+  // Asked for nearly every identifier, so it first rules out by length and
+  // first letter, then compares against the few candidates left.
+  if (s.empty() || s.size() > 8) return false;
+  auto any = [s](std::initializer_list<std::string_view> words) {
+    for (std::string_view w : words) {
+      if (w == s) return true;
+    }
+    return false;
   };
-  return std::find(kKeywords.begin(), kKeywords.end(), s) != kKeywords.end() || s == "yield";
+  switch (s[0]) {
+    case '_': return s.size() == 1;
+    case 'a': return any({"abstract", "as"});
+    case 'b': return any({"become", "box", "break"});
+    case 'c': return any({"const", "continue"});
+    case 'd': return s == "do";
+    case 'e': return any({"else", "enum", "extern"});
+    case 'f': return any({"false", "final", "fn", "for"});
+    case 'i': return any({"if", "impl", "in"});
+    case 'l': return any({"let", "loop"});
+    case 'm': return any({"macro", "match", "mod", "move", "mut"});
+    case 'o': return s == "override";
+    case 'p': return any({"priv", "pub"});
+    case 'r': return any({"ref", "return"});
+    case 's': return any({"static", "struct"});
+    case 't': return any({"trait", "true", "type", "typeof"});
+    case 'u': return any({"unsafe", "unsized", "use"});
+    case 'v': return s == "virtual";
+    case 'w': return any({"where", "while"});
+    case 'y': return s == "yield";
+    default: return false;
+  }
 }
 
 }  // namespace purgify::syntax

@@ -39,24 +39,47 @@ class Parser {
 
   bool at_end() const { return pos_ >= end_; }
   // Index of the n-th token tree ahead, or end() when there are fewer.
-  std::uint32_t ahead(unsigned n = 0) const;
+  std::uint32_t ahead(unsigned n = 0) const {
+    std::uint32_t i = pos_;
+    for (; n > 0 && i < end_; --n) i = ts_->next(i);
+    return i < end_ ? i : end_;
+  }
   // The n-th token tree ahead, or nullptr.
-  const Token* peek(unsigned n = 0) const;
-  bool peek_punct(char c, unsigned n = 0) const;
+  const Token* peek(unsigned n = 0) const {
+    std::uint32_t i = ahead(n);
+    return i < end_ ? &ts_->toks[i] : nullptr;
+  }
+  bool peek_punct(char c, unsigned n = 0) const {
+    const Token* t = peek(n);
+    return t != nullptr && t->is_punct(c);
+  }
   // Marks of a multi-character operator at the cursor, all but the last
   // joint: peek_op("::"), peek_op("->"), peek_op("..=").
   bool peek_op(std::string_view marks) const;
   // An identifier with this exact text (a keyword; raw identifiers never match).
-  bool peek_keyword(std::string_view kw, unsigned n = 0) const;
+  bool peek_keyword(std::string_view kw, unsigned n = 0) const {
+    std::uint32_t i = ahead(n);
+    return i < end_ && ts_->is_ident(i, kw);
+  }
   // Any identifier that is not a reserved keyword (raw identifiers count).
   bool peek_ident(unsigned n = 0) const;
   // `'` joint followed by an identifier.
   bool peek_lifetime(unsigned n = 0) const;
-  bool peek_group(Delimiter d, unsigned n = 0) const;
-  bool peek_literal(unsigned n = 0) const;
+  bool peek_group(Delimiter d, unsigned n = 0) const {
+    const Token* t = peek(n);
+    return t != nullptr && t->is_group(d);
+  }
+  bool peek_literal(unsigned n = 0) const {
+    const Token* t = peek(n);
+    return t != nullptr && t->kind == TokenKind::Literal;
+  }
 
   // Moves past one token tree and returns its index.
-  std::uint32_t bump();
+  std::uint32_t bump() {
+    std::uint32_t i = pos_;
+    if (pos_ < end_) pos_ = ts_->next(pos_);
+    return i;
+  }
   // Consumes a mark or operator as one token slot.
   Slot take_op(std::string_view marks);
   Slot take() { return Slot::token(bump()); }
@@ -65,12 +88,12 @@ class Parser {
   bool eat_op(std::string_view marks, Slot* out = nullptr);
   bool eat_keyword(std::string_view kw, Slot* out = nullptr);
 
-  Slot expect_punct(char c);                // "expected `c`"
-  Slot expect_op(std::string_view marks);   // "expected `::`"
-  Slot expect_keyword(std::string_view kw); // "expected `where`"
-  Slot expect_ident();                      // "expected identifier"
-  Slot expect_group(Delimiter d);           // "expected parentheses" ...
-  void expect_end();                        // "unexpected token"
+  Slot expect_punct(char c);                 // "expected `c`"
+  Slot expect_op(std::string_view marks);    // "expected `::`"
+  Slot expect_keyword(std::string_view kw);  // "expected `where`"
+  Slot expect_ident();                       // "expected identifier"
+  Slot expect_group(Delimiter d);            // "expected parentheses" ...
+  void expect_end();                         // "unexpected token"
 
   // Fails at the cursor with "expected WHAT", or "unexpected end of input,
   // expected WHAT" past the end.

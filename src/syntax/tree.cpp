@@ -1,7 +1,6 @@
 #include "syntax/tree.hpp"
 
 #include <cstring>
-#include <new>
 
 namespace purgify::syntax {
 
@@ -35,17 +34,12 @@ constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
 const KindInfo& kind_info(NodeKind k) { return kKinds[static_cast<std::size_t>(k)]; }
 
-void* Arena::allocate(std::size_t bytes) {
-  bytes = (bytes + 15) & ~static_cast<std::size_t>(15);
-  if (used_ + bytes > cap_) {
-    std::size_t size = bytes > kChunk ? bytes : kChunk;
-    chunks_.emplace_back(new std::byte[size]);
-    used_ = 0;
-    cap_ = size;
-  }
-  void* p = chunks_.back().get() + used_;
-  used_ += bytes;
-  return p;
+void* Arena::allocate_slow(std::size_t bytes) {
+  std::size_t size = bytes > kChunk ? bytes : kChunk;
+  chunks_.emplace_back(new std::byte[size]);
+  used_ = bytes;
+  cap_ = size;
+  return chunks_.back().get();
 }
 
 Node* Tree::make(NodeKind kind, std::uint32_t first) {
@@ -57,9 +51,10 @@ Node* Tree::make(NodeKind kind, std::uint32_t first) {
   n->last = first;
   n->slots = nullptr;
   if (info.nslots != 0) {
-    auto* slots = static_cast<Slot*>(arena_.allocate(sizeof(Slot) * info.nslots));
-    for (std::uint16_t i = 0; i < info.nslots; ++i) new (&slots[i]) Slot();
-    n->slots = slots;
+    // An all-zero Slot is an empty one.
+    void* slots = arena_.allocate(sizeof(Slot) * info.nslots);
+    std::memset(slots, 0, sizeof(Slot) * info.nslots);
+    n->slots = static_cast<Slot*>(slots);
   }
   return n;
 }

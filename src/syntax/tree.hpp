@@ -30,8 +30,8 @@ namespace slot {
 #define R(name) name
 #define O(name) name
 #define L(name) name
-#define PG_NODE(kind, display, ...) \
-  struct kind {                     \
+#define PG_NODE(kind, display, ...)                            \
+  struct kind {                                                \
     enum : std::uint8_t { __VA_ARGS__ __VA_OPT__(, ) count_ }; \
   };
 #include "syntax/node_kinds.def"
@@ -118,9 +118,17 @@ class Arena {
   Arena(Arena&&) = default;
   Arena& operator=(Arena&&) = default;
 
-  void* allocate(std::size_t bytes);
+  void* allocate(std::size_t bytes) {
+    bytes = (bytes + 15) & ~static_cast<std::size_t>(15);
+    if (used_ + bytes > cap_) return allocate_slow(bytes);
+    void* p = chunks_.back().get() + used_;
+    used_ += bytes;
+    return p;
+  }
 
  private:
+  void* allocate_slow(std::size_t bytes);
+
   std::vector<std::unique_ptr<std::byte[]>> chunks_;
   std::size_t used_ = 0;
   std::size_t cap_ = 0;
