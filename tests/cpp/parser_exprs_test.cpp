@@ -572,13 +572,17 @@ TEST(ExprErrors, MessagesAndPositions) {
 }
 
 // Deep nesting is a clean error; the stream is built directly so that only
-// the parser's limit is tested.
-enum class Nest { Parens, Minus, Blocks, PatParens, Closures, Matches };
+// the parser's limit is tested. Arrays and tuple patterns (`[[x, y], y]`,
+// `((x, y), y)`) also show that no element is parsed twice: that would take
+// 2^200 steps at the shallow depth.
+enum class Nest { Parens, Minus, Blocks, PatParens, Closures, Matches, Arrays, TuplePats };
 
 TokenStream nested(Nest how, int depth) {
   TokenStream ts;
   std::vector<std::uint32_t> open;
-  if (how == Nest::PatParens) {
+  const bool pattern = how == Nest::PatParens || how == Nest::TuplePats;
+  const bool pairs = how == Nest::Arrays || how == Nest::TuplePats;
+  if (pattern) {
     ts.ident("match");
     ts.ident("x");
     open.push_back(ts.open_group(Delimiter::Brace));
@@ -586,7 +590,9 @@ TokenStream nested(Nest how, int depth) {
   for (int i = 0; i < depth; ++i) {
     switch (how) {
       case Nest::Parens:
-      case Nest::PatParens: open.push_back(ts.open_group(Delimiter::Parenthesis)); break;
+      case Nest::PatParens:
+      case Nest::TuplePats: open.push_back(ts.open_group(Delimiter::Parenthesis)); break;
+      case Nest::Arrays: open.push_back(ts.open_group(Delimiter::Bracket)); break;
       case Nest::Minus: ts.punct('-'); break;
       case Nest::Blocks: open.push_back(ts.open_group(Delimiter::Brace)); break;
       case Nest::Closures:
@@ -604,9 +610,12 @@ TokenStream nested(Nest how, int depth) {
   }
   ts.ident("x");
   while (!open.empty()) {
-    if (how == Nest::PatParens && open.size() == 1) {
+    if (pattern && open.size() == 1) {
       ts.op("=>");
       ts.literal("1");
+    } else if (pairs) {
+      ts.punct(',');
+      ts.ident("y");
     }
     ts.close_group(open.back());
     open.pop_back();
