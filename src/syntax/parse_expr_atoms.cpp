@@ -22,7 +22,7 @@ Node* paren_or_tuple(Parser& p) {
   if (in.at_end()) {
     n = p.start(NodeKind::ExprTuple, group);
     n->slots[slot::ExprTuple::paren_token] = Slot::token(group);
-    n->slots[slot::ExprTuple::elems] = p.list({});
+    n->slots[slot::ExprTuple::elems] = p.list(std::vector<Slot>{});
     return p.finish(n);
   }
   Node* first = parse_expr(in);
