@@ -12,9 +12,9 @@ namespace purgify::syntax {
 // A whole struct, enum or union definition (a DeriveInput node).
 Node* parse_derive_input_item(Parser& p);
 // Outer attributes `#[...]` at the cursor, as node slots (possibly none).
-std::vector<Slot> parse_outer_attrs(Parser& p);
+SlotList parse_outer_attrs(Parser& p);
 // Inner attributes `#![...]` at the cursor.
-std::vector<Slot> parse_inner_attrs(Parser& p);
+SlotList parse_inner_attrs(Parser& p);
 // One meta item: path, path + group, or path `=` expression.
 Node* parse_meta(Parser& p);
 Node* parse_visibility(Parser& p);  // VisInherited when none is written
@@ -39,7 +39,7 @@ Node* parse_type(Parser& p);
 // A type where a following `+` is not part of it (`&dyn A + B` rules).
 Node* parse_type_no_plus(Parser& p);
 // Bounds joined by `+` (trait bounds, lifetimes, `use<..>`), as slots.
-std::vector<Slot> parse_bounds(Parser& p);
+SlotList parse_bounds(Parser& p);
 // `<...>` generic arguments at the cursor (after an optional `::`).
 Node* parse_angle_args(Parser& p);
 Node* parse_return_type(Parser& p);  // nullptr when no `->` follows

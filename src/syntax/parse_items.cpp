@@ -16,7 +16,7 @@ Node* parse_meta_path(Parser& p) {
   Node* n = p.start(NodeKind::Path);
   Slot leading;
   if (p.eat_op("::", &leading)) n->slots[slot::Path::leading_colon] = leading;
-  std::vector<Slot> segments;
+  SlotList segments;
   for (;;) {
     const Token* t = p.peek();
     if (t == nullptr || t->kind != TokenKind::Ident) p.fail_expected("identifier");
@@ -51,8 +51,8 @@ Node* parse_attribute(Parser& p, bool inner) {
 }
 
 // `'a + 'b`, possibly empty, with a trailing `+` accepted.
-std::vector<Slot> parse_lifetime_bounds(Parser& p) {
-  std::vector<Slot> bounds;
+SlotList parse_lifetime_bounds(Parser& p) {
+  SlotList bounds;
   while (p.peek_lifetime()) {
     bounds.push_back(Slot::of(parse_lifetime(p)));
     if (!p.eat_punct('+')) break;
@@ -61,7 +61,7 @@ std::vector<Slot> parse_lifetime_bounds(Parser& p) {
 }
 
 // Bounds after a parameter's or predicate's `:`; none at all is allowed.
-std::vector<Slot> parse_optional_bounds(Parser& p) {
+SlotList parse_optional_bounds(Parser& p) {
   if (p.at_end() || p.peek_punct(',') || p.peek_punct('>') || p.peek_punct('=') ||
       p.peek_punct(';') || p.peek_group(Delimiter::Brace) || peek_single_colon(p)) {
     return {};
@@ -71,7 +71,7 @@ std::vector<Slot> parse_optional_bounds(Parser& p) {
 
 Node* parse_generic_param(Parser& p) {
   const std::uint32_t first = p.pos();
-  std::vector<Slot> attrs = parse_outer_attrs(p);
+  SlotList attrs = parse_outer_attrs(p);
   if (p.peek_lifetime()) {
     Node* n = p.start(NodeKind::LifetimeParam, first);
     n->slots[slot::LifetimeParam::attrs] = p.list(attrs);
@@ -117,8 +117,8 @@ Node* parse_generic_param(Parser& p) {
 }
 
 // Parameters between `<` and `>`, commas between them, a trailing one kept.
-std::vector<Slot> parse_params_until_gt(Parser& p) {
-  std::vector<Slot> params;
+SlotList parse_params_until_gt(Parser& p) {
+  SlotList params;
   while (!p.peek_punct('>')) {
     params.push_back(Slot::of(parse_generic_param(p)));
     if (p.peek_punct('>')) break;
@@ -144,7 +144,7 @@ Node* parse_fields(Parser& p, bool named) {
   Node* n = p.start(named ? NodeKind::FieldsNamed : NodeKind::FieldsUnnamed);
   Slot group = p.take();
   Parser in = p.inside(group.tok);
-  std::vector<Slot> fields;
+  SlotList fields;
   while (!in.at_end()) {
     fields.push_back(Slot::of(parse_field(in, named)));
     if (in.at_end()) break;
@@ -190,8 +190,8 @@ Node* parse_optional_where(Parser& p) {
 
 }  // namespace
 
-std::vector<Slot> parse_outer_attrs(Parser& p) {
-  std::vector<Slot> attrs;
+SlotList parse_outer_attrs(Parser& p) {
+  SlotList attrs;
   while (p.peek_punct('#')) {
     if (p.peek_punct('!', 1)) {
       p.fail_range("an inner attribute is not permitted in this context", p.pos(), p.ahead(3));
@@ -201,8 +201,8 @@ std::vector<Slot> parse_outer_attrs(Parser& p) {
   return attrs;
 }
 
-std::vector<Slot> parse_inner_attrs(Parser& p) {
-  std::vector<Slot> attrs;
+SlotList parse_inner_attrs(Parser& p) {
+  SlotList attrs;
   while (p.peek_punct('#') && p.peek_punct('!', 1) && p.peek_group(Delimiter::Bracket, 2)) {
     attrs.push_back(Slot::of(parse_attribute(p, true)));
   }
@@ -293,7 +293,7 @@ Node* parse_generics(Parser& p) {
 Node* parse_where_clause(Parser& p) {
   Node* n = p.start(NodeKind::WhereClause);
   n->slots[slot::WhereClause::where_token] = p.expect_keyword("where");
-  std::vector<Slot> predicates;
+  SlotList predicates;
   for (;;) {
     if (p.at_end() || p.peek_group(Delimiter::Brace) || p.peek_punct(',') || p.peek_punct(';') ||
         peek_single_colon(p) || p.peek_punct('=')) {
@@ -374,7 +374,7 @@ Node* parse_derive_input_item(Parser& p) {
     Slot brace = p.expect_group(Delimiter::Brace);
     data->slots[slot::DataEnum::brace_token] = brace;
     Parser in = p.inside(brace.tok);
-    std::vector<Slot> variants;
+    SlotList variants;
     while (!in.at_end()) {
       variants.push_back(Slot::of(parse_variant(in)));
       if (in.at_end()) break;

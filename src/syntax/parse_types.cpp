@@ -57,7 +57,7 @@ bool can_start_const_arg(const Parser& p) {
          p.peek_group(Delimiter::Brace);
 }
 
-std::vector<Slot> items_of(const Slot& list) { return std::vector<Slot>(list.begin(), list.end()); }
+SlotList items_of(const Slot& list) { return SlotList(list.begin(), list.end()); }
 
 const Node* only_segment(const Node* path) {
   const Slot& segs = path->list(slot::Path::segments);
@@ -72,7 +72,7 @@ bool is_mod_style(const Node* path) {
   return true;
 }
 
-bool has_trait_bound(const std::vector<Slot>& bounds) {
+bool has_trait_bound(const SlotList& bounds) {
   for (const Slot& b : bounds) {
     if (b.is_node() && b.node->is(NodeKind::TraitBound)) return true;
   }
@@ -87,7 +87,7 @@ Node* parse_parenthesized_args(Parser& p) {
   Node* n = p.start(NodeKind::ParenthesizedArgs);
   Slot paren = p.take();
   Parser in = p.inside(paren.tok);
-  std::vector<Slot> inputs;
+  SlotList inputs;
   while (!in.at_end()) {
     inputs.push_back(Slot::of(parse_type(in)));
     if (in.at_end()) break;
@@ -121,7 +121,7 @@ Node* parse_segment(Parser& p, PathStyle style) {
 }
 
 // Segments after a `::`, appended to `segments`, while `::` goes on.
-void parse_more_segments(Parser& p, PathStyle style, std::vector<Slot>& segments) {
+void parse_more_segments(Parser& p, PathStyle style, SlotList& segments) {
   while (p.peek_op("::") && !p.peek_punct('<', 2)) {
     p.take_op("::");
     segments.push_back(Slot::of(parse_segment(p, style)));
@@ -135,7 +135,7 @@ void parse_more_segments(Parser& p, PathStyle style, std::vector<Slot>& segments
 void fill_trait_bound(Parser& p, Node* n) {
   Slot lifetimes;
   if (p.peek_keyword("for")) lifetimes = Slot::of(parse_bound_lifetimes(p));
-  std::vector<Slot> modifiers;
+  SlotList modifiers;
   for (;;) {
     if (p.peek_punct('?') || p.peek_punct('!')) {
       modifiers.push_back(p.take());
@@ -160,7 +160,7 @@ Node* parse_precise_capture(Parser& p) {
   Node* n = p.start(NodeKind::PreciseCapture);
   n->slots[slot::PreciseCapture::use_token] = p.take();
   n->slots[slot::PreciseCapture::lt_token] = p.expect_punct('<');
-  std::vector<Slot> params;
+  SlotList params;
   while (!p.peek_punct('>')) {
     if (p.peek_lifetime()) {
       params.push_back(Slot::of(parse_lifetime(p)));
@@ -203,8 +203,8 @@ Node* parse_bound(Parser& p) {
 
 // Bounds joined by `+`; with `allow_plus` false only the first one. A
 // trailing `+` is accepted, as the compiler does.
-std::vector<Slot> parse_bound_list(Parser& p, bool allow_plus) {
-  std::vector<Slot> bounds;
+SlotList parse_bound_list(Parser& p, bool allow_plus) {
+  SlotList bounds;
   for (;;) {
     bounds.push_back(Slot::of(parse_bound(p)));
     if (!allow_plus || !p.peek_punct('+')) break;
@@ -216,7 +216,7 @@ std::vector<Slot> parse_bound_list(Parser& p, bool allow_plus) {
 
 // --- types ---------------------------------------------------------------------
 
-Node* finish_trait_object(Parser& p, Node* n, Slot dyn, std::vector<Slot> bounds) {
+Node* finish_trait_object(Parser& p, Node* n, Slot dyn, SlotList bounds) {
   if (!has_trait_bound(bounds)) {
     p.fail_range("at least one trait is required for an object type", n->first, p.pos());
   }
@@ -238,7 +238,7 @@ Node* parse_type_group(Parser& p) {
     const Node* inner = elem->child(slot::TypePath::path);
     Node* path = p.start(NodeKind::Path, first);
     path->slots[slot::Path::leading_colon] = inner->slots[slot::Path::leading_colon];
-    std::vector<Slot> segments = items_of(inner->list(slot::Path::segments));
+    SlotList segments = items_of(inner->list(slot::Path::segments));
     parse_more_segments(p, PathStyle::Type, segments);
     path->slots[slot::Path::segments] = p.list(segments);
     p.finish(path);
@@ -298,11 +298,11 @@ Node* parse_paren_type(Parser& p, bool allow_plus) {
     fill_trait_bound(in, b);
     in.expect_end();
     p.finish(b);
-    std::vector<Slot> bounds{Slot::of(b)};
+    SlotList bounds{Slot::of(b)};
     if (allow_plus && p.peek_punct('+')) {
       p.bump();
       if (can_start_bound(p)) {
-        std::vector<Slot> more = parse_bound_list(p, true);
+        SlotList more = parse_bound_list(p, true);
         bounds.insert(bounds.end(), more.begin(), more.end());
       }
     }
@@ -310,7 +310,7 @@ Node* parse_paren_type(Parser& p, bool allow_plus) {
   }
   Node* elem = parse_type(in);
   if (in.peek_punct(',')) {
-    std::vector<Slot> elems{Slot::of(elem)};
+    SlotList elems{Slot::of(elem)};
     in.bump();
     while (!in.at_end()) {
       elems.push_back(Slot::of(parse_type(in)));
@@ -326,10 +326,10 @@ Node* parse_paren_type(Parser& p, bool allow_plus) {
   if (allow_plus && p.peek_punct('+')) {
     if (Node* b = paren_as_bound(p, elem, g)) {
       Node* n = p.start(NodeKind::TypeTraitObject, first);
-      std::vector<Slot> bounds{Slot::of(b)};
+      SlotList bounds{Slot::of(b)};
       p.bump();
       if (can_start_bound(p)) {
-        std::vector<Slot> more = parse_bound_list(p, true);
+        SlotList more = parse_bound_list(p, true);
         bounds.insert(bounds.end(), more.begin(), more.end());
       }
       return finish_trait_object(p, n, Slot(), bounds);
@@ -357,10 +357,10 @@ Node* parse_bare_fn(Parser& p, Slot lifetimes, std::uint32_t first) {
   Slot paren = p.expect_group(Delimiter::Parenthesis);
   n->slots[slot::TypeBareFn::paren_token] = paren;
   Parser in = p.inside(paren.tok);
-  std::vector<Slot> inputs;
+  SlotList inputs;
   while (!in.at_end()) {
     std::uint32_t arg_first = in.pos();
-    std::vector<Slot> attrs = parse_outer_attrs(in);
+    SlotList attrs = parse_outer_attrs(in);
     bool named = (in.peek_ident() || in.peek_keyword("_")) && peek_single_colon(in, 1);
     if (in.peek_op("...") || (named && op_at(in, in.ahead(2), "..."))) {
       Node* v = in.start(NodeKind::BareVariadic, arg_first);
@@ -412,11 +412,11 @@ Node* parse_path_type(Parser& p, bool allow_plus, Slot lifetimes, std::uint32_t 
     b->slots[slot::TraitBound::lifetimes] = lifetimes;
     b->slots[slot::TraitBound::path] = Slot::of(path);
     p.finish(b);
-    std::vector<Slot> bounds{Slot::of(b)};
+    SlotList bounds{Slot::of(b)};
     if (allow_plus && p.peek_punct('+')) {
       p.bump();
       if (can_start_bound(p)) {
-        std::vector<Slot> more = parse_bound_list(p, true);
+        SlotList more = parse_bound_list(p, true);
         bounds.insert(bounds.end(), more.begin(), more.end());
       }
     }
@@ -505,7 +505,7 @@ Node* parse_type_impl(Parser& p, bool allow_plus) {
   if (p.peek_keyword("impl")) {
     Node* n = p.start(NodeKind::TypeImplTrait);
     n->slots[slot::TypeImplTrait::impl_token] = p.take();
-    std::vector<Slot> bounds = parse_bound_list(p, allow_plus);
+    SlotList bounds = parse_bound_list(p, allow_plus);
     if (!has_trait_bound(bounds)) {
       p.fail_range("at least one trait must be specified", first, p.pos());
     }
@@ -563,7 +563,7 @@ Node* parse_generic_arg(Parser& p) {
     n->slots[slot::Constraint::ident] = seg->slots[slot::PathSegment::ident];
     n->slots[slot::Constraint::generics] = seg->slots[slot::PathSegment::arguments];
     n->slots[slot::Constraint::colon_token] = p.take();
-    std::vector<Slot> bounds;
+    SlotList bounds;
     if (can_start_bound(p)) bounds = parse_bounds(p);
     n->slots[slot::Constraint::bounds] = p.list(bounds);
     return p.finish(n);
@@ -577,7 +577,7 @@ Node* parse_path(Parser& p, PathStyle style) {
   Node* n = p.start(NodeKind::Path);
   Slot leading;
   if (p.eat_op("::", &leading)) n->slots[slot::Path::leading_colon] = leading;
-  std::vector<Slot> segments{Slot::of(parse_segment(p, style))};
+  SlotList segments{Slot::of(parse_segment(p, style))};
   parse_more_segments(p, style, segments);
   n->slots[slot::Path::segments] = p.list(segments);
   return p.finish(n);
@@ -600,7 +600,7 @@ Node* parse_qpath(Parser& p, PathStyle style, Slot& qself) {
   qself = Slot::of(q);
 
   Node* n;
-  std::vector<Slot> segments;
+  SlotList segments;
   if (trait_path != nullptr) {
     n = p.start(NodeKind::Path, trait_path->first);
     n->slots[slot::Path::leading_colon] = trait_path->slots[slot::Path::leading_colon];
@@ -628,7 +628,7 @@ Node* parse_type(Parser& p) { return parse_type_impl(p, true); }
 
 Node* parse_type_no_plus(Parser& p) { return parse_type_impl(p, false); }
 
-std::vector<Slot> parse_bounds(Parser& p) { return parse_bound_list(p, true); }
+SlotList parse_bounds(Parser& p) { return parse_bound_list(p, true); }
 
 Node* parse_angle_args(Parser& p) {
   NestingGuard guard(p);
@@ -636,7 +636,7 @@ Node* parse_angle_args(Parser& p) {
   Slot colon2;
   if (p.eat_op("::", &colon2)) n->slots[slot::AngleBracketedArgs::colon2_token] = colon2;
   n->slots[slot::AngleBracketedArgs::lt_token] = p.expect_punct('<');
-  std::vector<Slot> args;
+  SlotList args;
   while (!p.peek_punct('>')) {
     args.push_back(Slot::of(parse_generic_arg(p)));
     if (p.peek_punct('>')) break;

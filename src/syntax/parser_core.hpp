@@ -117,6 +117,10 @@ class Parser {
     return n;
   }
   Slot list(const std::vector<Slot>& items) const { return tree().list(items); }
+  Slot list(const SlotList& items) const { return tree().list(items); }
+  Slot list(std::initializer_list<Slot> items) const {
+    return tree().list(items.begin(), items.size());
+  }
 
  private:
   ParseState* state_;

@@ -42,33 +42,15 @@ void* Arena::allocate_slow(std::size_t bytes) {
   return chunks_.back().get();
 }
 
-Node* Tree::make(NodeKind kind, std::uint32_t first) {
-  const KindInfo& info = kind_info(kind);
-  auto* n = static_cast<Node*>(arena_.allocate(sizeof(Node)));
-  n->kind = kind;
-  n->nslots = info.nslots;
-  n->first = first;
-  n->last = first;
-  n->slots = nullptr;
-  if (info.nslots != 0) {
-    // An all-zero Slot is an empty one.
-    void* slots = arena_.allocate(sizeof(Slot) * info.nslots);
-    std::memset(slots, 0, sizeof(Slot) * info.nslots);
-    n->slots = static_cast<Slot*>(slots);
-  }
-  return n;
-}
-
-Slot Tree::list(const std::vector<Slot>& items) {
+Slot Tree::list(const Slot* items, std::size_t count) {
   Slot s;
   s.tag = Slot::Tag::List;
-  s.count = static_cast<std::uint32_t>(items.size());
-  if (!items.empty()) {
-    auto* copy = static_cast<Slot*>(arena_.allocate(sizeof(Slot) * items.size()));
-    std::memcpy(static_cast<void*>(copy), items.data(), sizeof(Slot) * items.size());
+  s.count = static_cast<std::uint32_t>(count);
+  s.items = nullptr;
+  if (count != 0) {
+    auto* copy = static_cast<Slot*>(arena_.allocate(sizeof(Slot) * count));
+    std::memcpy(static_cast<void*>(copy), items, sizeof(Slot) * count);
     s.items = copy;
-  } else {
-    s.items = nullptr;
   }
   return s;
 }

@@ -12,7 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "syntax/token.hpp"
@@ -40,6 +43,13 @@ namespace slot {
 #undef O
 #undef L
 }  // namespace slot
+
+// Number of slots of each kind, for node construction in the header.
+inline constexpr std::uint16_t kSlotCounts[] = {
+#define PG_NODE(kind, display, ...) slot::kind::count_,
+#include "syntax/node_kinds.def"
+#undef PG_NODE
+};
 
 struct Node;
 
@@ -109,6 +119,73 @@ struct KindInfo {
 };
 const KindInfo& kind_info(NodeKind k);
 
+// A growable list of slots that keeps the first few inline, for the lists a
+// parser collects before it stores them (most hold one to four items).
+class SlotList {
+ public:
+  SlotList() = default;
+  SlotList(std::initializer_list<Slot> items) {
+    for (const Slot& s : items) push_back(s);
+  }
+  SlotList(const Slot* b, const Slot* e) {
+    for (; b != e; ++b) push_back(*b);
+  }
+  SlotList(const SlotList& o) { *this = o; }
+  SlotList& operator=(const SlotList& o) {
+    if (this != &o) {
+      clear();
+      for (const Slot& s : o) push_back(s);
+    }
+    return *this;
+  }
+  SlotList(SlotList&& o) noexcept { *this = std::move(o); }
+  SlotList& operator=(SlotList&& o) noexcept {
+    if (this != &o) {
+      size_ = o.size_;
+      heap_ = std::move(o.heap_);
+      for (std::size_t i = 0; i < kInline && i < size_; ++i) inline_[i] = o.inline_[i];
+      o.size_ = 0;
+      o.heap_.clear();
+    }
+    return *this;
+  }
+
+  void push_back(const Slot& s) {
+    if (size_ < kInline) {
+      inline_[size_] = s;
+    } else {
+      if (size_ == kInline) heap_.assign(inline_, inline_ + kInline);
+      heap_.push_back(s);
+    }
+    ++size_;
+  }
+  template <class It>
+  void insert(const Slot* /*at end*/, It b, It e) {
+    for (; b != e; ++b) push_back(*b);
+  }
+  void clear() {
+    size_ = 0;
+    heap_.clear();
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const Slot* data() const { return size_ <= kInline ? inline_ : heap_.data(); }
+  Slot* data() { return size_ <= kInline ? inline_ : heap_.data(); }
+  const Slot* begin() const { return data(); }
+  const Slot* end() const { return data() + size_; }
+  Slot& operator[](std::size_t i) { return data()[i]; }
+  const Slot& operator[](std::size_t i) const { return data()[i]; }
+  Slot& back() { return data()[size_ - 1]; }
+  // For callers that keep their own vectors.
+  operator std::vector<Slot>() const { return std::vector<Slot>(begin(), end()); }  // NOLINT
+
+ private:
+  static constexpr std::size_t kInline = 4;
+  Slot inline_[kInline];
+  std::size_t size_ = 0;
+  std::vector<Slot> heap_;
+};
+
 // Bump allocator for nodes and slots.
 class Arena {
  public:
@@ -142,9 +219,23 @@ class Tree {
   const TokenStream& stream() const { return *stream_; }
 
   // A node of this kind with all slots empty and range [first, first).
-  Node* make(NodeKind kind, std::uint32_t first);
+  // Node and slots come in one piece from the arena.
+  Node* make(NodeKind kind, std::uint32_t first) {
+    std::uint16_t n = kSlotCounts[static_cast<std::size_t>(kind)];
+    auto* mem = static_cast<std::byte*>(arena_.allocate(sizeof(Node) + sizeof(Slot) * n));
+    auto* node = reinterpret_cast<Node*>(mem);
+    node->kind = kind;
+    node->nslots = n;
+    node->first = first;
+    node->last = first;
+    node->slots = n == 0 ? nullptr : reinterpret_cast<Slot*>(mem + sizeof(Node));
+    for (std::uint16_t i = 0; i < n; ++i) new (&node->slots[i]) Slot();
+    return node;
+  }
   // Copies the slots into the arena as one list slot.
-  Slot list(const std::vector<Slot>& items);
+  Slot list(const Slot* items, std::size_t count);
+  Slot list(const std::vector<Slot>& items) { return list(items.data(), items.size()); }
+  Slot list(const SlotList& items) { return list(items.data(), items.size()); }
 
  private:
   const TokenStream* stream_;
