@@ -1,5 +1,7 @@
 #include "syntax/token.hpp"
 
+#include <algorithm>
+
 #include "syntax/source_map.hpp"
 
 namespace purgify::syntax {
@@ -68,7 +70,10 @@ void TokenStream::close_group(std::uint32_t handle) {
 }
 
 void TokenStream::append(const TokenStream& from, std::uint32_t begin, std::uint32_t end) {
-  toks.reserve(toks.size() + (end - begin));
+  // Grow geometrically: an exact reserve per call would reallocate on every
+  // small append and make building a long stream quadratic.
+  std::size_t need = toks.size() + (end - begin);
+  if (need > toks.capacity()) toks.reserve(std::max(need, 2 * toks.capacity()));
   for (std::uint32_t i = begin; i < end; ++i) {
     Token t = from.toks[i];
     if (t.kind == TokenKind::Ident || t.kind == TokenKind::Literal) {
