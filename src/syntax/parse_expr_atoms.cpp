@@ -22,7 +22,7 @@ Node* paren_or_tuple(Parser& p) {
   if (in.at_end()) {
     n = p.start(NodeKind::ExprTuple, group);
     n->slots[slot::ExprTuple::paren_token] = Slot::token(group);
-    n->slots[slot::ExprTuple::elems] = p.list(std::vector<Slot>{});
+    n->slots[slot::ExprTuple::elems] = p.list(SlotList{});
     return p.finish(n);
   }
   Node* first = parse_expr(in);
@@ -33,7 +33,7 @@ Node* paren_or_tuple(Parser& p) {
     return p.finish(n);
   }
   in.expect_punct(',');
-  std::vector<Slot> elems{Slot::of(first)};
+  SlotList elems{Slot::of(first)};
   for (const Slot& s : parse_expr_list(in)) elems.push_back(s);
   n = p.start(NodeKind::ExprTuple, group);
   n->slots[slot::ExprTuple::paren_token] = Slot::token(group);
@@ -45,7 +45,7 @@ Node* paren_or_tuple(Parser& p) {
 Node* array(Parser& p) {
   std::uint32_t group = p.bump();
   Parser in = p.inside(group);
-  std::vector<Slot> elems;
+  SlotList elems;
   if (!in.at_end()) {
     Node* first = parse_expr(in);
     if (in.peek_punct(';')) {
@@ -82,7 +82,7 @@ Node* struct_literal(Parser& p, Node* n) {
   std::uint32_t group = p.bump();
   n->slots[slot::ExprStruct::brace_token] = Slot::token(group);
   Parser in = p.inside(group);
-  std::vector<Slot> fields;
+  SlotList fields;
   while (!in.at_end()) {
     if (in.peek_op("..") && !in.peek_op("..=")) {
       n->slots[slot::ExprStruct::dot2_token] = in.take_op("..");
@@ -154,7 +154,7 @@ Node* closure(Parser& p, Ctx ctx) {
   if (p.eat_keyword("async", &s)) n->slots[slot::ExprClosure::async_token] = s;
   if (p.eat_keyword("move", &s)) n->slots[slot::ExprClosure::move_token] = s;
   n->slots[slot::ExprClosure::or1_token] = p.expect_punct('|');
-  std::vector<Slot> inputs;
+  SlotList inputs;
   while (!p.peek_punct('|')) {
     Attrs attrs = parse_outer_attrs(p);
     Node* pat = parse_pat_no_top_alt(p);
@@ -249,7 +249,7 @@ Node* match_expr(Parser& p) {
   n->slots[slot::ExprMatch::brace_token] = Slot::token(group);
   Parser in = p.inside(group);
   n->slots[slot::ExprMatch::attrs] = p.list(parse_inner_attrs(in));
-  std::vector<Slot> arms;
+  SlotList arms;
   while (!in.at_end()) arms.push_back(Slot::of(match_arm(in)));
   n->slots[slot::ExprMatch::arms] = p.list(arms);
   return p.finish(n);

@@ -167,12 +167,10 @@ Node* parse_dot(Parser& p, Node* e) {
 void set_attrs(Parser& p, Node* n, const Attrs& attrs) {
   if (attrs.empty()) return;
   const Slot& old = n->slots[0];
-  std::vector<Slot> all(attrs);
+  SlotList all = attrs;
   for (const Slot& s : old) all.push_back(s);
   n->slots[0] = p.list(all);
-  if (attrs.front().is_node() && attrs.front().node->first < n->first) {
-    n->first = attrs.front().node->first;
-  }
+  if (attrs[0].is_node() && attrs[0].node->first < n->first) n->first = attrs[0].node->first;
 }
 
 Node* parse_prefix_range(Parser& p, Ctx ctx) {
@@ -185,13 +183,26 @@ Node* parse_prefix_range(Parser& p, Ctx ctx) {
   return p.finish(n);
 }
 
+namespace {
+
+// The attribute lists live in frames of their own, off the recursion that
+// nests expressions, which keeps the frames of the deepest allowed nesting
+// small.
+[[gnu::noinline]] Node* expr_with_attrs(Parser& p, Prec min, Ctx ctx) {
+  const Attrs attrs = parse_outer_attrs(p);
+  return parse_expr_prec(p, min, ctx, &attrs);
+}
+
+[[gnu::noinline]] Node* unary_with_attrs(Parser& p, Ctx ctx) {
+  const Attrs attrs = parse_outer_attrs(p);
+  return parse_unary(p, ctx, &attrs);
+}
+
+}  // namespace
+
 Node* parse_expr_prec(Parser& p, Prec min, Ctx ctx, const Attrs* attrs) {
+  if (attrs == nullptr && p.peek_punct('#')) return expr_with_attrs(p, min, ctx);
   NestingGuard guard(p);
-  Attrs own;
-  if (attrs == nullptr && p.peek_punct('#')) {
-    own = parse_outer_attrs(p);
-    attrs = &own;
-  }
   Node* lhs;
   if (min <= Prec::Range && p.peek_op("..")) {
     lhs = parse_prefix_range(p, ctx);
@@ -254,11 +265,7 @@ Node* parse_expr_rest(Parser& p, Node* lhs, Prec min, Ctx ctx) {
 }
 
 Node* parse_unary(Parser& p, Ctx ctx, const Attrs* attrs) {
-  Attrs own;
-  if (attrs == nullptr && p.peek_punct('#')) {
-    own = parse_outer_attrs(p);
-    attrs = &own;
-  }
+  if (attrs == nullptr && p.peek_punct('#')) return unary_with_attrs(p, ctx);
   Node* e;
   if (p.peek_punct('-') || p.peek_punct('!') || p.peek_punct('*')) {
     NestingGuard guard(p);
@@ -333,8 +340,8 @@ Node* parse_postfix(Parser& p, Node* e) {
   }
 }
 
-std::vector<Slot> parse_expr_list(Parser& p) {
-  std::vector<Slot> items;
+SlotList parse_expr_list(Parser& p) {
+  SlotList items;
   while (!p.at_end()) {
     items.push_back(Slot::of(parse_expr(p)));
     if (p.at_end()) break;

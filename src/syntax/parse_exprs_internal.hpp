@@ -33,7 +33,7 @@ struct Ctx {
 };
 
 // Outer attributes parsed before the expression they belong to.
-using Attrs = std::vector<Slot>;
+using Attrs = SlotList;
 
 // Stores attributes in slot 0 of an Expr or Pat node and widens its range.
 void set_attrs(Parser& p, Node* n, const Attrs& attrs);
@@ -74,7 +74,7 @@ Node* parse_block_expr(Parser& p, Node* label);
 
 // Comma-separated expressions filling the parser (a group's contents); a
 // trailing comma is allowed.
-std::vector<Slot> parse_expr_list(Parser& p);
+SlotList parse_expr_list(Parser& p);
 
 // A pattern without top-level `|` (closure parameters).
 Node* parse_pat_no_top_alt(Parser& p);

@@ -80,8 +80,8 @@ Node* maybe_range(Parser& p, Node* start, NodeKind alone) {
 }
 
 // Top-level patterns separated by commas; a trailing comma is allowed.
-std::vector<Slot> pattern_list(Parser& p) {
-  std::vector<Slot> items;
+SlotList pattern_list(Parser& p) {
+  SlotList items;
   while (!p.at_end()) {
     items.push_back(Slot::of(parse_pat_top(p)));
     if (p.at_end()) break;
@@ -93,7 +93,7 @@ std::vector<Slot> pattern_list(Parser& p) {
 Node* paren_or_tuple(Parser& p) {
   std::uint32_t group = p.bump();
   Parser in = p.inside(group);
-  std::vector<Slot> elems;
+  SlotList elems;
   if (!in.at_end()) {
     Node* first = parse_pat_top(in);
     if (in.at_end() && !first->is(NodeKind::PatRest)) {
@@ -130,7 +130,7 @@ Node* struct_pat(Parser& p, Node* n) {
   std::uint32_t group = p.bump();
   n->slots[slot::PatStruct::brace_token] = Slot::token(group);
   Parser in = p.inside(group);
-  std::vector<Slot> fields;
+  SlotList fields;
   while (!in.at_end()) {
     Attrs attrs = parse_outer_attrs(in);
     if (in.peek_op("..") && !in.peek_op("..=")) {
@@ -328,7 +328,7 @@ Node* parse_pat_top(Parser& p) {
   Node* pat = parse_pat_no_top_alt(p);
   auto at_bar = [&] { return p.peek_punct('|') && !p.peek_op("||") && !p.peek_op("|="); };
   if (!leading && !at_bar()) return pat;
-  std::vector<Slot> cases{Slot::of(pat)};
+  SlotList cases{Slot::of(pat)};
   while (at_bar()) {
     p.bump();
     cases.push_back(Slot::of(parse_pat_no_top_alt(p)));

@@ -105,7 +105,7 @@ ItemEnd item_at(const Parser& p) {
 // block (`S<{ N }>`) does not end it.
 Node* item_verbatim(Parser& p, const Attrs& attrs, ItemEnd end) {
   Node* n = p.start(NodeKind::ItemVerbatim);
-  std::vector<Slot> tokens;
+  SlotList tokens;
   int angle = 0;
   bool after_arrow_mark = false;  // the previous token is a joint `-` or `=`
   for (;;) {
@@ -247,7 +247,7 @@ Node* parse_block(Parser& p) {
   n->slots[slot::Block::brace_token] = Slot::token(group);
   Parser in = p.inside(group);
   n->slots[slot::Block::attrs] = p.list(parse_inner_attrs(in));
-  std::vector<Slot> stmts;
+  SlotList stmts;
   while (!in.at_end()) stmts.push_back(Slot::of(exprs::parse_stmt(in)));
   n->slots[slot::Block::stmts] = p.list(stmts);
   return p.finish(n);
