@@ -1,0 +1,207 @@
+// The body of the two entry targets: bytes -> lex -> entry -> result, and
+// what every result must satisfy.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "entry/entry.hpp"
+#include "fuzz_support.hpp"
+#include "syntax/lexer.hpp"
+#include "syntax/parser.hpp"
+#include "syntax/source_map.hpp"
+#include "syntax/token.hpp"
+#include "syntax/tree.hpp"
+
+namespace purgify::fuzz {
+
+enum class Derive { Purgify, OnDrop };
+
+inline entry::EntryResult run(Derive d, const syntax::TokenStream& input) {
+  return d == Derive::Purgify ? entry::derive_purgify(input) : entry::derive_purgify_on_drop(input);
+}
+
+// Stop messages start with one of these.
+inline bool known_stop(std::string_view m) {
+  static constexpr std::string_view kStops[] = {
+      "Cannot generate fields for untagged union ",
+      "Unsupported untagged union ",
+      "duplicate #[purgify] skip flags",
+      "duplicate #[purgify] drop flags",
+      "duplicate #[purgify] bound flags",
+      "error parsing attribute: ",
+      "error parsing bounds: ",
+      "The #[purgify(drop)] attribute is not allowed on ",
+      "The #[purgify(bound)] attribute is not allowed on ",
+      "The #[purgify(bound)] attribute expects a name-value syntax",
+      "The #[purgify(skip)] attribute is not allowed on a `struct` or `enum`.",
+      "unknown #[purgify] attribute type: ",
+  };
+  for (std::string_view s : kStops) {
+    if (m.substr(0, s.size()) == s) return true;
+  }
+  return false;
+}
+
+// True when the stream is `::core::compile_error! { "..." }` repeated.
+inline bool is_compile_errors(const syntax::TokenStream& ts, std::size_t& count) {
+  count = 0;
+  std::uint32_t i = 0;
+  while (i < ts.size()) {
+    if (i + 9 > ts.size()) return false;
+    bool ok = ts[i].is_punct(':') && ts[i + 1].is_punct(':') && ts.is_ident(i + 2, "core") &&
+              ts[i + 3].is_punct(':') && ts[i + 4].is_punct(':') &&
+              ts.is_ident(i + 5, "compile_error") && ts[i + 6].is_punct('!') &&
+              ts[i + 7].is_group(syntax::Delimiter::Brace) && ts[i + 7].size == 1 &&
+              ts[i + 8].kind == syntax::TokenKind::Literal && ts.text_of(i + 8).front() == '"';
+    if (!ok) return false;
+    i += 9;
+    ++count;
+  }
+  return count != 0;
+}
+
+// Splits generated code into items: each is `impl ... { ... }`, optionally
+// after `#[doc(hidden)]`; an item ends at the first top-level brace group
+// followed by the end or by the next item's start. Returns the item count,
+// or 0 when the stream is not made of such items. `headers` gets, per item,
+// whether it carries `#[doc(hidden)]` (bit i).
+inline std::size_t count_items(const syntax::TokenStream& ts, unsigned& hidden) {
+  hidden = 0;
+  std::size_t items = 0;
+  std::uint32_t i = 0;
+  auto item_start = [&](std::uint32_t at) {
+    return at < ts.size() && (ts.is_ident(at, "impl") || ts[at].is_punct('#'));
+  };
+  while (i < ts.size()) {
+    if (ts[i].is_punct('#')) {
+      if (i + 1 >= ts.size() || !ts[i + 1].is_group(syntax::Delimiter::Bracket)) return 0;
+      if (syntax::render(ts, i, ts.next(i + 1)) != "# [ doc ( hidden ) ]") return 0;
+      if (items < 32) hidden |= 1u << items;
+      i = ts.next(i + 1);
+    }
+    if (i >= ts.size() || !ts.is_ident(i, "impl")) return 0;
+    ++i;
+    bool closed = false;
+    while (i < ts.size()) {
+      std::uint32_t at = i;
+      i = ts.next(i);
+      if (ts[at].is_group(syntax::Delimiter::Brace) && (i == ts.size() || item_start(i))) {
+        closed = true;
+        break;
+      }
+    }
+    if (!closed) return 0;
+    ++items;
+  }
+  return items;
+}
+
+// Calls `. METHOD ()` in the stream.
+inline std::size_t count_calls(const syntax::TokenStream& ts, std::string_view method) {
+  std::size_t n = 0;
+  for (std::uint32_t i = 0; i + 2 < ts.size(); ++i) {
+    if (ts[i].is_punct('.') && ts.is_ident(i + 1, method) &&
+        ts[i + 2].is_group(syntax::Delimiter::Parenthesis) && ts[i + 2].size == 0) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+inline bool mentions_purgify(const syntax::TokenStream& ts) {
+  for (std::uint32_t i = 0; i < ts.size(); ++i) {
+    if (ts.is_ident(i, "purgify")) return true;
+  }
+  return false;
+}
+
+// The fields of the struct, or of all variants of the enum; -1 for a union.
+inline long total_fields(const syntax::DeriveInput& in) {
+  namespace slot = syntax::slot;
+  using syntax::NodeKind;
+  auto count = [](const syntax::Node* fields) -> long {
+    if (fields->is(NodeKind::FieldsNamed)) return fields->list(slot::FieldsNamed::named).count;
+    if (fields->is(NodeKind::FieldsUnnamed))
+      return fields->list(slot::FieldsUnnamed::unnamed).count;
+    return 0;
+  };
+  const syntax::Node* data = in.root->child(slot::DeriveInput::data);
+  if (data->is(NodeKind::DataStruct)) return count(data->child(slot::DataStruct::fields));
+  if (data->is(NodeKind::DataUnion)) return -1;
+  long n = 0;
+  for (const syntax::Slot& v : data->list(slot::DataEnum::variants)) {
+    n += count(v.node->child(slot::Variant::fields));
+  }
+  return n;
+}
+
+inline int fuzz_entry(Derive derive, const std::uint8_t* data, std::size_t size) {
+  std::string_view src(reinterpret_cast<const char*>(data), size);
+  syntax::SourceMap map(src);
+  syntax::TokenStream ts;
+  syntax::LexError lex_err;
+  if (!syntax::lex(src, map, ts, lex_err)) return 0;
+
+  entry::EntryResult r = run(derive, ts);
+  entry::EntryResult again = run(derive, ts);
+  check(r.kind == again.kind && r.message == again.message && same_tokens(r.tokens, again.tokens),
+        "same input, different output");
+
+  syntax::DeriveInput parsed;
+  syntax::ParseError perr;
+  bool parses = syntax::parse_derive_input(ts, parsed, perr);
+
+  if (r.kind == entry::EntryResult::Kind::Stop) {
+    check(r.tokens.empty(), "a stop with tokens");
+    check(!r.message.empty(), "a stop without a message");
+    check(parses, "a stop for an input that does not parse");
+    check(known_stop(r.message), "unknown stop message", r.message);
+    check(derive == Derive::Purgify || r.message.rfind("Cannot generate fields", 0) == 0 ||
+              r.message.rfind("duplicate #[purgify] skip", 0) == 0 ||
+              r.message.rfind("error parsing attribute: ", 0) == 0,
+          "PurgifyOnDrop stopped on an option it does not read", r.message);
+    if (!mentions_purgify(ts)) {
+      check(total_fields(parsed) < 0, "a stop without any #[purgify] option", r.message);
+    }
+    return 0;
+  }
+  check(r.message.empty(), "tokens with a message");
+  check_well_formed(r.tokens);
+  check_spans_known(r.tokens, map);
+  check_rendering_relexes(r.tokens, "generated tokens do not lex back");
+
+  std::size_t errors = 0;
+  if (is_compile_errors(r.tokens, errors)) {
+    check(!parses, "compile-error tokens for an input that parses");
+    check(errors == perr.messages.size(), "one compile_error! per message");
+    return 0;
+  }
+  check(parses, "an input that does not parse got an expansion", render(r.tokens));
+  unsigned hidden = 0;
+  std::size_t items = count_items(r.tokens, hidden);
+  check(items != 0, "output is not a sequence of impl items", render(r.tokens));
+  if (derive == Derive::OnDrop) {
+    check(items == 2 && hidden == 2, "PurgifyOnDrop: not Drop impl + hidden marker impl",
+          render(r.tokens));
+  } else {
+    check((items == 1 && hidden == 0) || (items == 2 && hidden == 2),
+          "Purgify: not the Purgify impl and an optional hidden Drop impl", render(r.tokens));
+  }
+  long fields = total_fields(parsed);
+  check(fields >= 0, "a union got an expansion");
+  std::string_view method = derive == Derive::OnDrop ? "purgify_or_on_drop" : "purgify";
+  std::size_t calls = count_calls(r.tokens, method);
+  if (derive == Derive::Purgify && items == 2) --calls;  // `self.purgify()` in Drop
+  check(calls <= static_cast<std::size_t>(fields), "more wiping calls than fields");
+  // Without any `purgify` word nothing can be skipped: every field is wiped.
+  if (!mentions_purgify(ts)) {
+    check(calls == static_cast<std::size_t>(fields), "a field is left unwiped", render(r.tokens));
+  }
+  return 0;
+}
+
+}  // namespace purgify::fuzz

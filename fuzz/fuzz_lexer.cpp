@@ -1,0 +1,62 @@
+// Lexes arbitrary bytes. A failure must carry a message; a success must give
+// well-formed tokens whose spans lie in the source and whose rendering lexes
+// back into the same tokens.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz_support.hpp"
+#include "syntax/lexer.hpp"
+#include "syntax/source_map.hpp"
+#include "syntax/token.hpp"
+
+using namespace purgify;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view src(reinterpret_cast<const char*>(data), size);
+  syntax::SourceMap map(src);
+  syntax::TokenStream ts;
+  syntax::LexError err;
+  bool ok = syntax::lex(src, map, ts, err);
+
+  // The same text lexes the same way again, detached or not.
+  syntax::TokenStream detached;
+  syntax::LexError err2;
+  bool ok2 = syntax::lex_detached(src, detached, err2);
+  fuzz::check(ok == ok2, "lex and lex_detached disagree");
+  if (!ok) {
+    fuzz::check(!err.message.empty(), "lex error without a message");
+    fuzz::check(err.message == err2.message, "lex error messages differ");
+    fuzz::check(err.span == syntax::kCallSite || map.knows(err.span), "lex error span unknown");
+    if (map.knows(err.span)) {
+      fuzz::check(map.begin(err.span) <= map.end(err.span) && map.end(err.span) <= size,
+                  "lex error span outside the source");
+      (void)map.start_of(err.span);
+      (void)map.end_of(err.span);
+    }
+    return 0;
+  }
+  fuzz::check(fuzz::same_shape(ts, detached), "lex and lex_detached give different tokens");
+
+  fuzz::check_well_formed(ts);
+  fuzz::check_spans_known(ts, map);
+  for (syntax::SpanId s = 1; s < map.count(); ++s) {
+    fuzz::check(map.begin(s) <= map.end(s) && map.end(s) <= size, "span outside the source");
+    syntax::LineColumn a = map.start_of(s);
+    syntax::LineColumn b = map.end_of(s);
+    fuzz::check(a.line >= 1 && a.column >= 1 && b.line >= a.line, "bad line/column");
+  }
+  for (const syntax::Token& t : ts.toks) {
+    if (t.kind == syntax::TokenKind::Group) {
+      fuzz::check(map.knows(t.open) && map.knows(t.close) && map.knows(t.span),
+                  "group without spans");
+      fuzz::check(map.begin(t.span) == map.begin(t.open) && map.end(t.span) == map.end(t.close),
+                  "group span does not run from open to close");
+    } else {
+      fuzz::check(map.knows(t.span), "token without a span");
+    }
+  }
+  (void)syntax::render(ts, &map);
+  fuzz::check_rendering_relexes(ts, "rendering does not lex back");
+  return 0;
+}

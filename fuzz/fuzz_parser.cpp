@@ -1,0 +1,121 @@
+// Parses lexed bytes as one derive input. A success must cover every input
+// token with the root's range, write back exactly the input, and keep every
+// node's range inside its parent's; a failure must carry messages with
+// known spans.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "entry/entry_internal.hpp"
+#include "fuzz_support.hpp"
+#include "syntax/dump.hpp"
+#include "syntax/lexer.hpp"
+#include "syntax/parser.hpp"
+#include "syntax/source_map.hpp"
+#include "syntax/token.hpp"
+#include "syntax/tree.hpp"
+
+using namespace purgify;
+
+namespace {
+
+// Iterative: a tree may be deeper than the parser's nesting (left-leaning
+// operator chains), and the checker must not be what overflows.
+void check_ranges(const syntax::Node* root, std::uint32_t ntoks) {
+  struct Item {
+    const syntax::Node* node;
+    const syntax::Node* parent;
+  };
+  std::vector<Item> todo{{root, nullptr}};
+  std::size_t visited = 0;
+  while (!todo.empty()) {
+    Item it = todo.back();
+    todo.pop_back();
+    const syntax::Node* n = it.node;
+    fuzz::check(++visited < 50'000'000, "node graph too large (cycle?)");
+    fuzz::check(n->first <= n->last && n->last <= ntoks, "node range outside the stream");
+    fuzz::check(n->nslots == syntax::kind_info(n->kind).nslots, "slot count differs from its kind");
+    // A where clause may follow a tuple struct's fields, outside the
+    // generics' range.
+    bool own_range = n->kind == syntax::NodeKind::WhereClause && it.parent != nullptr &&
+                     it.parent->kind == syntax::NodeKind::Generics;
+    if (it.parent != nullptr && !own_range) {
+      fuzz::check(it.parent->first <= n->first && n->last <= it.parent->last,
+                  "child range outside its parent's", syntax::kind_info(n->kind).display);
+    }
+    auto visit = [&](const syntax::Slot& s) {
+      if (s.is_node()) {
+        todo.push_back({s.node, n});
+      } else if (s.is_token()) {
+        fuzz::check(s.ntok >= 1 && s.tok + s.ntok <= ntoks, "token slot outside the stream");
+      }
+    };
+    for (std::uint16_t i = 0; i < n->nslots; ++i) {
+      const syntax::Slot& s = n->slots[i];
+      char mode = syntax::kind_info(n->kind).slots[i].mode;
+      if (s.tag == syntax::Slot::Tag::List) {
+        fuzz::check(mode == 'L', "list in a non-list slot");
+        for (const syntax::Slot& item : s) {
+          fuzz::check(item.tag != syntax::Slot::Tag::List, "list inside a list");
+          visit(item);
+        }
+      } else {
+        if (mode == 'R') {
+          fuzz::check(!s.empty(), "required slot empty", syntax::kind_info(n->kind).display);
+        }
+        visit(s);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view src(reinterpret_cast<const char*>(data), size);
+  syntax::SourceMap map(src);
+  syntax::TokenStream ts;
+  syntax::LexError lex_err;
+  if (!syntax::lex(src, map, ts, lex_err)) return 0;
+
+  syntax::DeriveInput input;
+  syntax::ParseError err;
+  bool ok = syntax::parse_derive_input(ts, input, err);
+  // Parsing is deterministic.
+  syntax::DeriveInput again;
+  syntax::ParseError err2;
+  fuzz::check(syntax::parse_derive_input(ts, again, err2) == ok, "second parse disagrees");
+
+  if (!ok) {
+    fuzz::check(!err.messages.empty(), "parse failure without messages");
+    fuzz::check(err.messages.size() == err2.messages.size(), "second parse: other messages");
+    for (std::size_t i = 0; i < err.messages.size(); ++i) {
+      const syntax::ParseMessage& m = err.messages[i];
+      fuzz::check(!m.text.empty(), "empty parse message");
+      fuzz::check(m.text == err2.messages[i].text && m.start == err2.messages[i].start,
+                  "second parse: other message");
+      fuzz::check(m.start == syntax::kCallSite || map.knows(m.start), "message start unknown");
+      fuzz::check(m.end == syntax::kCallSite || map.knows(m.end), "message end unknown");
+    }
+    syntax::TokenStream errors = entry::compile_error_tokens(err);
+    fuzz::check(errors.size() == 9 * err.messages.size(), "compile-error tokens: wrong count");
+    fuzz::check_well_formed(errors);
+    fuzz::check_rendering_relexes(errors, "compile-error tokens do not lex back");
+    return 0;
+  }
+
+  const syntax::Node* root = input.root;
+  fuzz::check(root != nullptr && root->is(syntax::NodeKind::DeriveInput), "no DeriveInput root");
+  fuzz::check(fuzz::same_tokens(input.stream(), ts), "parser changed its tokens");
+  fuzz::check(root->first == 0 && root->last == ts.size(), "root range does not cover the input",
+              syntax::render(ts));
+  syntax::TokenStream written;
+  written.append(input.stream(), root->first, root->last);
+  fuzz::check(fuzz::same_tokens(written, ts), "written-back root differs from the input");
+  check_ranges(root, ts.size());
+  fuzz::check(syntax::debug_dump(*input.tree, root) == syntax::debug_dump(*again.tree, again.root),
+              "debug dump differs between two parses");
+  return 0;
+}

@@ -1,0 +1,10 @@
+// `#[derive(PurgifyOnDrop)]` on arbitrary bytes; see fuzz_entry.hpp for the
+// checks.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_entry.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return purgify::fuzz::fuzz_entry(purgify::fuzz::Derive::OnDrop, data, size);
+}

@@ -1,0 +1,1 @@
+struct S { #[purgify(skip skip)] a: u8 }

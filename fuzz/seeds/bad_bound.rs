@@ -1,0 +1,1 @@
+#[purgify(bound = "T: Clone,,")] struct P<T>(T);

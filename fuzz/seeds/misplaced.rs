@@ -1,0 +1,1 @@
+enum E { #[purgify(drop)] A, B(#[purgify(bound = "T: X")] u8) }

@@ -1,0 +1,1 @@
+struct Secret { bytes: Vec<u8>, pub(crate) len: usize }

@@ -1,0 +1,1 @@
+struct Größe { schlüssel: [u8; 2], 名前: String }

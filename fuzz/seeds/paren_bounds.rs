@@ -1,0 +1,1 @@
+struct P<T: (Clone) + ~const Default> { t: T }

@@ -1,0 +1,1 @@
+#[purgify(bound = "T: Copy, U: Default,")] struct P<T, U> where T: Clone { t: T, u: U }

@@ -1,0 +1,1 @@
+#[purgify(bound = r"T: Clone")] struct P<T>(T);

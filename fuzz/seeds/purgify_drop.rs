@@ -1,0 +1,1 @@
+#[purgify(drop)] struct S<T> { a: T, b: Option<T> }

@@ -1,0 +1,1 @@
+struct r#type { r#fn: u8, r#match: r#struct }

@@ -1,0 +1,1 @@
+enum E { #[purgify(skip)] A(#[purgify(skip)] u8) }

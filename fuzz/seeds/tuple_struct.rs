@@ -1,0 +1,1 @@
+pub struct Key([u8; 32], u64);

@@ -1,0 +1,1 @@
+struct W<T>(T, [T; 2]) where T: Copy;

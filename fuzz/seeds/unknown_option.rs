@@ -1,0 +1,1 @@
+#[purgify(other, drop)] struct S;
