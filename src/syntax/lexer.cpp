@@ -73,7 +73,7 @@ class Lexer {
 
   bool lex() {
     bool ok = run();
-    out_.toks.resize(ntok_);
+    out_.toks.resize(ntok_);  // drops the unused, zeroed tail
     return ok;
   }
 
@@ -91,30 +91,34 @@ class Lexer {
   }
   bool fail(const Problem& p) { return fail(p.message, p.begin, p.end); }
 
-  // Tokens are written in place into zeroed storage that grows in chunks: a
-  // Token assembled on the stack and copied in costs a store-forwarding stall,
-  // and a push_back per token does not inline.
+  // Tokens are written whole, straight into storage that grows in chunks:
+  // a push_back per token does not inline, and a token passed by reference
+  // goes through the stack (a store-forwarding stall per token).
   Token& new_token() {
-    if (ntok_ == out_.toks.size()) grow_tokens();
-    return out_.toks[ntok_++];
+    if (ntok_ == tok_cap_) grow_tokens();
+    return tok_base_[ntok_++];
   }
   void grow_tokens() {
     std::size_t have = out_.toks.size();
     out_.toks.resize(have + (have < 4096 ? 64 + have : 4096));
+    tok_base_ = out_.toks.data();
+    tok_cap_ = out_.toks.size();
   }
   void push_text(TokenKind kind, std::size_t b, std::size_t e) {
-    Token& t = new_token();
+    Token t{};
     t.kind = kind;
     t.span = span(b, e);
     t.off = static_cast<std::uint32_t>(b);
     t.len = static_cast<std::uint32_t>(e - b);
+    new_token() = t;
   }
   void push_punct(char c, Spacing sp, SpanId id) {
-    Token& t = new_token();
+    Token t{};
     t.kind = TokenKind::Punct;
     t.flag = static_cast<std::uint8_t>(sp);
     t.ch = c;
     t.span = id;
+    new_token() = t;
   }
   char peek(std::size_t i) const { return i < n_ ? s_[i] : '\0'; }
 
@@ -124,6 +128,17 @@ class Lexer {
         kClasses.mark[next] && !(next == '/' && (peek(i + 2) == '/' || peek(i + 2) == '*'));
     push_punct(s_[i], joint ? Spacing::Joint : Spacing::Alone, span(i, i + 1));
     pos_ = i + 1;
+  }
+  // The common case inline: an ASCII identifier followed by nothing that
+  // needs a second look. Everything else goes to ident().
+  bool word(std::size_t i) {
+    std::size_t e = i + 1;
+    while (e < n_ && kBytes.id_continue[static_cast<unsigned char>(s_[e])]) ++e;
+    auto c = static_cast<unsigned char>(peek(e));
+    if (c >= 0x80 || c == '#' || c == '"' || c == '\'') return ident(i);
+    push_text(TokenKind::Ident, i, e);
+    pos_ = e;
+    return true;
   }
   bool ident(std::size_t i);
   bool lifetime(std::size_t i);
@@ -142,7 +157,9 @@ class Lexer {
   TokenStream& out_;
   LexError& err_;
   std::vector<Open> stack_;
-  std::size_t ntok_ = 0;                  // tokens in use in out_.toks
+  std::size_t ntok_ = 0;  // tokens in use in out_.toks
+  std::size_t tok_cap_ = 0;
+  Token* tok_base_ = nullptr;
   std::uint32_t doc_ident_ = UINT32_MAX;  // pool offset of "doc", once written
 };
 
@@ -327,7 +344,7 @@ bool Lexer::close(std::size_t i) {
   Open o = stack_.back();
   if (o.close != c) return fail(std::string("mismatched closing delimiter: `") + c + "`", i, i + 1);
   stack_.pop_back();
-  Token& g = out_.toks[o.tok];
+  Token& g = tok_base_[o.tok];
   g.close = span(i, i + 1);
   g.span = span(o.offset, i + 1);
   g.size = static_cast<std::uint32_t>(ntok_ - o.tok - 1);
@@ -363,7 +380,12 @@ bool Lexer::run() {
     const std::size_t i = pos_;
     bool ok = true;
     switch (kClasses.of[static_cast<unsigned char>(s_[i])]) {
-      case kSpace: pos_ = i + 1; break;
+      case kSpace: {
+        std::size_t j = i + 1;
+        while (j < n_ && kClasses.of[static_cast<unsigned char>(s_[j])] == kSpace) ++j;
+        pos_ = j;
+        break;
+      }
       case kMark: mark(i); break;
       case kSlash:
         if (peek(i + 1) == '/') {
@@ -379,8 +401,8 @@ bool Lexer::run() {
       case kQuote: ok = starts_literal(s_, i) ? literal(i) : lifetime(i); break;
       case kDoubleQuote:
       case kDigit: ok = literal(i); break;
-      case kPrefix: ok = starts_literal(s_, i) ? literal(i) : ident(i); break;
-      case kIdent: ok = ident(i); break;
+      case kPrefix: ok = starts_literal(s_, i) ? literal(i) : word(i); break;
+      case kIdent: ok = word(i); break;
       case kNonAscii: ok = non_ascii(i); break;
       case kOther:
         ok = fail("unknown start of token: " + escaped_char(static_cast<unsigned char>(s_[i])), i,
