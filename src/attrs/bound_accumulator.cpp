@@ -1,5 +1,7 @@
 #include "attrs/bound_accumulator.hpp"
 
+#include "syntax/visit.hpp"
+
 namespace purgify::attrs {
 
 using syntax::Node;
@@ -7,38 +9,8 @@ using syntax::NodeKind;
 using syntax::Slot;
 namespace slot = syntax::slot;
 
-namespace {
-
-template <class OnPath>
-void walk_node(const Node* n, OnPath& on_path);
-
-template <class OnPath>
-void walk_slot(const Slot& s, OnPath& on_path) {
-  if (s.tag == Slot::Tag::Node) {
-    walk_node(s.node, on_path);
-  } else if (s.tag == Slot::Tag::List) {
-    for (const Slot& item : s) walk_slot(item, on_path);
-  }
-}
-
-// The standard walk, with a path handed to `on_path` instead of entered. A
-// `use<..>` capture list names parameters, not types, so it finds nothing.
-template <class OnPath>
-void walk_node(const Node* n, OnPath& on_path) {
-  if (n == nullptr) return;
-  switch (n->kind) {
-    case NodeKind::Path: on_path(n); return;
-    case NodeKind::PreciseCapture: return;
-    default: break;
-  }
-  for (std::uint16_t i = 0; i < n->nslots; ++i) walk_slot(n->slots[i], on_path);
-}
-
-}  // namespace
-
 void BoundAccumulator::visit_type(const Node* ty) {
-  auto on_path = [this](const Node* path) { visit_path(path); };
-  walk_node(ty, on_path);
+  syntax::walk(ty, [this](const Node* path) { visit_path(path); });
 }
 
 void BoundAccumulator::visit_path(const Node* path) {

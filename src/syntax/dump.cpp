@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "syntax/parser.hpp"
+
 namespace purgify::syntax {
 
 namespace {
@@ -74,6 +76,13 @@ class Dumper {
     const KindInfo& info = kind_info(n->kind);
     out_ += info.display;
     if (info.nslots == 0) return;
+    // A long operator chain makes a tree deeper than the parser's nesting
+    // limit; past this depth the dump shows `{ .. }` instead of recursing on.
+    if (depth_ >= kMaxDepth) {
+      out_ += " { .. }";
+      return;
+    }
+    ++depth_;
     out_ += " { ";
     for (std::uint16_t i = 0; i < info.nslots; ++i) {
       if (i != 0) out_ += ", ";
@@ -82,9 +91,13 @@ class Dumper {
       slot(n->slots[i], info.slots[i]);
     }
     out_ += " }";
+    --depth_;
   }
 
  private:
+  static constexpr int kMaxDepth = 2 * kMaxNesting;
+  int depth_ = 0;
+
   void slot(const Slot& s, const SlotInfo& info) {
     std::string_view name = info.name;
     if (info.mode == 'L') {
