@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
   }
-  fuzz::check(fuzz::same_shape(ts, detached), "lex and lex_detached give different tokens");
+  fuzz::check(fuzz::same_shape(ts, detached, true), "lex and lex_detached give different tokens");
 
   fuzz::check_well_formed(ts);
   fuzz::check_spans_known(ts, map);
@@ -57,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   (void)syntax::render(ts, &map);
-  fuzz::check_rendering_relexes(ts, "rendering does not lex back");
+  fuzz::check_rendering_relexes(ts, "rendering does not lex back", true);
   return 0;
 }

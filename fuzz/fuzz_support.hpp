@@ -65,15 +65,25 @@ inline void check_spans_known(const syntax::TokenStream& ts, const syntax::Sourc
   }
 }
 
-// Same kinds, texts, mark characters and spacings, delimiters and group
-// sizes; spans are not compared.
-inline bool same_shape(const syntax::TokenStream& a, const syntax::TokenStream& b) {
+// Same kinds, texts, mark characters, delimiters and group sizes; the
+// spacing of a mark is compared only where the next token of its group is a
+// mark too (elsewhere joint and alone read the same). Spans are not compared.
+inline bool same_shape(const syntax::TokenStream& a, const syntax::TokenStream& b,
+                       bool all_spacing = false) {
   if (a.size() != b.size()) return false;
+  std::vector<std::uint32_t> ends;  // ends of the enclosing groups
   for (std::uint32_t i = 0; i < a.size(); ++i) {
+    while (!ends.empty() && ends.back() == i) ends.pop_back();
     const syntax::Token& x = a[i];
     const syntax::Token& y = b[i];
-    if (x.kind != y.kind || x.flag != y.flag || x.ch != y.ch) return false;
-    if (x.kind == syntax::TokenKind::Group && x.size != y.size) return false;
+    if (x.kind != y.kind || x.ch != y.ch) return false;
+    if (x.kind == syntax::TokenKind::Group) {
+      if (x.flag != y.flag || x.size != y.size) return false;
+      ends.push_back(i + 1 + x.size);
+    } else if (x.kind == syntax::TokenKind::Punct && x.flag != y.flag) {
+      std::uint32_t end = ends.empty() ? a.size() : ends.back();
+      if (all_spacing || (i + 1 < end && a[i + 1].kind == syntax::TokenKind::Punct)) return false;
+    }
     if ((x.kind == syntax::TokenKind::Ident || x.kind == syntax::TokenKind::Literal) &&
         a.text_of(x) != b.text_of(y)) {
       return false;
@@ -84,7 +94,7 @@ inline bool same_shape(const syntax::TokenStream& a, const syntax::TokenStream& 
 
 // Same shape and the same spans.
 inline bool same_tokens(const syntax::TokenStream& a, const syntax::TokenStream& b) {
-  if (!same_shape(a, b)) return false;
+  if (!same_shape(a, b, true)) return false;
   for (std::uint32_t i = 0; i < a.size(); ++i) {
     const syntax::Token& x = a[i];
     const syntax::Token& y = b[i];
@@ -93,14 +103,19 @@ inline bool same_tokens(const syntax::TokenStream& a, const syntax::TokenStream&
   return true;
 }
 
-// The rendering lexes back into the same tokens, and renders the same again.
-inline void check_rendering_relexes(const syntax::TokenStream& ts, const char* what) {
+// The rendering lexes back into the same tokens. `all_spacing` for tokens as
+// the lexer makes them, whose every spacing must survive, and so must the
+// rendering itself.
+inline void check_rendering_relexes(const syntax::TokenStream& ts, const char* what,
+                                    bool all_spacing = false) {
   std::string text = syntax::render(ts);
   syntax::TokenStream again;
   syntax::LexError err;
   if (!syntax::lex_detached(text, again, err)) fail(what, err.message + " in: " + text);
-  if (!same_shape(ts, again)) fail(what, text + "\n  re-rendered: " + syntax::render(again));
-  check(syntax::render(again) == text, what, text);
+  if (!same_shape(ts, again, all_spacing)) {
+    fail(what, text + "\n  re-rendered: " + syntax::render(again));
+  }
+  if (all_spacing) check(syntax::render(again) == text, what, text);
 }
 
 }  // namespace purgify::fuzz
