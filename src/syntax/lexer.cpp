@@ -2,6 +2,7 @@
 // groups. Literals are scanned in lexer_literals.cpp.
 #include "syntax/lexer.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -371,10 +372,12 @@ bool Lexer::run() {
     return fail("stream did not contain valid UTF-8", bad, bad + 1);
   }
   out_.text.assign(s_);
-  // At most about one token per two bytes in real text; this only reserves
-  // address space, the pages are touched as the tokens are written.
-  out_.toks.reserve(n_ / 2 + 16);
-  if (map_) map_->reserve(n_ / 2 + 16);
+  // Real code has a token per 3 to 8 bytes. Reserving address space is cheap
+  // (pages are touched only as tokens are written) and saves the copies of
+  // repeated growth; past the estimate the vectors grow as usual.
+  const std::size_t estimate = std::min<std::size_t>(n_ / 3 + 16, std::size_t{1} << 24);
+  out_.toks.reserve(estimate);
+  if (map_) map_->reserve(estimate + estimate / 4);
   if (s_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
   while (pos_ < n_) {
     const std::size_t i = pos_;
