@@ -24,16 +24,18 @@ void BoundAccumulator::visit_path(const Node* path) {
   if (segment == nullptr) return;
   std::string_view name = ts.text_of(segment->token(slot::PathSegment::ident));
 
-  for (const Slot& p : input_generics->list(slot::Generics::params)) {
-    if (!p.is_node() || !p.node->is(NodeKind::TypeParam)) continue;
-    std::uint32_t tok = p.node->token(slot::TypeParam::ident);
-    if (ts.text_of(tok) != name) continue;
-    for (const Ident& found : found_params) {
-      if (found.text == name) return;
+  if (!indexed_) {
+    for (const Slot& p : input_generics->list(slot::Generics::params)) {
+      if (!p.is_node() || !p.node->is(NodeKind::TypeParam)) continue;
+      std::uint32_t tok = p.node->token(slot::TypeParam::ident);
+      params_.try_emplace(ts.text_of(tok), Param{tok, false});
     }
-    found_params.push_back(Ident{std::string(name), ts[tok].span});
-    return;
+    indexed_ = true;
   }
+  auto it = params_.find(name);
+  if (it == params_.end() || it->second.found) return;
+  it->second.found = true;
+  found_params.push_back(Ident{std::string(name), ts[it->second.ident].span});
 }
 
 }  // namespace purgify::attrs

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "syntax/token.hpp"
@@ -30,7 +31,15 @@ struct BoundAccumulator {
   void visit_path(const syntax::Node* path);
 
  private:
+  // A type parameter by name (the first declared one wins), and whether a
+  // path named it yet: each path is one look-up, not a scan of the list.
+  struct Param {
+    std::uint32_t ident;
+    bool found;
+  };
   const syntax::Tree* tree_;
+  std::unordered_map<std::string_view, Param> params_;
+  bool indexed_ = false;
 
  public:
   const syntax::Node* input_generics;  // NodeKind::Generics, read only
