@@ -8,6 +8,7 @@
 #include "expand/stop.hpp"
 #include "syntax/dump.hpp"
 #include "syntax/literal.hpp"
+#include "syntax/paths.hpp"
 
 namespace purgify::attrs {
 
@@ -16,22 +17,10 @@ using syntax::Node;
 using syntax::NodeKind;
 using syntax::Slot;
 using syntax::TokenStream;
+using syntax::path_is_ident;
 namespace slot = syntax::slot;
 
 namespace {
-
-// No leading `::`, one segment, no generic arguments, and that identifier.
-bool path_is_ident(const TokenStream& ts, const Node* path, std::string_view word) {
-  if (path->has(slot::Path::leading_colon)) return false;
-  const Node* segment = nullptr;
-  for (const Slot& s : path->list(slot::Path::segments)) {
-    if (!s.is_node()) continue;
-    if (segment != nullptr) return false;
-    segment = s.node;
-  }
-  return segment != nullptr && !segment->has(slot::PathSegment::arguments) &&
-         ts.text_of(segment->token(slot::PathSegment::ident)) == word;
-}
 
 const Node* meta_path(const Node* meta) {
   switch (meta->kind) {

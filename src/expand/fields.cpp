@@ -5,6 +5,7 @@
 
 #include "expand/stop.hpp"
 #include "syntax/dump.hpp"
+#include "syntax/paths.hpp"
 
 namespace purgify::expand {
 
@@ -14,6 +15,7 @@ using syntax::Node;
 using syntax::NodeKind;
 using syntax::Slot;
 using syntax::TokenStream;
+using syntax::path_is_ident;
 namespace slot = syntax::slot;
 
 namespace {
@@ -26,17 +28,6 @@ std::vector<const Node*> nodes_of(const Slot& list) {
     if (s.is_node()) out.push_back(s.node);
   }
   return out;
-}
-
-// True when `path` is exactly the one identifier `word`: no leading `::`, one
-// segment, no generic arguments.
-bool path_is_ident(const TokenStream& ts, const Node* path, std::string_view word) {
-  if (path == nullptr || path->has(slot::Path::leading_colon)) return false;
-  std::vector<const Node*> segments = nodes_of(path->list(slot::Path::segments));
-  if (segments.size() != 1) return false;
-  const Node* seg = segments.front();
-  if (seg->has(slot::PathSegment::arguments)) return false;
-  return ts.is_ident(seg->token(slot::PathSegment::ident), word);
 }
 
 // The fields of a Fields::Named / Fields::Unnamed node (none for a unit).
