@@ -35,6 +35,14 @@ void one_line(std::string& out, std::string_view text) {
   }
 }
 
+// Lexes one record; on failure writes its error line and returns false.
+bool lex_record(std::string_view rec, SourceMap& map, syntax::TokenStream& toks, std::string& out) {
+  syntax::LexError err;
+  if (syntax::lex(rec, map, toks, err)) return true;
+  out += "error: " + err.message + " " + position(map, err.span) + "\n";
+  return false;
+}
+
 }  // namespace
 
 std::vector<std::string_view> split_records(std::string_view text) {
@@ -60,11 +68,7 @@ std::string check_records(std::string_view text) {
   for (std::string_view rec : split_records(text)) {
     SourceMap map(rec);
     syntax::TokenStream toks;
-    syntax::LexError lex_err;
-    if (!syntax::lex(rec, map, toks, lex_err)) {
-      out += "error: " + lex_err.message + " " + position(map, lex_err.span) + "\n";
-      continue;
-    }
+    if (!lex_record(rec, map, toks, out)) continue;
     syntax::DeriveInput input;
     syntax::ParseError err;
     if (syntax::parse_derive_input(std::move(toks), input, err)) {
@@ -84,11 +88,7 @@ std::string expand_records(std::string_view text, Derive derive, bool spans) {
   for (std::string_view rec : split_records(text)) {
     SourceMap map(rec);
     syntax::TokenStream toks;
-    syntax::LexError lex_err;
-    if (!syntax::lex(rec, map, toks, lex_err)) {
-      out += "error: " + lex_err.message + " " + position(map, lex_err.span) + "\n";
-      continue;
-    }
+    if (!lex_record(rec, map, toks, out)) continue;
     entry::EntryResult r = derive == Derive::Purgify
                                ? entry::derive_purgify(std::move(toks))
                                : entry::derive_purgify_on_drop(std::move(toks));
