@@ -9,6 +9,7 @@
 
 #include "attrs/bounds.hpp"
 #include "attrs/purgify_attrs.hpp"
+#include "derive_fixture.hpp"
 #include "expand/stop.hpp"
 #include "syntax/dump.hpp"
 #include "syntax/lexer.hpp"
@@ -31,20 +32,7 @@ constexpr const char kSkipOnType[] =
     "The #[purgify(skip)] attribute is not allowed on a `struct` or `enum`. Use it on a field "
     "or variant instead.";
 
-struct Parsed {
-  syntax::SourceMap map;
-  syntax::DeriveInput input;
-};
-
-void parse_source(std::string_view src, Parsed& out) {
-  out.map = syntax::SourceMap(src);
-  TokenStream tokens;
-  syntax::LexError lex_err;
-  ASSERT_TRUE(syntax::lex(src, out.map, tokens, lex_err)) << lex_err.message;
-  syntax::ParseError err;
-  ASSERT_TRUE(syntax::parse_derive_input(std::move(tokens), out.input, err))
-      << src << ": " << (err.messages.empty() ? "" : err.first());
-}
+using testing::Parsed;
 
 // The options, or the stop message.
 struct Outcome {
@@ -63,8 +51,7 @@ Outcome run(const Parsed& p) {
 }
 
 std::string stop_message(std::string_view src) {
-  Parsed p;
-  parse_source(src, p);
+  Parsed p(src);
   if (p.input.root == nullptr) return "<no parse>";
   Outcome o = run(p);
   return o.attrs.has_value() ? "<no stop>" : o.message;
@@ -92,8 +79,7 @@ std::string summary(const PurgifyAttrs& a) {
 }
 
 std::string options(std::string_view src) {
-  Parsed p;
-  parse_source(src, p);
+  Parsed p(src);
   if (p.input.root == nullptr) return "<no parse>";
   Outcome o = run(p);
   return o.attrs.has_value() ? summary(*o.attrs) : "stop: " + o.message;
@@ -266,8 +252,7 @@ TEST(PurgifyAttrs, UnknownOptionDumpsThePath) {
       "#[purgify(other(drop))] struct S;",
   };
   for (const char* src : sources) {
-    Parsed p;
-    parse_source(src, p);
+    Parsed p(src);
     ASSERT_NE(p.input.root, nullptr) << src;
     Outcome o = run(p);
     ASSERT_FALSE(o.attrs.has_value()) << src;
@@ -280,8 +265,7 @@ TEST(PurgifyAttrs, UnknownOptionDumpsThePath) {
 }
 
 TEST(PurgifyAttrs, ItemsAreHandledOneByOne) {
-  Parsed p;
-  parse_source("#[purgify(drop, other)] #[purgify(bound = \"\")] struct S;", p);
+  Parsed p("#[purgify(drop, other)] #[purgify(bound = \"\")] struct S;");
   ASSERT_NE(p.input.root, nullptr);
   PurgifyAttrs a;
   try {
@@ -294,8 +278,7 @@ TEST(PurgifyAttrs, ItemsAreHandledOneByOne) {
   EXPECT_FALSE(a.user_bounds.has_value());
 
   // `other` first: the flag is never set.
-  Parsed q;
-  parse_source("#[purgify(other, drop)] struct S;", q);
+  Parsed q("#[purgify(other, drop)] struct S;");
   ASSERT_NE(q.input.root, nullptr);
   PurgifyAttrs b;
   EXPECT_THROW(parse_attr(b, q.input, first_type_attr(q), nullptr, nullptr), expand::Stop);
@@ -310,8 +293,7 @@ TEST(PurgifyAttrs, UnparsableListDumpsTheWholeAttribute) {
       "#[purgify(bound = )] struct S;",
   };
   for (const char* src : sources) {
-    Parsed p;
-    parse_source(src, p);
+    Parsed p(src);
     ASSERT_NE(p.input.root, nullptr) << src;
     const Node* attr = first_type_attr(p);
     const Node* meta = attr->child(slot::Attribute::meta);
@@ -330,8 +312,7 @@ TEST(PurgifyAttrs, UnparsableListDumpsTheWholeAttribute) {
 TEST(PurgifyAttrs, UnparsableListOnAFieldIsReportedByTheOptionParser) {
   // Options come before the skip test, so the message dumps the whole
   // attribute (with its `#`), not only its content.
-  Parsed p;
-  parse_source("struct S { #[purgify(skip skip)] a: u8 }", p);
+  Parsed p("struct S { #[purgify(skip skip)] a: u8 }");
   ASSERT_NE(p.input.root, nullptr);
   std::string m = run(p).message;
   EXPECT_EQ(m.rfind("error parsing attribute: ", 0), 0u) << m;
@@ -370,8 +351,7 @@ TEST(PurgifyAttrs, BadBoundStrings) {
   };
   for (const BadBound& c : cases) {
     std::string src = std::string("#[purgify(bound = ") + c.literal + ")] struct S;";
-    Parsed p;
-    parse_source(src, p);
+    Parsed p(src);
     ASSERT_NE(p.input.root, nullptr) << src;
     std::string m = run(p).message;
     std::string prefix = "error parsing bounds: " + lit_dump(p) + " (";
@@ -396,8 +376,7 @@ TEST(PurgifyAttrs, ContentFaultBeforeSuffix) {
 }
 
 TEST(PurgifyAttrs, Unions) {
-  Parsed p;
-  parse_source("#[purgify(drop)] #[derive(Copy)] union U { #[purgify(other)] a: u8, b: u16 }", p);
+  Parsed p("#[purgify(drop)] #[derive(Copy)] union U { #[purgify(other)] a: u8, b: u16 }");
   ASSERT_NE(p.input.root, nullptr);
   const Node* data = p.input.root->child(slot::DeriveInput::data);
   ASSERT_TRUE(data->is(NodeKind::DataUnion));
@@ -439,8 +418,7 @@ TEST(Bounds, EveryTokenCarriesTheLiteralSpan) {
   const std::string_view src =
       "#[purgify(bound = \"for<'x> T: Fn(&'x [u8; 2]) -> U + Tr<{ 1 }>, 'a: 'b,\")]\n"
       "struct S;";
-  Parsed p;
-  parse_source(src, p);
+  Parsed p(src);
   ASSERT_NE(p.input.root, nullptr);
   Outcome o = run(p);
   ASSERT_TRUE(o.attrs.has_value()) << o.message;
@@ -450,7 +428,7 @@ TEST(Bounds, EveryTokenCarriesTheLiteralSpan) {
   EXPECT_TRUE(b.trailing_comma);
   // Every identifier, mark, literal and opening delimiter shows the
   // literal's position.
-  std::string rendered = syntax::render(b.tokens, &p.map);
+  std::string rendered = syntax::render(b.tokens, &p.map());
   std::size_t marks = 0;
   for (std::size_t at = rendered.find('@'); at != std::string::npos;
        at = rendered.find('@', at + 1)) {
@@ -465,7 +443,7 @@ TEST(Bounds, EveryTokenCarriesTheLiteralSpan) {
       EXPECT_EQ(t.open, t.span);
       EXPECT_EQ(t.close, t.span);
     }
-    EXPECT_EQ(p.map.start_of(t.span).column, 19u);
+    EXPECT_EQ(p.map().start_of(t.span).column, 19u);
   }
 }
 

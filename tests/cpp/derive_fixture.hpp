@@ -32,6 +32,8 @@ struct Parsed {
   Lexed lexed;
   syntax::DeriveInput input;
 
+  // Empty, for tests that parse tokens they built themselves into `input`.
+  Parsed() : lexed("") {}
   explicit Parsed(std::string_view text) : lexed(text) {
     syntax::ParseError err;
     // Thrown rather than asserted: every test reads the tree right after.

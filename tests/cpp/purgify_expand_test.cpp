@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "derive_fixture.hpp"
 #include "expand/fields.hpp"
 #include "expand/purgify.hpp"
 #include "expand/stop.hpp"
@@ -17,20 +18,7 @@ namespace {
 
 using syntax::TokenStream;
 
-struct Parsed {
-  syntax::SourceMap map;
-  syntax::DeriveInput input;
-};
-
-void parse_source(std::string_view src, Parsed& out) {
-  out.map = syntax::SourceMap(src);
-  TokenStream tokens;
-  syntax::LexError lex_err;
-  ASSERT_TRUE(syntax::lex(src, out.map, tokens, lex_err)) << lex_err.message;
-  syntax::ParseError err;
-  ASSERT_TRUE(syntax::parse_derive_input(std::move(tokens), out.input, err))
-      << src << ": " << (err.messages.empty() ? "" : err.first());
-}
+using testing::Parsed;
 
 // Canonical rendering of Rust text, as the lexer splits it.
 std::string canonical(std::string_view text) {
@@ -45,8 +33,7 @@ std::string canonical(std::string_view text) {
 std::string expand_source(std::string_view src) {
   std::string body;
   {
-    Parsed p;
-    parse_source(src, p);
+    Parsed p(src);
     if (p.input.root == nullptr) return "<no parse>";
     TokenStream method;
     method.ident("purgify");
@@ -56,8 +43,7 @@ std::string expand_source(std::string_view src) {
       body = "<body stops: " + s.message + ">";
     }
   }
-  Parsed p;
-  parse_source(src, p);
+  Parsed p(src);
   std::string out;
   try {
     out = syntax::render(derive_purgify_impl(std::move(p.input)));
@@ -150,8 +136,7 @@ TEST(PurgifyExpand, DropImpl) {
 
 TEST(PurgifyExpand, Body) {
   // The body sits unchanged in the method's braces.
-  Parsed p;
-  parse_source("struct S { a: u8, #[purgify(skip)] b: u8 }", p);
+  Parsed p("struct S { a: u8, #[purgify(skip)] b: u8 }");
   ASSERT_NE(p.input.root, nullptr);
   EXPECT_EQ(syntax::render(derive_purgify_impl(std::move(p.input))),
             canonical("impl ::purgify::Purgify for S { fn purgify(&mut self) { match self { "
@@ -177,10 +162,9 @@ TEST(PurgifyExpand, Stops) {
 TEST(PurgifyExpand, Spans) {
   // The inferred predicate: the declared parameter, then a call-site `:` and
   // `Purgify`. Made tokens are call-site; copied ones keep their spans.
-  Parsed p;
-  parse_source("struct S<T>(u8, T);", p);
+  Parsed p("struct S<T>(u8, T);");
   ASSERT_NE(p.input.root, nullptr);
-  EXPECT_EQ(syntax::render(derive_purgify_impl(std::move(p.input)), &p.map),
+  EXPECT_EQ(syntax::render(derive_purgify_impl(std::move(p.input)), &p.map()),
             "impl@- <@1:9 T@1:10 >@1:11 :@-:@- purgify@- :@-:@- Purgify@- for@- S@1:8 <@1:9 "
             "T@1:10 >@1:11 where@- T@1:10 :@- Purgify@- {@- fn@- purgify@- (@- &@- mut@- self@- ) "
             "{@- match@- self@- {@- #@- [@- allow@- (@- unused_variables@- ,@- "
@@ -194,10 +178,9 @@ TEST(PurgifyExpand, UserBoundSpans) {
   // commas are made here; the input's own where clause keeps its spans.
   const std::string_view src =
       "#[purgify(bound = \"T: A, U: B\", drop)]\nstruct S<T, U> where T: C { a: T }";
-  Parsed p;
-  parse_source(src, p);
+  Parsed p(src);
   ASSERT_NE(p.input.root, nullptr);
-  std::string out = syntax::render(derive_purgify_impl(std::move(p.input)), &p.map);
+  std::string out = syntax::render(derive_purgify_impl(std::move(p.input)), &p.map());
   const std::string where =
       "where@2:16 T@2:22 :@2:23 C@2:25 ,@- T@1:19 :@1:19 A@1:19 ,@- U@1:19 :@1:19 B@1:19 {@-";
   std::size_t first = out.find(where);
