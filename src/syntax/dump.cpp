@@ -3,6 +3,7 @@
 #include "syntax/dump.hpp"
 
 #include <string_view>
+#include <vector>
 
 #include "syntax/parser.hpp"
 
@@ -237,12 +238,25 @@ class Dumper {
     return 1;
   }
 
-  // The token trees [begin, end) as a raw token stream's items.
+  // The token trees [begin, end) as a raw token stream's items. Token groups
+  // nest without limit (an attribute's tokens are never parsed), so groups
+  // are entered on a stack of their own, not by recursion.
   void stream(std::uint32_t begin, std::uint32_t end) {
-    bool first = true;
-    for (std::uint32_t i = begin; i < end;) {
-      if (!first) out_ += ", ";
-      first = false;
+    struct Level {
+      std::uint32_t end;
+      bool first;
+    };
+    std::vector<Level> levels{{end, true}};
+    for (std::uint32_t i = begin;;) {
+      if (i >= levels.back().end) {
+        if (levels.size() == 1) break;
+        levels.pop_back();
+        out_ += "])";
+        continue;
+      }
+      const std::uint32_t level_end = levels.back().end;
+      if (!levels.back().first) out_ += ", ";
+      levels.back().first = false;
       const Token& t = ts_[i];
       switch (t.kind) {
         case TokenKind::Ident:
@@ -261,12 +275,12 @@ class Dumper {
           out_ += "Group(";
           out_ += delimiter_name(t.delimiter());
           out_ += ", [";
-          stream(i + 1, i + 1 + t.size);
-          out_ += "])";
-          i = ts_.next(i);
+          levels.push_back({i + 1 + t.size, true});
+          ++i;
           break;
         case TokenKind::Punct: {
-          if (t.ch == '\'' && t.joint() && i + 1 < end && ts_[i + 1].kind == TokenKind::Ident) {
+          if (t.ch == '\'' && t.joint() && i + 1 < level_end &&
+              ts_[i + 1].kind == TokenKind::Ident) {
             out_ += "Lifetime('";
             out_ += ts_.text_of(i + 1);
             out_ += ")";
@@ -274,7 +288,7 @@ class Dumper {
             break;
           }
           const char* name = nullptr;
-          std::uint32_t n = op_length(i, end, &name);
+          std::uint32_t n = op_length(i, level_end, &name);
           if (name != nullptr) {
             out_ += name;
           } else {
