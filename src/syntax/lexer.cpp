@@ -81,7 +81,7 @@ class Lexer {
  private:
   bool run();
 
-  SpanId span(std::size_t b, std::size_t e) {
+  [[gnu::always_inline]] SpanId span(std::size_t b, std::size_t e) {
     return map_ ? map_->add(static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(e))
                 : kCallSite;
   }
@@ -95,7 +95,7 @@ class Lexer {
   // Tokens are written whole, straight into storage that grows in chunks:
   // a push_back per token does not inline, and a token passed by reference
   // goes through the stack (a store-forwarding stall per token).
-  Token& new_token() {
+  [[gnu::always_inline]] Token& new_token() {
     if (ntok_ == tok_cap_) grow_tokens();
     return tok_base_[ntok_++];
   }
@@ -105,7 +105,7 @@ class Lexer {
     tok_base_ = out_.toks.data();
     tok_cap_ = out_.toks.size();
   }
-  void push_text(TokenKind kind, std::size_t b, std::size_t e) {
+  [[gnu::always_inline]] void push_text(TokenKind kind, std::size_t b, std::size_t e) {
     Token t{};
     t.kind = kind;
     t.span = span(b, e);
@@ -113,7 +113,7 @@ class Lexer {
     t.len = static_cast<std::uint32_t>(e - b);
     new_token() = t;
   }
-  void push_punct(char c, Spacing sp, SpanId id) {
+  [[gnu::always_inline]] void push_punct(char c, Spacing sp, SpanId id) {
     Token t{};
     t.kind = TokenKind::Punct;
     t.flag = static_cast<std::uint8_t>(sp);
@@ -123,7 +123,7 @@ class Lexer {
   }
   char peek(std::size_t i) const { return i < n_ ? s_[i] : '\0'; }
 
-  void mark(std::size_t i) {
+  [[gnu::always_inline]] void mark(std::size_t i) {
     auto next = static_cast<unsigned char>(peek(i + 1));
     bool joint =
         kClasses.mark[next] && !(next == '/' && (peek(i + 2) == '/' || peek(i + 2) == '*'));
@@ -132,7 +132,7 @@ class Lexer {
   }
   // The common case inline: an ASCII identifier followed by nothing that
   // needs a second look. Everything else goes to ident().
-  bool word(std::size_t i) {
+  [[gnu::always_inline]] bool word(std::size_t i) {
     std::size_t e = i + 1;
     while (e < n_ && kBytes.id_continue[static_cast<unsigned char>(s_[e])]) ++e;
     auto c = static_cast<unsigned char>(peek(e));
