@@ -1,6 +1,7 @@
 #include "syntax/token.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "syntax/source_map.hpp"
 
@@ -162,14 +163,38 @@ const char* opener(Delimiter d) {
   return "";
 }
 
-// Renders [begin, end); `glue` is true when the previous token was a joint
-// mark (so no space goes before the next token).
+// Renders [begin, end). Groups are entered on a stack of their own, not by
+// recursion: token groups nest without limit. `glue` is true when the
+// previous token was a joint mark (no space before the next token); a
+// none-delimited group shares the state of the stream around it.
 void render_range(const TokenStream& s, std::uint32_t begin, std::uint32_t end,
-                  const SourceMap* spans, std::string& out, bool& first, bool& glue) {
-  for (std::uint32_t i = begin; i < end; i = s.next(i)) {
+                  const SourceMap* spans, std::string& out) {
+  struct Frame {
+    std::uint32_t outer_end;
+    Delimiter delimiter;
+    bool nonempty;
+  };
+  std::vector<Frame> frames;
+  bool first = true;
+  bool glue = false;
+  for (std::uint32_t i = begin;;) {
+    if (i >= end) {
+      if (frames.empty()) break;
+      Frame f = frames.back();
+      frames.pop_back();
+      end = f.outer_end;
+      if (f.delimiter == Delimiter::None) continue;
+      if (f.nonempty) out.push_back(' ');
+      out += closer(f.delimiter);
+      first = false;
+      glue = false;
+      continue;
+    }
     const Token& t = s.toks[i];
     if (t.kind == TokenKind::Group && t.delimiter() == Delimiter::None) {
-      render_range(s, i + 1, i + 1 + t.size, spans, out, first, glue);
+      frames.push_back({end, Delimiter::None, false});
+      end = i + 1 + t.size;
+      ++i;
       continue;
     }
     if (!first && !glue) out.push_back(' ');
@@ -186,20 +211,16 @@ void render_range(const TokenStream& s, std::uint32_t begin, std::uint32_t end,
         put_span(out, spans, t.span);
         glue = t.spacing() == Spacing::Joint;
         break;
-      case TokenKind::Group: {
+      case TokenKind::Group:
         out += opener(t.delimiter());
         put_span(out, spans, t.open);
-        if (t.size != 0) {
-          out.push_back(' ');
-          bool inner_first = true;
-          bool inner_glue = false;
-          render_range(s, i + 1, i + 1 + t.size, spans, out, inner_first, inner_glue);
-          out.push_back(' ');
-        }
-        out += closer(t.delimiter());
+        if (t.size != 0) out.push_back(' ');
+        frames.push_back({end, t.delimiter(), t.size != 0});
+        end = i + 1 + t.size;
+        first = true;
         break;
-      }
     }
+    ++i;
   }
 }
 
@@ -208,9 +229,7 @@ void render_range(const TokenStream& s, std::uint32_t begin, std::uint32_t end,
 std::string render(const TokenStream& s, std::uint32_t begin, std::uint32_t end,
                    const SourceMap* spans) {
   std::string out;
-  bool first = true;
-  bool glue = false;
-  render_range(s, begin, end, spans, out, first, glue);
+  render_range(s, begin, end, spans, out);
   return out;
 }
 
