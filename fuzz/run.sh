@@ -23,6 +23,7 @@ pids=()
 for t in $targets; do
   seeds=$root/fuzz/seeds
   [ "$t" = fuzz_fragments ] && seeds=$root/fuzz/seeds_fragments
+  [ "$t" = fuzz_c_abi ] && seeds=$root/fuzz/seeds_c_abi
   mkdir -p "$run/$t" "$run/$t-artifacts"
   args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=8192
         -dict="$root/fuzz/rust.dict" -artifact_prefix="$run/$t-artifacts/"

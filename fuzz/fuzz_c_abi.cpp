@@ -1,0 +1,217 @@
+// The C ABI on token buffers that the lexer would never make: identifier and
+// literal texts of any bytes, any span ids, and (in raw mode) the bytes taken
+// as the buffer itself. The answer must be one of the three statuses with a
+// usable payload: tokens that are well formed with span ids below `nspans`,
+// a known stop message, or an internal error; a well-formed buffer is never
+// refused, and the same buffer gets the same answer twice.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "entry/c_abi.h"
+#include "fuzz_entry.hpp"
+#include "fuzz_support.hpp"
+#include "syntax/token.hpp"
+
+using namespace purgify;
+
+namespace {
+
+class Reader {
+ public:
+  Reader(const std::uint8_t* p, std::size_t n) : p_(p), n_(n) {}
+  bool done() const { return i_ >= n_; }
+  std::uint8_t byte() { return i_ < n_ ? p_[i_++] : 0; }
+  std::string_view bytes(std::size_t k) {
+    k = k < n_ - i_ ? k : n_ - i_;
+    std::string_view s(reinterpret_cast<const char*>(p_ + i_), k);
+    i_ += k;
+    return s;
+  }
+  std::size_t left() const { return n_ - i_; }
+
+ private:
+  const std::uint8_t* p_;
+  std::size_t n_;
+  std::size_t i_ = 0;
+};
+
+constexpr std::string_view kMarks = "=<>!~+-*/%^&|@.,;:#$?'";
+constexpr const char* kWords[] = {
+    "struct", "enum", "union", "purgify", "skip",  "bound",  "drop",  "where", "for",
+    "impl",   "fn",   "dyn",   "pub",     "crate", "in",     "const", "mut",   "r#type",
+    "Self",   "self", "match", "if",      "as",    "unsafe", "_",     "doc",   "T",
+};
+constexpr const char* kLiterals[] = {
+    "\"T: Clone\"",
+    "r#\"T: Copy\"#",
+    "\"\"",
+    "\"x\"suffix",
+    "b\"x\"",
+    "1",
+    "'a'",
+    "1.5",
+    "\"",
+    "r#\"",
+    "r",
+    "\"\\u{110000}\"",
+    "\"\\",
+    "c\"x\"",
+    "0x",
+    "\"T: (\"",
+    "\"'a: 'b\"",
+    "-1",
+    "\"\\x80\"",
+    "br\"x\"",
+};
+
+struct Buffer {
+  std::vector<PurgifyToken> toks;
+  std::string text;
+  std::uint32_t nspans = 1;
+};
+
+PurgifyToken leaf(std::uint8_t kind, std::string& pool, std::string_view text) {
+  PurgifyToken t{};
+  t.kind = kind;
+  t.off = static_cast<std::uint32_t>(pool.size());
+  t.len = static_cast<std::uint32_t>(text.size());
+  pool += text;
+  return t;
+}
+
+// A well-formed buffer described by the bytes: a stream of small operations.
+Buffer build(Reader& r) {
+  Buffer b;
+  b.nspans = 1 + r.byte() % 64;
+  std::vector<std::size_t> open;
+  while (!r.done() && b.toks.size() < 4096) {
+    std::uint8_t op = r.byte();
+    PurgifyToken t{};
+    switch (op % 8) {
+      case 0:
+        t.kind = 3;
+        t.flag = r.byte() % 4;
+        t.open = r.byte() % b.nspans;
+        t.close = r.byte() % b.nspans;
+        open.push_back(b.toks.size());
+        break;
+      case 1:
+        if (!open.empty()) {
+          PurgifyToken& g = b.toks[open.back()];
+          g.size = static_cast<std::uint32_t>(b.toks.size() - open.back() - 1);
+          open.pop_back();
+        }
+        continue;
+      case 2:
+      case 3: {
+        std::string_view text = r.bytes(1 + r.byte() % 16);
+        if (text.empty()) continue;
+        t = leaf(op % 8 == 2 ? 0 : 2, b.text, text);
+        break;
+      }
+      case 4:
+        t.kind = 1;
+        t.ch = kMarks[r.byte() % kMarks.size()];
+        t.flag = (op >> 3) & 1;
+        break;
+      case 5: t = leaf(0, b.text, kWords[r.byte() % (sizeof kWords / sizeof kWords[0])]); break;
+      case 6:
+        t = leaf(2, b.text, kLiterals[r.byte() % (sizeof kLiterals / sizeof kLiterals[0])]);
+        break;
+      default:
+        // A few common marks, joint where they pair up.
+        t.kind = 1;
+        t.ch = "#:,<>=&"[(op >> 3) % 7];
+        t.flag = t.ch == ':' && (op >> 6) != 0;
+        break;
+    }
+    t.span = (op >> 5) == 7 ? 0 : r.byte() % b.nspans;
+    b.toks.push_back(t);
+  }
+  while (!open.empty()) {
+    PurgifyToken& g = b.toks[open.back()];
+    g.size = static_cast<std::uint32_t>(b.toks.size() - open.back() - 1);
+    open.pop_back();
+  }
+  return b;
+}
+
+// The bytes as the buffer itself: the validator's side.
+Buffer raw(Reader& r) {
+  Buffer b;
+  b.nspans = r.byte();
+  std::size_t ntoks = r.byte() % 32;
+  for (std::size_t i = 0; i < ntoks && r.left() >= sizeof(PurgifyToken); ++i) {
+    PurgifyToken t;
+    std::memcpy(&t, r.bytes(sizeof t).data(), sizeof t);
+    b.toks.push_back(t);
+  }
+  b.text = std::string(r.bytes(r.left()));
+  return b;
+}
+
+struct Answer {
+  int status;
+  syntax::TokenStream tokens;
+  std::string text;
+};
+
+Answer call(std::uint32_t derive, const Buffer& b) {
+  PurgifyOutput out;
+  purgify_derive_expand(derive, b.toks.data(), b.toks.size(), b.text.data(), b.text.size(),
+                        b.nspans, &out);
+  Answer a{out.status, {}, {}};
+  fuzz::check(out.text != nullptr || out.text_len == 0, "null text with a length");
+  if (out.status == PURGIFY_STATUS_TOKENS) {
+    fuzz::check(out.toks != nullptr || out.ntoks == 0, "null tokens with a count");
+    a.tokens.toks.resize(out.ntoks);
+    if (out.ntoks != 0) std::memcpy(a.tokens.toks.data(), out.toks, out.ntoks * sizeof *out.toks);
+    a.tokens.text.assign(out.text == nullptr ? "" : out.text, out.text_len);
+  } else {
+    a.text.assign(out.text == nullptr ? "" : out.text, out.text_len);
+  }
+  purgify_derive_free(&out);
+  fuzz::check(out.owner == nullptr && out.ntoks == 0 && out.text_len == 0, "free left a payload");
+  return a;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Reader r(data, size);
+  std::uint8_t flags = r.byte();
+  std::uint32_t derive = flags & 1;
+  bool well_formed = (flags & 6) != 0;  // raw bytes one time in four
+  Buffer b = well_formed ? build(r) : raw(r);
+
+  Answer a = call(derive, b);
+  Answer again = call(derive, b);
+  fuzz::check(
+      a.status == again.status && a.text == again.text && fuzz::same_tokens(a.tokens, again.tokens),
+      "same buffer, different answer");
+  switch (a.status) {
+    case PURGIFY_STATUS_TOKENS:
+      fuzz::check_well_formed(a.tokens);
+      for (const syntax::Token& t : a.tokens.toks) {
+        fuzz::check(t.span < b.nspans && t.open < b.nspans && t.close < b.nspans,
+                    "output span id outside the caller's table");
+        fuzz::check(t.reserved == 0, "reserved byte set in the output");
+      }
+      break;
+    case PURGIFY_STATUS_STOP:
+      fuzz::check(!a.text.empty(), "a stop without a message");
+      fuzz::check(fuzz::known_stop(a.text), "unknown stop message", a.text);
+      break;
+    case PURGIFY_STATUS_INTERNAL_ERROR:
+      fuzz::check(!well_formed, "a well-formed buffer refused", a.text);
+      fuzz::check(a.text.rfind("internal error in purgify_derive: ", 0) == 0,
+                  "internal error without its prefix", a.text);
+      break;
+    default: fuzz::fail("unknown status");
+  }
+  return 0;
+}
