@@ -256,6 +256,27 @@ TEST(Limits, DeepTokenGroupsFitASmallStack) {
   EXPECT_FALSE(unclosed_error.empty());
 }
 
+// A stop message shows the argument tokens of a `#[purgify(...)]` that does
+// not parse; their groups nest without limit too.
+TEST(Limits, DeepGroupsInPurgifyArgumentsStopCleanly) {
+  const std::size_t depth = 100000;
+  const std::string groups = repeat("(", depth) + repeat(")", depth);
+  const std::string on_field = "struct S { #[purgify(skip skip " + groups + ")] a: u8 }";
+  const std::string on_type = "#[purgify(" + groups + ")] struct S<T> { a: T }";
+  std::vector<std::string> messages;
+  on_stack(kSmallStack, [&] {
+    for (auto run : {entry::derive_purgify, entry::derive_purgify_on_drop}) {
+      messages.push_back(run(Source(on_field).tokens).message);
+    }
+    messages.push_back(entry::derive_purgify(Source(on_type).tokens).message);
+  });
+  ASSERT_EQ(messages.size(), 3u);
+  for (const std::string& m : messages) {
+    EXPECT_EQ(m.rfind("error parsing attribute: ", 0), 0u) << m.substr(0, 80);
+    EXPECT_GT(m.size(), depth);
+  }
+}
+
 // Chains that the parser builds in a loop make trees far deeper than the
 // nesting limit; everything that walks or prints a tree must cope.
 TEST(Limits, LongChainsFitASmallStack) {
