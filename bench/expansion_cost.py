@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""What the derives cost the compiler: rebuilds of the crates of gen_crate.py.
+
+Each round rebuilds the user crate alone (its dependencies are built once
+before the first round) of the three twins, in a fresh random order: derived,
+handwritten, noop. Prints the median and the minimum wall time of each, and
+each one's ratio to the hand-written crate.
+
+Usage: expansion_cost.py [--rounds 7] [--mode check|build|both] [--cpus 0,1] DIR
+DIR is the output directory of gen_crate.py.
+"""
+
+import argparse
+import os
+import random
+import resource
+import statistics
+import subprocess
+import sys
+import time
+
+CRATES = [("derived", "gen_derived"), ("handwritten", "gen_handwritten"), ("noop", "gen_noop")]
+
+
+def cargo(args, ws, mode, package, prefix):
+    cmd = prefix + ["cargo", mode, "--offline", "--quiet", "--manifest-path", os.path.join(ws, "Cargo.toml"), "-p", package]
+    env = dict(os.environ, CARGO_TARGET_DIR=os.path.join(ws, "target"))
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.perf_counter()
+    done = subprocess.run(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    if done.returncode != 0:
+        sys.exit("expansion_cost.py: %s failed:\n%s" % (" ".join(cmd), done.stderr[-4000:]))
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, cpu
+
+
+def touch(path):
+    now = time.time()
+    os.utime(path, (now, now))
+
+
+def measure(args, ws, mode, prefix):
+    # Dependencies (and a first build of every crate) outside the rounds.
+    for _, package in CRATES:
+        cargo(args, ws, mode, package, prefix)
+    walls = {d: [] for d, _ in CRATES}
+    cpus = {d: [] for d, _ in CRATES}
+    rng = random.Random(args.seed)
+    for r in range(args.rounds):
+        order = CRATES[:]
+        rng.shuffle(order)
+        for d, package in order:
+            touch(os.path.join(ws, d, "src", "lib.rs"))
+            wall, cpu = cargo(args, ws, mode, package, prefix)
+            walls[d].append(wall)
+            cpus[d].append(cpu)
+        print("  round %d: %s" % (r + 1, "  ".join("%s %.2fs" % (d, walls[d][-1]) for d, _ in CRATES)), flush=True)
+    base_med = statistics.median(walls["handwritten"])
+    base_min = min(walls["handwritten"])
+    print("cargo %s, %d rounds%s:" % (mode, args.rounds, " on CPUs " + args.cpus if args.cpus else ""))
+    print("  %-12s %9s %9s %9s %13s %10s" % ("crate", "median s", "min s", "cpu s", "ratio median", "ratio min"))
+    for d, _ in CRATES:
+        med = statistics.median(walls[d])
+        print(
+            "  %-12s %9.3f %9.3f %9.3f %13.3f %10.3f"
+            % (d, med, min(walls[d]), statistics.median(cpus[d]), med / base_med, min(walls[d]) / base_min)
+        )
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("dir")
+    ap.add_argument("--rounds", type=int, default=7)
+    ap.add_argument("--mode", choices=["check", "build", "both"], default="both")
+    ap.add_argument("--cpus", help="restrict to these CPUs with taskset, e.g. 0,1")
+    ap.add_argument("--seed", type=int, default=1)
+    args = ap.parse_args()
+    prefix = ["taskset", "-c", args.cpus] if args.cpus else []
+    ws = os.path.abspath(args.dir)
+    for mode in ["check", "build"] if args.mode == "both" else [args.mode]:
+        measure(args, ws, mode, prefix)
+
+
+if __name__ == "__main__":
+    main()
