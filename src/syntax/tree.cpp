@@ -1,6 +1,8 @@
 #include "syntax/tree.hpp"
 
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace purgify::syntax {
 
@@ -36,7 +38,9 @@ const KindInfo& kind_info(NodeKind k) { return kKinds[static_cast<std::size_t>(k
 
 void* Arena::allocate_slow(std::size_t bytes) {
   std::size_t size = bytes > kChunk ? bytes : kChunk;
-  chunks_.emplace_back(new std::byte[size]);
+  // Owned before the list grows: a failing push_back must not leak it.
+  std::unique_ptr<std::byte[]> chunk(new std::byte[size]);
+  chunks_.push_back(std::move(chunk));
   used_ = bytes;
   cap_ = size;
   return chunks_.back().get();
