@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "entry/entry.hpp"
 #include "fuzz_support.hpp"
@@ -139,6 +140,46 @@ inline long total_fields(const syntax::DeriveInput& in) {
   return n;
 }
 
+// Every generated token that carries a span other than the call site is a
+// copy of the input token that has that span: same kind, text, mark and
+// delimiter. The one exception is a bound string's tokens, which all carry
+// the span of the string literal they were read from.
+inline void check_span_provenance(const syntax::TokenStream& out, const syntax::TokenStream& in,
+                                  const syntax::SourceMap& map) {
+  // Span id -> input token index; the lexer gives every span to one token.
+  std::vector<std::uint32_t> owner(map.count(), UINT32_MAX);
+  for (std::uint32_t i = 0; i < in.size(); ++i) {
+    const syntax::Token& t = in[i];
+    owner[t.span] = i;
+    if (t.kind == syntax::TokenKind::Group) owner[t.open] = owner[t.close] = i;
+  }
+  for (std::uint32_t i = 0; i < out.size(); ++i) {
+    const syntax::Token& t = out[i];
+    syntax::SpanId s = t.kind == syntax::TokenKind::Group ? t.open : t.span;
+    if (s == syntax::kCallSite) {
+      if (t.kind == syntax::TokenKind::Group) {
+        check(t.close == syntax::kCallSite && t.span == syntax::kCallSite,
+              "generated group with mixed spans");
+      }
+      continue;
+    }
+    std::uint32_t src = owner[s];
+    check(src != UINT32_MAX, "span of no input token");
+    const syntax::Token& o = in[src];
+    if (o.kind == syntax::TokenKind::Literal && in.text_of(o).find('"') != std::string_view::npos) {
+      continue;  // a bound string's tokens
+    }
+    bool same = o.kind == t.kind && o.ch == t.ch;
+    if (t.kind == syntax::TokenKind::Group) {
+      same = same && o.flag == t.flag && o.span == t.span && o.close == t.close;
+    } else if (t.kind != syntax::TokenKind::Punct) {
+      same = same && in.text_of(o) == out.text_of(t);
+    }
+    check(same, "a token carries the span of a different input token",
+          render(out, i, out.next(i)) + " vs " + render(in, src, in.next(src)));
+  }
+}
+
 inline int fuzz_entry(Derive derive, const std::uint8_t* data, std::size_t size) {
   std::string_view src(reinterpret_cast<const char*>(data), size);
   syntax::SourceMap map(src);
@@ -181,6 +222,7 @@ inline int fuzz_entry(Derive derive, const std::uint8_t* data, std::size_t size)
     return 0;
   }
   check(parses, "an input that does not parse got an expansion", render(r.tokens));
+  check_span_provenance(r.tokens, ts, map);
   unsigned hidden = 0;
   std::size_t items = count_items(r.tokens, hidden);
   check(items != 0, "output is not a sequence of impl items", render(r.tokens));
