@@ -7,6 +7,7 @@
 #   fuzz/run.sh SECONDS            # e.g. fuzz/run.sh 60
 #   JOBS=2 fuzz/run.sh 1800        # two workers per target
 #   TARGETS="fuzz_parser" fuzz/run.sh 300
+#   EXTRA_SEEDS=DIR fuzz/run.sh 600  # more Rust sources for the text targets
 set -euo pipefail
 
 seconds=${1:?usage: fuzz/run.sh SECONDS}
@@ -24,6 +25,8 @@ for t in $targets; do
   seeds=$root/fuzz/seeds
   [ "$t" = fuzz_fragments ] && seeds=$root/fuzz/seeds_fragments
   [ "$t" = fuzz_c_abi ] && seeds=$root/fuzz/seeds_c_abi
+  extra=()
+  case $t in fuzz_fragments | fuzz_c_abi) ;; *) [ -n "${EXTRA_SEEDS:-}" ] && extra=("$EXTRA_SEEDS") ;; esac
   mkdir -p "$run/$t" "$run/$t-artifacts"
   args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=8192
         -dict="$root/fuzz/rust.dict" -artifact_prefix="$run/$t-artifacts/"
@@ -32,7 +35,7 @@ for t in $targets; do
     # Fork mode keeps going after a finding, so one run collects them all.
     args+=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   fi
-  "$build/$t" "${args[@]}" "$run/$t" "$seeds" >"$run/$t.log" 2>&1 &
+  "$build/$t" "${args[@]}" "$run/$t" "$seeds" "${extra[@]}" >"$run/$t.log" 2>&1 &
   pids+=($!)
   echo "$t: pid $! log $run/$t.log"
 done
