@@ -43,9 +43,9 @@ done
 status=0
 for p in "${pids[@]}"; do wait "$p" || status=1; done
 for t in $targets; do
-  execs=$(grep -E 'stat::number_of_executed_units' "$run/$t.log" | tail -1 | awk '{print $2}')
+  execs=$( (grep -E 'stat::number_of_executed_units' "$run/$t.log" || true) | tail -1 | awk '{print $2}')
   # Fork mode prints no final stats: take the last progress line.
-  [ -n "$execs" ] || execs=$(grep -oE '^#[0-9]+' "$run/$t.log" | tail -1 | tr -d '#')
+  [ -n "$execs" ] || execs=$( (grep -oE '^#[0-9]+' "$run/$t.log" || true) | tail -1 | tr -d '#')
   found=$(find "$run/$t-artifacts" -type f | wc -l)
   echo "$t: ${execs:-?} executions, corpus $(ls "$run/$t" | wc -l), artifacts $found"
   [ "$found" -eq 0 ] || status=1
