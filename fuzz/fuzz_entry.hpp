@@ -180,6 +180,35 @@ inline void check_span_provenance(const syntax::TokenStream& out, const syntax::
   }
 }
 
+// Without options, the Purgify impl's added bounds are `P : Purgify` for
+// declared type parameters only, each at most once.
+inline void check_inferred_bounds(const syntax::TokenStream& out, const syntax::DeriveInput& in) {
+  namespace slot = syntax::slot;
+  std::vector<std::string_view> params;
+  const syntax::Node* generics = in.root->child(slot::DeriveInput::generics);
+  for (const syntax::Slot& p : generics->list(slot::Generics::params)) {
+    if (p.is_node() && p.node->is(syntax::NodeKind::TypeParam)) {
+      params.push_back(in.stream().text_of(p.node->token(slot::TypeParam::ident)));
+    }
+  }
+  std::vector<std::string_view> seen;
+  // The header runs up to the impl's body, the first top-level brace group
+  // after `for`.
+  std::uint32_t i = 0;
+  while (i < out.size() && !out.is_ident(i, "for")) i = out.next(i);
+  for (; i < out.size() && !out[i].is_group(syntax::Delimiter::Brace); i = out.next(i)) {
+    if (i + 2 < out.size() && out.is_ident(i + 2, "Purgify") && out[i + 1].is_punct(':') &&
+        out[i].kind == syntax::TokenKind::Ident && out[i + 1].span == syntax::kCallSite) {
+      std::string_view name = out.text_of(i);
+      bool declared = false;
+      for (std::string_view p : params) declared |= p == name;
+      check(declared, "inferred bound for an undeclared parameter", name);
+      for (std::string_view n : seen) check(n != name, "parameter bounded twice", name);
+      seen.push_back(name);
+    }
+  }
+}
+
 inline int fuzz_entry(Derive derive, const std::uint8_t* data, std::size_t size) {
   std::string_view src(reinterpret_cast<const char*>(data), size);
   syntax::SourceMap map(src);
@@ -242,6 +271,7 @@ inline int fuzz_entry(Derive derive, const std::uint8_t* data, std::size_t size)
   // Without any `purgify` word nothing can be skipped: every field is wiped.
   if (!mentions_purgify(ts)) {
     check(calls == static_cast<std::size_t>(fields), "a field is left unwiped", render(r.tokens));
+    if (derive == Derive::Purgify) check_inferred_bounds(r.tokens, parsed);
   }
   return 0;
 }
