@@ -8,7 +8,7 @@ namespace purgify::syntax {
 
 namespace {
 
-bool peek_single_colon(const Parser& p) { return p.peek_punct(':') && !p.peek_op("::"); }
+bool peek_lone_colon(const Parser& p) { return p.peek_punct(':') && !p.peek_op("::"); }
 
 // Attribute paths take any identifier, keywords included (`#[r#type]`,
 // `#[macro_use]`, `#[purgify(type)]`), and no generic arguments.
@@ -63,7 +63,7 @@ SlotList parse_lifetime_bounds(Parser& p) {
 // Bounds after a parameter's or predicate's `:`; none at all is allowed.
 SlotList parse_optional_bounds(Parser& p) {
   if (p.at_end() || p.peek_punct(',') || p.peek_punct('>') || p.peek_punct('=') ||
-      p.peek_punct(';') || p.peek_group(Delimiter::Brace) || peek_single_colon(p)) {
+      p.peek_punct(';') || p.peek_group(Delimiter::Brace) || peek_lone_colon(p)) {
     return {};
   }
   return parse_bounds(p);
@@ -296,7 +296,7 @@ Node* parse_where_clause(Parser& p) {
   SlotList predicates;
   for (;;) {
     if (p.at_end() || p.peek_group(Delimiter::Brace) || p.peek_punct(',') || p.peek_punct(';') ||
-        peek_single_colon(p) || p.peek_punct('=')) {
+        peek_lone_colon(p) || p.peek_punct('=')) {
       break;
     }
     predicates.push_back(Slot::of(parse_where_predicate(p)));

@@ -90,7 +90,7 @@ SlotList pattern_list(Parser& p) {
   return items;
 }
 
-Node* paren_or_tuple(Parser& p) {
+Node* paren_or_tuple_pattern(Parser& p) {
   std::uint32_t group = p.bump();
   Parser in = p.inside(group);
   SlotList elems;
@@ -280,7 +280,7 @@ Node* parse_pat_no_top_alt(Parser& p) {
     case TokenKind::Ident: return keyword_pat(p);
     case TokenKind::Group:
       switch (t->delimiter()) {
-        case Delimiter::Parenthesis: return paren_or_tuple(p);
+        case Delimiter::Parenthesis: return paren_or_tuple_pattern(p);
         case Delimiter::Bracket: {
           std::uint32_t group = p.bump();
           Parser in = p.inside(group);
