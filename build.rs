@@ -17,13 +17,14 @@ const SOURCE_DIRS: [&str; 4] = ["src/syntax", "src/attrs", "src/expand", "src/en
 /// standard headers' cost for little gain in parallelism.
 const MAX_UNITS: usize = 4;
 
-// -O1: a sixth less compile time than -O2, and expansions in the compiler
-// cost the same (the core is about 1% of a derive's time there; -O0 would
-// make it several times slower); see the benchmark section of the README.
+// -Og: compiles as fast as -O0 (a quarter faster than -O1) and runs five
+// times faster than -O0, about half as fast as -O2. The core is a few
+// percent of a derive's time in the compiler, so only -O0 shows there; see
+// the benchmark section of the README.
 const BASE_FLAGS: [&str; 7] = [
     "-std=c++20",
     "-fPIC",
-    "-O1",
+    "-Og",
     "-Wall",
     "-Wextra",
     "-fvisibility=hidden",

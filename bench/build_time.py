@@ -5,11 +5,11 @@ For each profile (debug, release): RUNS clean builds of purgify_derive alone,
 `cargo build -j2` from an empty target directory on two CPUs (taskset), with
 wall and CPU seconds; then one more with `--timings` and every C++ compile
 timed through a wrapper, to split the build into the build script's
-compile, its run (the C++ core), and the Rust shim; then each C++ compile
-command of that build again, one at a time on one CPU.
+compile, its run (the C++ core), and the Rust shim; with --files, each C++
+source again on its own with the same command, one at a time on one CPU.
 
 Usage: build_time.py [--runs 3] [--cpus 0,1] [--profile debug|release|both]
-                     [--cxx c++] [--cxxflags "..."] [--files]
+                     [--cxx c++] [--cxxflags "..."] [--files] [--crate DIR]
 """
 
 import argparse
@@ -43,7 +43,7 @@ def run_build(args, profile, target, extra_env=None, timings=False):
     env.update(extra_env or {})
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
-    done = subprocess.run(cmd, cwd=REPO, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    done = subprocess.run(cmd, cwd=args.crate, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     wall = time.perf_counter() - start
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     if done.returncode != 0:
@@ -113,14 +113,29 @@ def measure(args, profile, work):
     print("    C++: %d compiles, CPU %.2f s in all" % (len(compiles), total))
     if not args.files:
         return
-    print("  each C++ compile alone on one CPU (best of %d), CPU s:" % args.file_runs)
+    # The build compiles a few units that each include several sources; time
+    # every source on its own with the very same command, to see which ones
+    # are slow to compile.
+    print("  each C++ source compiled alone with the build's command, on one CPU (best of %d), CPU s:" % args.file_runs)
     rows = []
     for _, _, cwd, argv in compiles:
-        rows.append((rerun_alone(args, cwd, argv), os.path.relpath(source_of(argv), REPO) if os.path.isabs(source_of(argv)) else source_of(argv)))
+        unit = source_of(argv)
+        for source in included_sources(unit):
+            one = [source if a == unit else a for a in argv]
+            one = [os.path.join(work, "one.o") if prev == "-o" else a for prev, a in zip([""] + one, one)]
+            rows.append((rerun_alone(args, cwd, one), os.path.relpath(source, args.crate)))
     rows.sort(reverse=True)
     for cpu, src in rows:
         print("    %6.3f  %s" % (cpu, src))
-    print("    %6.3f  total; flags: %s" % (sum(c for c, _ in rows), " ".join(a for a in compiles[0][3][1:] if a.startswith("-") and a not in ("-c", "-o"))))
+    flags = " ".join(a for a in compiles[0][3][1:] if a.startswith("-") and a not in ("-c", "-o"))
+    print("    %6.3f  total, %d sources; flags: %s" % (sum(c for c, _ in rows), len(rows), flags))
+
+
+def included_sources(unit):
+    """The sources that a combined unit includes, or the unit itself."""
+    with open(unit) as f:
+        found = re.findall(r'^#include "(.+\.cpp)"$', f.read(), re.M)
+    return found or [unit]
 
 
 def main():
@@ -133,6 +148,7 @@ def main():
     ap.add_argument("--cxxflags", help="CXXFLAGS for build.rs (added after its own flags)")
     ap.add_argument("--files", action="store_true", help="also time each C++ compile alone")
     ap.add_argument("--file-runs", type=int, default=3)
+    ap.add_argument("--crate", default=REPO, help="the derive crate to build (default: this repository)")
     ap.add_argument("--work", help="directory for target dirs and logs (default: a temporary one)")
     args = ap.parse_args()
     work = args.work or tempfile.mkdtemp(prefix="purgify-build-time-")
