@@ -121,14 +121,7 @@ class Dumper {
         out_ += "]";
         return;
       }
-      out_ += "[";
-      bool first = true;
-      for (const Slot& item : s) {
-        if (!first) out_ += ", ";
-        first = false;
-        value(item, false);
-      }
-      out_ += "]";
+      value(s, false);
       return;
     }
     if (s.empty()) {
