@@ -4,9 +4,11 @@
 Each round rebuilds the user crate alone (its dependencies are built once
 before the first round) of the three twins, in a fresh random order: derived,
 handwritten, noop. Prints the median and the minimum wall time of each, and
-each one's ratio to the hand-written crate.
+each one's ratio to the hand-written crate: of the medians, of the minima, and
+the median of the per-round ratios (the steadiest on a busy machine).
 
-Usage: expansion_cost.py [--rounds 7] [--mode check|build|both] [--cpus 0,1] DIR
+Usage: expansion_cost.py [--rounds 7] [--mode check|build|both] [--cpus 0,1]
+                         [--incremental] DIR
 DIR is the output directory of gen_crate.py.
 """
 
@@ -25,6 +27,11 @@ CRATES = [("derived", "gen_derived"), ("handwritten", "gen_handwritten"), ("noop
 def cargo(args, ws, mode, package, prefix):
     cmd = prefix + ["cargo", mode, "--offline", "--quiet", "--manifest-path", os.path.join(ws, "Cargo.toml"), "-p", package]
     env = dict(os.environ, CARGO_TARGET_DIR=os.path.join(ws, "target"))
+    # Without incremental compilation, each rebuild compiles the whole crate
+    # as a user's first build or any real edit does; with it, a touched but
+    # unchanged hand-written crate is all but free, and the ratio says more
+    # about the incremental cache than about the derives.
+    env["CARGO_INCREMENTAL"] = "1" if args.incremental else "0"
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     done = subprocess.run(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
@@ -59,13 +66,19 @@ def measure(args, ws, mode, prefix):
         print("  round %d: %s" % (r + 1, "  ".join("%s %.2fs" % (d, walls[d][-1]) for d, _ in CRATES)), flush=True)
     base_med = statistics.median(walls["handwritten"])
     base_min = min(walls["handwritten"])
-    print("cargo %s, %d rounds%s:" % (mode, args.rounds, " on CPUs " + args.cpus if args.cpus else ""))
-    print("  %-12s %9s %9s %9s %13s %10s" % ("crate", "median s", "min s", "cpu s", "ratio median", "ratio min"))
+    print(
+        "cargo %s, %d rounds%s, incremental %s:"
+        % (mode, args.rounds, " on CPUs " + args.cpus if args.cpus else "", "on" if args.incremental else "off")
+    )
+    # Paired: each round's time over the hand-written crate's time in the
+    # same round, so that a slow stretch of the machine cancels out.
+    print("  %-12s %9s %9s %9s %13s %10s %13s" % ("crate", "median s", "min s", "cpu s", "ratio median", "ratio min", "paired ratio"))
     for d, _ in CRATES:
         med = statistics.median(walls[d])
+        paired = statistics.median(w / b for w, b in zip(walls[d], walls["handwritten"]))
         print(
-            "  %-12s %9.3f %9.3f %9.3f %13.3f %10.3f"
-            % (d, med, min(walls[d]), statistics.median(cpus[d]), med / base_med, min(walls[d]) / base_min)
+            "  %-12s %9.3f %9.3f %9.3f %13.3f %10.3f %13.3f"
+            % (d, med, min(walls[d]), statistics.median(cpus[d]), med / base_med, min(walls[d]) / base_min, paired)
         )
 
 
@@ -76,6 +89,7 @@ def main():
     ap.add_argument("--mode", choices=["check", "build", "both"], default="both")
     ap.add_argument("--cpus", help="restrict to these CPUs with taskset, e.g. 0,1")
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--incremental", action="store_true", help="keep incremental compilation on")
     args = ap.parse_args()
     prefix = ["taskset", "-c", args.cpus] if args.cpus else []
     ws = os.path.abspath(args.dir)
