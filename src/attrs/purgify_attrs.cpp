@@ -15,9 +15,9 @@ namespace purgify::attrs {
 using expand::stop;
 using syntax::Node;
 using syntax::NodeKind;
+using syntax::path_is_ident;
 using syntax::Slot;
 using syntax::TokenStream;
-using syntax::path_is_ident;
 namespace slot = syntax::slot;
 
 namespace {

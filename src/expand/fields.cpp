@@ -13,9 +13,9 @@ using syntax::Delimiter;
 using syntax::DeriveInput;
 using syntax::Node;
 using syntax::NodeKind;
+using syntax::path_is_ident;
 using syntax::Slot;
 using syntax::TokenStream;
-using syntax::path_is_ident;
 namespace slot = syntax::slot;
 
 namespace {

@@ -33,8 +33,8 @@ class GenericsCopy {
   const DeriveInput* input_;
   bool has_where_ = false;
   TokenStream where_keyword_;
-  TokenStream predicates_;     // predicates and commas as they stand
-  bool empty_ = true;          // no predicate yet
+  TokenStream predicates_;  // predicates and commas as they stand
+  bool empty_ = true;       // no predicate yet
   bool ends_with_comma_ = false;
 };
 
