@@ -216,7 +216,7 @@ SlotList parse_bound_list(Parser& p, bool allow_plus) {
 
 // --- types ---------------------------------------------------------------------
 
-Node* finish_trait_object(Parser& p, Node* n, Slot dyn, SlotList bounds) {
+Node* finish_trait_object(Parser& p, Node* n, Slot dyn, const SlotList& bounds) {
   if (!has_trait_bound(bounds)) {
     p.fail_range("at least one trait is required for an object type", n->first, p.pos());
   }
