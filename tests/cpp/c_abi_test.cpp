@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "c_abi_fixture.hpp"
 #include "derive_fixture.hpp"
 #include "entry/entry.hpp"
 #include "syntax/token.hpp"
@@ -20,21 +20,7 @@ namespace {
 
 using syntax::TokenStream;
 
-// A token buffer as the shim hands it over.
-struct Buffer {
-  std::vector<PurgifyToken> toks;
-  std::string text;
-  std::uint32_t nspans = 1;
-
-  explicit Buffer(std::string_view source) {
-    testing::Lexed lexed(source);
-    toks.resize(lexed.tokens.toks.size());
-    std::memcpy(toks.data(), lexed.tokens.toks.data(), toks.size() * sizeof(PurgifyToken));
-    text = lexed.tokens.text;
-    for (const PurgifyToken& t : toks)
-      nspans = std::max({nspans, t.span + 1, t.open + 1, t.close + 1});
-  }
-};
+using testing::Buffer;
 
 // The answer, copied out, with the output freed.
 struct Answer {

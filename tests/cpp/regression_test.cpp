@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "c_abi_fixture.hpp"
 #include "derive_fixture.hpp"
 #include "entry/c_abi.h"
 #include "entry/entry.hpp"
@@ -79,22 +80,7 @@ using syntax::TokenStream;
 
 constexpr std::string_view kInternal = "internal error in purgify_derive: ";
 
-// A token buffer as the shim hands it over.
-struct Buffer {
-  std::vector<PurgifyToken> toks;
-  std::string text;
-  std::uint32_t nspans = 1;
-
-  explicit Buffer(std::string_view source) {
-    testing::Lexed lexed(source);
-    toks.resize(lexed.tokens.toks.size());
-    if (!toks.empty()) {
-      std::memcpy(toks.data(), lexed.tokens.toks.data(), toks.size() * sizeof(PurgifyToken));
-    }
-    text = lexed.tokens.text;
-    nspans = lexed.map.count();
-  }
-};
+using testing::Buffer;
 
 struct Answer {
   int status = -1;
