@@ -2,8 +2,9 @@
 """What the derives cost the compiler: rebuilds of the crates of gen_crate.py.
 
 Each round rebuilds the user crate alone (its dependencies are built once
-before the first round) of the three twins, in a fresh random order: derived,
-handwritten, noop. Prints the median and the minimum wall time of each, and
+before the first round) of the four twins, in a fresh random order: derived,
+handwritten, noop (a derive that walks its input and returns nothing) and
+replay (one that returns our expansion's text through one `from_str`). Prints the median and the minimum wall time of each, and
 each one's ratio to the hand-written crate: of the medians, of the minima, and
 the median of the per-round ratios (the steadiest on a busy machine).
 
@@ -21,7 +22,12 @@ import subprocess
 import sys
 import time
 
-CRATES = [("derived", "gen_derived"), ("handwritten", "gen_handwritten"), ("noop", "gen_noop")]
+CRATES = [
+    ("derived", "gen_derived"),
+    ("handwritten", "gen_handwritten"),
+    ("noop", "gen_noop"),
+    ("replay", "gen_replay"),
+]
 
 
 def cargo(args, ws, mode, package, prefix):

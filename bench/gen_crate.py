@@ -10,6 +10,12 @@ A workspace under OUT with:
                 noop_derive's macros (they walk their input and return
                 nothing), so it pays the compiler's proc-macro machinery alone
   noop_derive/  that do-nothing proc-macro crate, std only
+  replay/       the types with both derives, which name replay_derive's macros
+  replay_derive/ derives that walk their input and return the code our derives
+                generate for that type, parsed with one `TokenStream::from_str`
+                per call (call-site spans): what the compiler pays for the
+                generated code arriving through the proc-macro bridge, with no
+                per-token traffic
 
 Usage: gen_crate.py --expand build/perf/purgify-expand [--types 2000] OUT
 """
@@ -197,6 +203,98 @@ pub fn purgify_on_drop(input: TokenStream) -> TokenStream {
 """
 
 
+REPLAY_DERIVE = """\
+//! Derives that walk their input and return, for the type they find, the text
+//! that purgify_derive generates for it, parsed with one `from_str` per call.
+extern crate proc_macro;
+
+use proc_macro::{TokenStream, TokenTree};
+
+mod expansions;
+
+/// Counts the trees of a stream, as noop_derive does.
+fn walk(stream: TokenStream) -> usize {
+    let mut n = 0;
+    for tree in stream {
+        n += 1;
+        if let TokenTree::Group(g) = tree {
+            n += walk(g.stream());
+        }
+    }
+    n
+}
+
+/// Walks the input; returns the name after the first top-level `struct`,
+/// `enum` or `union`.
+fn type_name(input: TokenStream) -> Option<String> {
+    let mut keyword = false;
+    let mut name = None;
+    let mut n = 0;
+    for tree in input {
+        n += 1;
+        match tree {
+            TokenTree::Group(g) => n += walk(g.stream()),
+            TokenTree::Ident(i) if name.is_none() => {
+                let text = i.to_string();
+                if keyword {
+                    name = Some(text);
+                } else {
+                    keyword = text == "struct" || text == "enum" || text == "union";
+                }
+            }
+            _ => {}
+        }
+    }
+    std::hint::black_box(n);
+    name
+}
+
+fn replay(input: TokenStream, which: usize) -> TokenStream {
+    let name = type_name(input).expect("no type name");
+    let table = expansions::TABLE;
+    let k = table.binary_search_by(|e| e.0.cmp(name.as_str())).expect("unknown type");
+    let text = if which == 0 { table[k].1 } else { table[k].2 };
+    text.parse().unwrap()
+}
+
+#[proc_macro_derive(Purgify, attributes(purgify))]
+pub fn purgify(input: TokenStream) -> TokenStream {
+    replay(input, 0)
+}
+
+#[proc_macro_derive(PurgifyOnDrop, attributes(purgify))]
+pub fn purgify_on_drop(input: TokenStream) -> TokenStream {
+    replay(input, 1)
+}
+"""
+
+
+def split_expansions(expanded):
+    """The output of `purgify-expand FILE.rs` as {type: {derive: text}}."""
+    table = {}
+    current = None
+    for line in expanded.splitlines(keepends=True):
+        m = re.match(r"// (Purgify|PurgifyOnDrop) for (\w+)$", line.rstrip("\n"))
+        if m:
+            current = table.setdefault(m.group(2), {}).setdefault(m.group(1), [])
+        elif current is not None:
+            current.append(line)
+    return {name: {d: "".join(lines) for d, lines in ds.items()} for name, ds in table.items()}
+
+
+def replay_table(expanded):
+    """expansions.rs of replay_derive: (type, Purgify text, PurgifyOnDrop text),
+    sorted by type name for a binary search."""
+    rows = []
+    for name, ds in sorted(split_expansions(expanded).items()):
+        rows.append("    (%s, %s, %s),\n" % (rust_str(name), rust_str(ds.get("Purgify", "")), rust_str(ds.get("PurgifyOnDrop", ""))))
+    return "pub static TABLE: &[(&str, &str, &str)] = &[\n%s];\n" % "".join(rows)
+
+
+def rust_str(s):
+    return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
 def snapshot(out):
     """Copies the derive crate and the runtime into OUT, so that edits to the
     repository during a measurement do not rebuild them."""
@@ -259,6 +357,13 @@ def main():
         + expanded,
     )
     write(os.path.join(out, "noop_derive/src/lib.rs"), NOOP_DERIVE)
+    write(
+        os.path.join(out, "replay/src/lib.rs"),
+        HEADER.format(what="the types with derives that replay the generated code as text", uses="use replay_derive::{Purgify, PurgifyOnDrop};\n")
+        + with_derives,
+    )
+    write(os.path.join(out, "replay_derive/src/lib.rs"), REPLAY_DERIVE)
+    write(os.path.join(out, "replay_derive/src/expansions.rs"), replay_table(expanded))
 
     derive_dir, runtime = snapshot(out)
     write(os.path.join(out, "derived/Cargo.toml"), cargo_toml("gen_derived", [("purgify", runtime), ("purgify_derive", derive_dir)]))
@@ -268,11 +373,16 @@ def main():
         cargo_toml("gen_noop", [("purgify", runtime), ("noop_derive", os.path.join(out, "noop_derive"))]),
     )
     write(os.path.join(out, "noop_derive/Cargo.toml"), cargo_toml("noop_derive", [], proc_macro=True))
+    write(
+        os.path.join(out, "replay/Cargo.toml"),
+        cargo_toml("gen_replay", [("purgify", runtime), ("replay_derive", os.path.join(out, "replay_derive"))]),
+    )
+    write(os.path.join(out, "replay_derive/Cargo.toml"), cargo_toml("replay_derive", [], proc_macro=True))
     # A workspace of its own, so that the repository's workspace does not
     # claim these crates when OUT lies inside it.
     write(
         os.path.join(out, "Cargo.toml"),
-        '[workspace]\nresolver = "2"\nmembers = ["derived", "handwritten", "noop", "noop_derive", "purgify_derive", "runtime"]\n',
+        '[workspace]\nresolver = "2"\nmembers = ["derived", "handwritten", "noop", "noop_derive", "replay", "replay_derive", "purgify_derive", "runtime"]\n',
     )
     lines = with_derives.count("\n")
     print("gen_crate.py: %d types, %d lines of definitions, %d lines generated, in %s" % (args.types, lines, expanded.count("\n"), out))
