@@ -1,9 +1,11 @@
 // The C ABI on token buffers that the lexer would never make: identifier and
 // literal texts of any bytes, any span ids, and (in raw mode) the bytes taken
 // as the buffer itself. The answer must be one of the three statuses with a
-// usable payload: tokens that are well formed with span ids below `nspans`,
-// a known stop message, or an internal error; a well-formed buffer is never
-// refused, and the same buffer gets the same answer twice.
+// usable payload: tokens that are well formed with span ids below `nspans`
+// and identifiers marked as the caller needs them (what the Rust shim takes
+// on trust), a known stop message, or an internal error. A well-formed buffer
+// whose texts the compiler could have made is never refused; one with other
+// texts only by the answer check. The same buffer gets the same answer twice.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,9 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "entry/abi_checks.hpp"
 #include "entry/c_abi.h"
 #include "fuzz_entry.hpp"
 #include "fuzz_support.hpp"
+#include "syntax/lexer_internal.hpp"
 #include "syntax/token.hpp"
 
 using namespace purgify;
@@ -179,6 +183,47 @@ Answer call(std::uint32_t derive, const Buffer& b) {
   return a;
 }
 
+bool is_utf8(std::string_view s) {
+  return syntax::lexer_detail::invalid_utf8_at(s) == std::string_view::npos;
+}
+
+// True when every identifier text is one that `Ident::new` takes and every
+// literal text is UTF-8: texts the compiler could have handed over.
+bool compiler_texts(const Buffer& b) {
+  for (const PurgifyToken& t : b.toks) {
+    if (t.kind != 0 && t.kind != 2) continue;
+    if (t.off > b.text.size() || t.len > b.text.size() - t.off) return false;
+    std::string_view s(b.text.data() + t.off, t.len);
+    if (t.kind == 0 && !entry::ident_form(s).valid) return false;
+    if (t.kind == 2 && !is_utf8(s)) return false;
+  }
+  return true;
+}
+
+// What the caller takes on trust: texts are UTF-8, each identifier is marked
+// as its form asks (raw without `r#`, non-ASCII ones the input did not hold
+// unverified), marks and groups carry no identifier bits.
+void check_answer_facts(const Answer& a, const Buffer& b) {
+  for (const syntax::Token& t : a.tokens.toks) {
+    if (t.kind == syntax::TokenKind::Literal) {
+      fuzz::check(is_utf8(a.tokens.text_of(t)), "literal text not UTF-8");
+    }
+    if (t.kind != syntax::TokenKind::Ident) continue;
+    fuzz::check(t.flag <= (PURGIFY_IDENT_RAW | PURGIFY_IDENT_UNVERIFIED),
+                "unknown identifier bits");
+    bool raw = (t.flag & PURGIFY_IDENT_RAW) != 0;
+    std::string text = (raw ? "r#" : "") + std::string(a.tokens.text_of(t));
+    entry::IdentForm form = entry::ident_form(text);
+    fuzz::check(form.valid && form.raw == raw, "identifier handed out unfit", text);
+    bool known = false;
+    for (const PurgifyToken& in : b.toks) {
+      known = known || (in.kind == 0 && std::string_view(b.text.data() + in.off, in.len) == text);
+    }
+    bool unverified = (t.flag & PURGIFY_IDENT_UNVERIFIED) != 0;
+    fuzz::check(unverified == (form.unicode && !known), "identifier wrongly (un)verified", text);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -196,6 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   switch (a.status) {
     case PURGIFY_STATUS_TOKENS:
       fuzz::check_well_formed(a.tokens);
+      check_answer_facts(a, b);
       for (const syntax::Token& t : a.tokens.toks) {
         fuzz::check(t.span < b.nspans && t.open < b.nspans && t.close < b.nspans,
                     "output span id outside the caller's table");
@@ -207,9 +253,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::check(fuzz::known_stop(a.text), "unknown stop message", a.text);
       break;
     case PURGIFY_STATUS_INTERNAL_ERROR:
-      fuzz::check(!well_formed, "a well-formed buffer refused", a.text);
       fuzz::check(a.text.rfind("internal error in purgify_derive: ", 0) == 0,
                   "internal error without its prefix", a.text);
+      if (well_formed) {
+        fuzz::check(!compiler_texts(b), "a well-formed buffer refused", a.text);
+        fuzz::check(a.text.rfind("internal error in purgify_derive: malformed answer: ", 0) == 0,
+                    "a well-formed buffer refused before the answer check", a.text);
+      }
       break;
     default: fuzz::fail("unknown status");
   }

@@ -4,16 +4,20 @@
 //! `RawToken`s (a group is followed by its contents and records how many
 //! entries they take) plus one text pool; spans stay on this side in a table
 //! whose index 0 is the call site, and cross only as ids. The answer comes
-//! back in the same shape and is checked before any token is made from it:
-//! a malformed answer becomes a compile error, never a panic.
+//! back in the same shape, checked by the core (src/entry/c_abi.h says what
+//! holds), so that this code, which runs unoptimised in every user's build,
+//! only reads it: no byte of it is looked at here. What only the compiler
+//! can judge (literal texts, Unicode identifiers the input did not hold) is
+//! asked of it without panicking, and a refusal becomes a compile error.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::fmt::Write;
 use std::os::raw::c_char;
 
-use crate::check::{check_answer, ident_form, text_of};
 use crate::ffi::{
-    purgify_derive_expand, purgify_derive_free, Derive, RawOutput, RawToken, INTERNAL, KIND_GROUP,
-    KIND_IDENT, KIND_LITERAL, KIND_PUNCT, STATUS_INTERNAL_ERROR, STATUS_STOP, STATUS_TOKENS,
+    purgify_derive_expand, purgify_derive_free, Derive, RawOutput, RawToken, IDENT_RAW,
+    IDENT_UNVERIFIED, INTERNAL, KIND_GROUP, KIND_IDENT, KIND_LITERAL, KIND_PUNCT,
+    STATUS_INTERNAL_ERROR, STATUS_STOP, STATUS_TOKENS,
 };
 
 /// Owns the core's answer until it has been read.
@@ -26,9 +30,10 @@ impl Answer {
         if len == 0 {
             return Some(&[]);
         }
-        let fits = len
-            .checked_mul(std::mem::size_of::<T>())
-            .map_or(false, |bytes| bytes <= isize::MAX as usize);
+        let fits = match len.checked_mul(std::mem::size_of::<T>()) {
+            Some(bytes) => bytes <= isize::MAX as usize,
+            None => false,
+        };
         if ptr.is_null() || !fits || (ptr as usize) % std::mem::align_of::<T>() != 0 {
             return None;
         }
@@ -99,16 +104,7 @@ pub fn expand(derive: Derive, input: TokenStream) -> TokenStream {
         Some(toks) => toks,
         None => return compile_error(&format!("{}malformed answer: bad token buffer", INTERNAL)),
     };
-    let text = match std::str::from_utf8(text) {
-        Ok(text) => text,
-        Err(_) => {
-            return compile_error(&format!("{}malformed answer: text is not UTF-8", INTERNAL))
-        }
-    };
-    if let Err(what) = check_answer(toks, text) {
-        return compile_error(&format!("{}malformed answer: {}", INTERNAL, what));
-    }
-    match rebuild(toks, text, &flat) {
+    match rebuild(toks, text, &flat.spans) {
         Ok(stream) => stream,
         Err(what) => compile_error(&format!("{}malformed answer: {}", INTERNAL, what)),
     }
@@ -120,8 +116,6 @@ struct Flat {
     text: String,
     /// Index 0 is the call site; every input token adds its own entries.
     spans: Vec<Span>,
-    /// Non-ASCII identifiers of the input, known to be valid.
-    unicode_idents: Vec<String>,
 }
 
 impl Flat {
@@ -131,10 +125,13 @@ impl Flat {
         (self.spans.len() - 1) as u32
     }
 
-    fn push_text(&mut self, token: &mut RawToken, s: &str) {
-        token.off = self.text.len() as u32;
-        token.len = s.len() as u32;
-        self.text.push_str(s);
+    /// Writes a token's text straight into the pool, with no string of its
+    /// own. Writing to a String cannot fail.
+    fn push_text(&mut self, token: &mut RawToken, text: &dyn std::fmt::Display) {
+        let off = self.text.len();
+        let _ = write!(self.text, "{}", text);
+        token.off = off as u32;
+        token.len = (self.text.len() - off) as u32;
     }
 }
 
@@ -143,7 +140,6 @@ fn flatten(input: TokenStream) -> Flat {
         toks: Vec::new(),
         text: String::new(),
         spans: vec![Span::call_site()],
-        unicode_idents: Vec::new(),
     };
     // The iterators of the enclosing streams and the index of each group.
     let mut stack: Vec<(proc_macro::token_stream::IntoIter, usize)> = Vec::new();
@@ -181,11 +177,7 @@ fn flatten(input: TokenStream) -> Flat {
             TokenTree::Ident(ident) => {
                 token.kind = KIND_IDENT;
                 token.span = flat.span_id(ident.span());
-                let text = ident.to_string();
-                flat.push_text(&mut token, &text);
-                if !text.is_ascii() {
-                    flat.unicode_idents.push(text);
-                }
+                flat.push_text(&mut token, &ident);
             }
             TokenTree::Punct(punct) => {
                 token.kind = KIND_PUNCT;
@@ -200,7 +192,7 @@ fn flatten(input: TokenStream) -> Flat {
             TokenTree::Literal(literal) => {
                 token.kind = KIND_LITERAL;
                 token.span = flat.span_id(literal.span());
-                flat.push_text(&mut token, &literal.to_string());
+                flat.push_text(&mut token, &literal);
             }
         }
         flat.toks.push(token);
@@ -208,107 +200,126 @@ fn flatten(input: TokenStream) -> Flat {
     flat
 }
 
-/// A group being rebuilt: the trees of the stream around it, where that
-/// stream ends, and the group's own delimiter and span.
+/// A group being rebuilt: where its trees start in the tree stack, where
+/// the stream around it ends, and the group's own delimiter and span.
 struct Frame {
-    parent: Vec<TokenTree>,
+    start: usize,
     parent_end: usize,
     delimiter: Delimiter,
     span: Span,
 }
 
-/// The compiler's tokens for an answer that passed `check_answer`. Fails
-/// only on what the compiler itself refuses: a literal's text, or a Unicode
-/// identifier.
-fn rebuild(toks: &[RawToken], text: &str, flat: &Flat) -> Result<TokenStream, String> {
-    let span_of = |id: u32| match flat.spans.get(id as usize) {
-        Some(span) if id != 0 => *span,
-        _ => Span::call_site(),
-    };
-    let mut stack: Vec<Frame> = Vec::new();
-    let mut trees: Vec<TokenTree> = Vec::new();
+/// The text of an identifier or literal of a checked answer.
+///
+/// # Safety
+/// `t` lies within `text` on character boundaries (the core checks that).
+unsafe fn text_of<'a>(t: &RawToken, text: &'a [u8]) -> &'a str {
+    std::str::from_utf8_unchecked(std::slice::from_raw_parts(
+        text.as_ptr().add(t.off as usize),
+        t.len as usize,
+    ))
+}
+
+/// The compiler's tokens for a checked answer. Fails only on what the
+/// compiler itself refuses: a literal's text, or an unverified identifier.
+fn rebuild(toks: &[RawToken], text: &[u8], spans: &[Span]) -> Result<TokenStream, String> {
+    let mut frames: Vec<Frame> = Vec::new();
+    // The trees of the open groups, outermost first.
+    let mut trees: Vec<TokenTree> = Vec::with_capacity(toks.len());
     let mut end = toks.len();
     let mut i = 0;
     loop {
-        if i == end {
-            match stack.pop() {
-                Some(frame) => {
-                    let mut group = Group::new(frame.delimiter, trees.into_iter().collect());
-                    // Stable proc_macro cannot set the delimiter spans apart.
-                    group.set_span(frame.span);
-                    trees = frame.parent;
-                    trees.push(TokenTree::Group(group));
-                    end = frame.parent_end;
-                    continue;
-                }
-                None => break,
-            }
+        while i == end {
+            let frame = match frames.pop() {
+                Some(frame) => frame,
+                None => return Ok(trees.into_iter().collect()),
+            };
+            let inner = trees.split_off(frame.start);
+            let mut group = Group::new(frame.delimiter, inner.into_iter().collect());
+            // Stable proc_macro cannot set the delimiter spans apart.
+            group.set_span(frame.span);
+            trees.push(TokenTree::Group(group));
+            end = frame.parent_end;
         }
-        let t = toks[i];
-        let span = span_of(t.span);
-        let s = text_of(&t, text).unwrap_or("");
-        match t.kind {
-            KIND_GROUP => {
-                let delimiter = match t.flag {
-                    0 => Delimiter::Parenthesis,
-                    1 => Delimiter::Brace,
-                    2 => Delimiter::Bracket,
-                    _ => Delimiter::None,
-                };
-                stack.push(Frame {
-                    parent: std::mem::take(&mut trees),
-                    parent_end: end,
-                    delimiter,
-                    span,
-                });
-                end = i + 1 + t.size as usize;
-            }
-            KIND_IDENT => match make_ident(s, span, &flat.unicode_idents) {
-                Some(ident) => trees.push(TokenTree::Ident(ident)),
-                None => return Err(format!("token {}: `{}` is not a valid identifier", i, s)),
-            },
-            KIND_LITERAL => match s.parse::<Literal>() {
+        let t = &toks[i];
+        let span = spans[t.span as usize];
+        if t.kind == KIND_PUNCT {
+            let spacing = if t.flag == 1 {
+                Spacing::Joint
+            } else {
+                Spacing::Alone
+            };
+            let mut punct = Punct::new(t.ch as char, spacing);
+            punct.set_span(span);
+            trees.push(TokenTree::Punct(punct));
+        } else if t.kind == KIND_IDENT {
+            // SAFETY: the core checked the answer.
+            let name = unsafe { text_of(t, text) };
+            let ident = if t.flag == 0 {
+                Ident::new(name, span)
+            } else if t.flag == IDENT_RAW {
+                Ident::new_raw(name, span)
+            } else {
+                debug_assert!(t.flag & IDENT_UNVERIFIED != 0);
+                match unverified_ident(name, t.flag & IDENT_RAW != 0, span) {
+                    Some(ident) => ident,
+                    None => return Err(not_valid(i, t, name, "identifier")),
+                }
+            };
+            trees.push(TokenTree::Ident(ident));
+        } else if t.kind == KIND_GROUP {
+            let delimiter = match t.flag {
+                0 => Delimiter::Parenthesis,
+                1 => Delimiter::Brace,
+                2 => Delimiter::Bracket,
+                _ => Delimiter::None,
+            };
+            frames.push(Frame {
+                start: trees.len(),
+                parent_end: end,
+                delimiter,
+                span,
+            });
+            end = i + 1 + t.size as usize;
+        } else {
+            debug_assert!(t.kind == KIND_LITERAL);
+            // SAFETY: the core checked the answer.
+            let s = unsafe { text_of(t, text) };
+            match s.parse::<Literal>() {
                 Ok(mut literal) => {
                     literal.set_span(span);
                     trees.push(TokenTree::Literal(literal));
                 }
-                Err(_) => return Err(format!("token {}: `{}` is not a valid literal", i, s)),
-            },
-            _ => {
-                let spacing = if t.flag == 1 {
-                    Spacing::Joint
-                } else {
-                    Spacing::Alone
-                };
-                let mut punct = Punct::new(t.ch as char, spacing);
-                punct.set_span(span);
-                trees.push(TokenTree::Punct(punct));
+                Err(_) => return Err(not_valid(i, t, s, "literal")),
             }
         }
         i += 1;
     }
-    Ok(trees.into_iter().collect())
 }
 
-/// An identifier from its checked text (`r#` for a raw one), or None if the
-/// compiler refuses it.
-fn make_ident(text: &str, span: Span, known: &[String]) -> Option<Ident> {
-    let form = ident_form(text)?;
-    let (raw, name) = (form.raw, form.name);
-    let new = move || {
+/// A non-ASCII identifier that the input did not hold. The standard library
+/// has no test for Unicode identifiers, so the compiler judges; its refusal
+/// is a panic, which must not end the expansion.
+fn unverified_ident(name: &str, raw: bool, span: Span) -> Option<Ident> {
+    std::panic::catch_unwind(move || {
         if raw {
             Ident::new_raw(name, span)
         } else {
             Ident::new(name, span)
         }
+    })
+    .ok()
+}
+
+/// The message for a token the compiler refused, with its text as the core
+/// wrote it.
+fn not_valid(i: usize, t: &RawToken, s: &str, what: &str) -> String {
+    let raw = if t.kind == KIND_IDENT && t.flag & IDENT_RAW != 0 {
+        "r#"
+    } else {
+        ""
     };
-    if !form.unicode || known.iter().any(|k| k == text) {
-        return Some(new());
-    }
-    // Non-ASCII text that the input did not hold. The standard library has no
-    // test for Unicode identifiers, so the compiler judges; its refusal is a
-    // panic, which must not end the expansion.
-    std::panic::catch_unwind(new).ok()
+    format!("token {}: `{}{}` is not a valid {}", i, raw, s, what)
 }
 
 /// `::core::compile_error! { "message" }` at the call site.

@@ -13,6 +13,10 @@ pub const KIND_PUNCT: u8 = 1;
 pub const KIND_LITERAL: u8 = 2;
 pub const KIND_GROUP: u8 = 3;
 
+/// Bits of an answer identifier's flag.
+pub const IDENT_RAW: u8 = 1;
+pub const IDENT_UNVERIFIED: u8 = 2;
+
 pub const STATUS_TOKENS: i32 = 0;
 pub const STATUS_STOP: i32 = 1;
 pub const STATUS_INTERNAL_ERROR: i32 = 2;
@@ -24,7 +28,8 @@ pub const INTERNAL: &str = "internal error in purgify_derive: ";
 #[derive(Clone, Copy, Default)]
 pub struct RawToken {
     pub kind: u8,
-    /// Punct: spacing (0 alone, 1 joint). Group: delimiter. Otherwise 0.
+    /// Punct: spacing (0 alone, 1 joint). Group: delimiter. Answer
+    /// identifier: `IDENT_*` bits. Otherwise 0.
     pub flag: u8,
     /// Punct: the character. Otherwise 0.
     pub ch: u8,

@@ -3,7 +3,6 @@
 extern crate proc_macro;
 
 mod bridge;
-mod check;
 mod ffi;
 
 use proc_macro::TokenStream;

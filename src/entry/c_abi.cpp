@@ -1,5 +1,6 @@
-// The C ABI entry: checks the caller's token buffer, runs one derive and
-// hands back tokens or a message. No C++ exception leaves this file.
+// The C ABI entry: checks the caller's token buffer, runs one derive, checks
+// its answer and hands back tokens or a message. No C++ exception leaves this
+// file.
 #include "entry/c_abi.h"
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "entry/abi_checks.hpp"
 #include "entry/entry.hpp"
 #include "expand/stop.hpp"
 #include "syntax/token.hpp"
@@ -19,7 +21,6 @@
 namespace {
 
 using purgify::syntax::Token;
-using purgify::syntax::TokenKind;
 using purgify::syntax::TokenStream;
 
 // The output array is the core's own token array, read by the caller as
@@ -46,80 +47,6 @@ struct Owner {
   TokenStream tokens;
   std::string message;
 };
-
-bool is_punct_char(char c) {
-  constexpr std::string_view kMarks = "=<>!~+-*/%^&|@.,;:#$?'";
-  return c != '\0' && kMarks.find(c) != std::string_view::npos;
-}
-
-// Checks one token on its own; returns what is wrong, or nullptr.
-const char* check_token(const PurgifyToken& t, std::size_t text_len, std::uint32_t nspans) {
-  if (t.reserved != 0) return "reserved byte is not zero";
-  if (t.span >= nspans) return "span id out of range";
-  switch (t.kind) {
-    case static_cast<std::uint8_t>(TokenKind::Ident):
-    case static_cast<std::uint8_t>(TokenKind::Literal):
-      if (t.flag != 0 || t.ch != 0) return "flag or character set on an identifier or literal";
-      if (t.open != 0 || t.close != 0 || t.size != 0) return "group fields set on a leaf";
-      if (t.len == 0) return "empty identifier or literal text";
-      if (t.off > text_len || t.len > text_len - t.off) return "text range outside the buffer";
-      return nullptr;
-    case static_cast<std::uint8_t>(TokenKind::Punct):
-      if (t.flag > 1) return "unknown spacing";
-      if (!is_punct_char(t.ch)) return "not a punctuation character";
-      if (t.open != 0 || t.close != 0 || t.size != 0) return "group fields set on a leaf";
-      if (t.off != 0 || t.len != 0) return "text set on a punctuation mark";
-      return nullptr;
-    case static_cast<std::uint8_t>(TokenKind::Group):
-      if (t.flag > 3) return "unknown delimiter";
-      if (t.ch != 0) return "character set on a group";
-      if (t.open >= nspans || t.close >= nspans) return "span id out of range";
-      if (t.off != 0 || t.len != 0) return "text set on a group";
-      return nullptr;
-    default: return "unknown token kind";
-  }
-}
-
-// Checks the whole buffer and copies it into `out`. Returns what is wrong
-// (with the token's index), or an empty string.
-std::string load_input(const PurgifyToken* toks, std::size_t ntoks, const char* text,
-                       std::size_t text_len, std::uint32_t nspans, TokenStream& out) {
-  if (ntoks > UINT32_MAX || text_len > UINT32_MAX) return "input too large";
-  if ((ntoks != 0 && toks == nullptr) || (text_len != 0 && text == nullptr)) {
-    return "null buffer";
-  }
-  if (nspans == 0) return "empty span table";
-  out.toks.reserve(ntoks);
-  // Ends of the groups that enclose the current token, innermost last.
-  std::vector<std::size_t> ends;
-  for (std::size_t i = 0; i < ntoks; ++i) {
-    while (!ends.empty() && ends.back() == i) ends.pop_back();
-    const PurgifyToken& t = toks[i];
-    if (const char* what = check_token(t, text_len, nspans)) {
-      return "token " + std::to_string(i) + ": " + what;
-    }
-    if (t.kind == static_cast<std::uint8_t>(TokenKind::Group)) {
-      std::size_t limit = ends.empty() ? ntoks : ends.back();
-      if (t.size > limit - i - 1) {
-        return "token " + std::to_string(i) + ": group extends past its parent";
-      }
-      ends.push_back(i + 1 + t.size);
-    }
-    Token c{};
-    c.kind = static_cast<TokenKind>(t.kind);
-    c.flag = t.flag;
-    c.ch = t.ch;
-    c.span = t.span;
-    c.open = t.open;
-    c.close = t.close;
-    c.size = t.size;
-    c.off = t.off;
-    c.len = t.len;
-    out.toks.push_back(c);
-  }
-  out.text.assign(text == nullptr ? "" : text, text_len);
-  return {};
-}
 
 void set_message(PurgifyOutput* out, std::int32_t status, std::string message) {
   auto* owner = new Owner;
@@ -152,7 +79,9 @@ void expand(std::uint32_t derive, const PurgifyToken* toks, std::size_t ntoks, c
     return;
   }
   TokenStream input;
-  std::string problem = load_input(toks, ntoks, text, text_len, nspans, input);
+  std::vector<std::string_view> unicode_idents;
+  std::string problem =
+      entry::load_input(toks, ntoks, text, text_len, nspans, input, unicode_idents);
   if (!problem.empty()) {
     set_internal_error(out, "malformed token buffer: " + problem);
     return;
@@ -164,11 +93,16 @@ void expand(std::uint32_t derive, const PurgifyToken* toks, std::size_t ntoks, c
     set_message(out, PURGIFY_STATUS_STOP, std::move(result.message));
     return;
   }
+  problem = entry::check_answer(result.tokens, nspans, unicode_idents);
+  if (!problem.empty()) {
+    set_internal_error(out, "malformed answer: " + problem);
+    return;
+  }
   auto* owner = new Owner;
   owner->tokens = std::move(result.tokens);
   const TokenStream& ts = owner->tokens;
   out->status = PURGIFY_STATUS_TOKENS;
-  // Same layout, checked above; the caller only reads through this pointer.
+  // Same layout, asserted above; the caller only reads through this pointer.
   out->toks = reinterpret_cast<const PurgifyToken*>(ts.toks.data());
   out->ntoks = ts.toks.size();
   out->text = ts.text.data();

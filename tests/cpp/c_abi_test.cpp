@@ -22,10 +22,13 @@ using syntax::TokenStream;
 
 using testing::Buffer;
 
-// The answer, copied out, with the output freed.
+// The answer, copied out, with the output freed. Identifiers are turned
+// back into the core's form (`r#` in the text, no flags); `marks` keeps the
+// flag of each token.
 struct Answer {
   int status = -1;
   TokenStream tokens;
+  std::vector<std::uint8_t> marks;
   std::string text;
 };
 
@@ -39,7 +42,23 @@ Answer call(std::uint32_t derive, const Buffer& b) {
     a.tokens.toks.resize(out.ntoks);
     if (out.ntoks != 0)
       std::memcpy(a.tokens.toks.data(), out.toks, out.ntoks * sizeof(PurgifyToken));
-    a.tokens.text.assign(out.text, out.text_len);
+    for (syntax::Token& t : a.tokens.toks) {
+      a.marks.push_back(t.flag);
+      if (t.kind != syntax::TokenKind::Ident) continue;
+      std::string_view s(out.text + t.off, t.len);
+      t.off = static_cast<std::uint32_t>(a.tokens.text.size());
+      if (t.flag & PURGIFY_IDENT_RAW) a.tokens.text += "r#";
+      a.tokens.text += s;
+      t.len = static_cast<std::uint32_t>(a.tokens.text.size() - t.off);
+      t.flag = 0;
+    }
+    // Literal texts stay where they were: the pool is kept after the rebuilt
+    // identifier texts.
+    std::uint32_t shift = static_cast<std::uint32_t>(a.tokens.text.size());
+    a.tokens.text.append(out.text, out.text_len);
+    for (syntax::Token& t : a.tokens.toks) {
+      if (t.kind == syntax::TokenKind::Literal) t.off += shift;
+    }
   } else {
     a.text.assign(out.text, out.text_len);
   }
@@ -54,6 +73,8 @@ TEST(CAbi, AnswersExactlyAsTheEntryLayer) {
       "struct Key<T: Clone = u8> where T: Default { bytes: [u8; 32], #[purgify(skip)] n: usize, t: "
       "T }",
       "enum E { A(u8, #[purgify(skip)] u16), B { x: u8 }, #[purgify(skip)] C, D }",
+      // Raw and Unicode names, copied from the input.
+      "struct r#Raw<r#T> { r#type: r#T, größe: u8, r#größe: u8 }",
       // Does not parse: compile-error tokens, still status 0.
       "struct S; stray",
   };
@@ -70,6 +91,31 @@ TEST(CAbi, AnswersExactlyAsTheEntryLayer) {
           << src;
       // A second call gives the same answer.
       EXPECT_EQ(syntax::render(call(derive, b).tokens), syntax::render(a.tokens));
+    }
+  }
+}
+
+TEST(CAbi, IdentifiersComeMarkedForTheCaller) {
+  // Made by the core: `__purgify_field_0`; copied from the input: the rest.
+  Buffer b("struct r#S(u8);");
+  Answer a = call(PURGIFY_DERIVE_PURGIFY, b);
+  ASSERT_EQ(a.status, PURGIFY_STATUS_TOKENS) << a.text;
+  bool raw_seen = false;
+  for (std::uint32_t i = 0; i < a.tokens.size(); ++i) {
+    if (a.tokens[i].kind != syntax::TokenKind::Ident) continue;
+    bool raw = a.tokens.text_of(i).substr(0, 2) == "r#";
+    raw_seen = raw_seen || raw;
+    EXPECT_EQ(a.marks[i], raw ? PURGIFY_IDENT_RAW : 0) << a.tokens.text_of(i);
+  }
+  EXPECT_TRUE(raw_seen);
+
+  // A non-ASCII name copied from the input is trusted as it is.
+  Buffer u("struct S { größe: u8 }");
+  Answer known = call(PURGIFY_DERIVE_PURGIFY, u);
+  ASSERT_EQ(known.status, PURGIFY_STATUS_TOKENS) << known.text;
+  for (std::uint32_t i = 0; i < known.tokens.size(); ++i) {
+    if (known.tokens.is_ident(i, "größe")) {
+      EXPECT_EQ(known.marks[i], 0);
     }
   }
 }

@@ -296,16 +296,30 @@ TEST(Regression, TextsTheLexerNeverMakes) {
           << lit << ": " << a.text;
     }
   }
-  // Names with spaces, NULs or invalid UTF-8 are copied, not interpreted.
-  for (std::string_view name : {std::string_view("a b"), std::string_view("a\0b", 3),
-                                std::string_view("\xff\xfe"), std::string_view("1x")}) {
+  // Names with spaces, NULs or invalid UTF-8 are copied, not interpreted; the
+  // answer that holds them is then refused, as the compiler would refuse it.
+  struct Name {
+    std::string_view text;
+    std::string_view why;
+  };
+  const Name names[] = {
+      {"a b", "`a b` is not a valid identifier"},
+      {std::string_view("a\0b", 3), std::string_view("`a\0b` is not a valid identifier", 31)},
+      {"\xff\xfe", "text is not UTF-8"},
+      {"1x", "`1x` is not a valid identifier"}};
+  for (const Name& name : names) {
     Buffer b("struct S { a: u8 }");
     b.toks[3].off = static_cast<std::uint32_t>(b.text.size());
-    b.toks[3].len = static_cast<std::uint32_t>(name.size());
-    b.text.append(name);
+    b.toks[3].len = static_cast<std::uint32_t>(name.text.size());
+    b.text.append(name.text);
     for (std::uint32_t derive : {PURGIFY_DERIVE_PURGIFY, PURGIFY_DERIVE_PURGIFY_ON_DROP}) {
       Answer a = call(derive, b);
-      EXPECT_EQ(a.status, PURGIFY_STATUS_TOKENS);
+      EXPECT_EQ(a.status, PURGIFY_STATUS_INTERNAL_ERROR);
+      const std::string prefix = std::string(kInternal) + "malformed answer: token ";
+      EXPECT_EQ(a.text.rfind(prefix, 0), 0u) << a.text;
+      EXPECT_TRUE(a.text.size() >= name.why.size() &&
+                  a.text.compare(a.text.size() - name.why.size(), name.why.size(), name.why) == 0)
+          << a.text;
     }
   }
 }

@@ -1,0 +1,82 @@
+// Identifier texts as the compiler's `Ident::new` takes them, and the
+// characters of its `Punct::new`.
+#include <cstddef>
+#include <string_view>
+
+#include "entry/abi_checks.hpp"
+#include "syntax/lexer_internal.hpp"
+
+namespace purgify::entry {
+
+namespace {
+
+namespace chars = syntax::lexer_detail;
+
+// 0: a plain ASCII identifier (the common case, found in one pass); 1: not
+// one but ASCII; 2: not ASCII. No calls: this runs for every identifier at
+// the shipped optimisation level, which inlines little.
+int ascii_class(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  int result = n == 0 || !(chars::kBytes.id_continue[p[0]] && (p[0] < '0' || p[0] > '9'));
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] >= 0x80) return 2;
+    if (!chars::kBytes.id_continue[p[i]]) result = 1;
+  }
+  return result;
+}
+
+// The White_Space property (Rust's `char::is_whitespace`), wider than the
+// whitespace of source text.
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+}  // namespace
+
+IdentForm ident_form(std::string_view text) {
+  IdentForm form;
+  int cls = ascii_class(text);
+  if (cls == 0) {
+    form.valid = true;
+    return form;
+  }
+  std::string_view name = text;
+  if (name.size() >= 2 && name[0] == 'r' && name[1] == '#') {
+    form.raw = true;
+    name.remove_prefix(2);
+    // Path keywords and `_` cannot be raw.
+    if (name == "_" || name == "self" || name == "super" || name == "crate" || name == "Self") {
+      return form;
+    }
+    cls = ascii_class(name);
+  }
+  if (cls != 2) {
+    form.valid = cls == 0;
+    return form;
+  }
+  form.unicode = true;
+  if (chars::invalid_utf8_at(name) != std::string_view::npos) return form;
+  // Whatever the Unicode tables say, these never start or make up one.
+  if (chars::is_digit(static_cast<unsigned char>(name[0]))) return form;
+  for (std::size_t i = 0; i < name.size();) {
+    std::size_t len;
+    char32_t c = chars::decode(name, i, len);
+    if (is_white_space(c) ||
+        (c < 0x80 && !chars::ascii_id_continue(static_cast<unsigned char>(c)))) {
+      return form;
+    }
+    i += len;
+  }
+  form.valid = true;
+  return form;
+}
+
+bool is_punct_char(char c) {
+  constexpr std::string_view kMarks = "=<>!~+-*/%^&|@.,;:#$?'";
+  return c != '\0' && kMarks.find(c) != std::string_view::npos;
+}
+
+}  // namespace purgify::entry

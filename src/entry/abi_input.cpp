@@ -1,0 +1,97 @@
+// The caller's token buffer: checked field by field before the core reads it.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "entry/abi_checks.hpp"
+
+namespace purgify::entry {
+
+namespace {
+
+using syntax::TokenKind;
+
+constexpr auto kIdent = static_cast<std::uint8_t>(TokenKind::Ident);
+constexpr auto kPunct = static_cast<std::uint8_t>(TokenKind::Punct);
+constexpr auto kLiteral = static_cast<std::uint8_t>(TokenKind::Literal);
+constexpr auto kGroup = static_cast<std::uint8_t>(TokenKind::Group);
+
+// True when the text has a byte outside ASCII.
+bool has_non_ascii(const char* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (static_cast<unsigned char>(p[i]) >= 0x80) return true;
+  }
+  return false;
+}
+
+// Checks one token on its own; returns what is wrong, or nullptr. Texts are
+// not judged here: the core copies them without reading them as Rust, and
+// the answer check refuses what the compiler would not take.
+const char* check_token(const PurgifyToken& t, std::size_t text_len, std::uint32_t nspans) {
+  if (t.reserved != 0) return "reserved byte is not zero";
+  if (t.span >= nspans) return "span id out of range";
+  switch (t.kind) {
+    case kIdent:
+    case kLiteral:
+      if (t.flag != 0 || t.ch != 0) return "flag or character set on an identifier or literal";
+      if (t.open != 0 || t.close != 0 || t.size != 0) return "group fields set on a leaf";
+      if (t.len == 0) return "empty identifier or literal text";
+      if (t.off > text_len || t.len > text_len - t.off) return "text range outside the buffer";
+      return nullptr;
+    case kPunct:
+      if (t.flag > 1) return "unknown spacing";
+      if (!is_punct_char(t.ch)) return "not a punctuation character";
+      if (t.open != 0 || t.close != 0 || t.size != 0) return "group fields set on a leaf";
+      if (t.off != 0 || t.len != 0) return "text set on a punctuation mark";
+      return nullptr;
+    case kGroup:
+      if (t.flag > 3) return "unknown delimiter";
+      if (t.ch != 0) return "character set on a group";
+      if (t.open >= nspans || t.close >= nspans) return "span id out of range";
+      if (t.off != 0 || t.len != 0) return "text set on a group";
+      return nullptr;
+    default: return "unknown token kind";
+  }
+}
+
+}  // namespace
+
+std::string load_input(const PurgifyToken* toks, std::size_t ntoks, const char* text,
+                       std::size_t text_len, std::uint32_t nspans, syntax::TokenStream& out,
+                       std::vector<std::string_view>& unicode_idents) {
+  if (ntoks > UINT32_MAX || text_len > UINT32_MAX) return "input too large";
+  if ((ntoks != 0 && toks == nullptr) || (text_len != 0 && text == nullptr)) {
+    return "null buffer";
+  }
+  if (nspans == 0) return "empty span table";
+  // Room first: a count larger than the buffer fails here, before any read.
+  out.toks.reserve(ntoks);
+  // Ends of the groups that enclose the current token, innermost last.
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 0; i < ntoks; ++i) {
+    while (!ends.empty() && ends.back() == i) ends.pop_back();
+    const PurgifyToken& t = toks[i];
+    if (const char* what = check_token(t, text_len, nspans)) {
+      return "token " + std::to_string(i) + ": " + what;
+    }
+    if (t.kind == kGroup) {
+      std::size_t limit = ends.empty() ? ntoks : ends.back();
+      if (t.size > limit - i - 1) {
+        return "token " + std::to_string(i) + ": group extends past its parent";
+      }
+      ends.push_back(i + 1 + t.size);
+    } else if (t.kind == kIdent && has_non_ascii(text + t.off, t.len)) {
+      unicode_idents.emplace_back(text + t.off, t.len);
+    }
+  }
+  // Same layout, field by field (asserted in c_abi.cpp).
+  out.toks.resize(ntoks);
+  if (ntoks != 0) std::memcpy(out.toks.data(), toks, ntoks * sizeof(PurgifyToken));
+  out.text.assign(text == nullptr ? "" : text, text_len);
+  return {};
+}
+
+}  // namespace purgify::entry
