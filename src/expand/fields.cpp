@@ -22,25 +22,21 @@ namespace {
 
 constexpr const char kDuplicateSkip[] = "duplicate #[purgify] skip flags";
 
-std::vector<const Node*> nodes_of(const Slot& list) {
-  std::vector<const Node*> out;
-  for (const Slot& s : list) {
-    if (s.is_node()) out.push_back(s.node);
-  }
-  return out;
-}
-
-// The fields of a Fields::Named / Fields::Unnamed node (none for a unit).
-std::vector<const Node*> fields_of(const Node* fields) {
+// The field list of a Fields::Named / Fields::Unnamed node (an empty slot
+// for a unit).
+const Slot& field_list(const Node* fields) {
+  static const Slot kNoFields;
   switch (fields->kind) {
-    case NodeKind::FieldsNamed: return nodes_of(fields->list(slot::FieldsNamed::named));
-    case NodeKind::FieldsUnnamed: return nodes_of(fields->list(slot::FieldsUnnamed::unnamed));
-    default: return {};
+    case NodeKind::FieldsNamed: return fields->list(slot::FieldsNamed::named);
+    case NodeKind::FieldsUnnamed: return fields->list(slot::FieldsUnnamed::unnamed);
+    default: return kNoFields;
   }
 }
 
+// One arm of the match: `NAME` for a struct, `NAME :: VARIANT` for a variant.
+constexpr std::uint32_t kNoVariant = UINT32_MAX;
 struct Arm {
-  TokenStream head;
+  std::uint32_t variant;  // the variant's name token, or kNoVariant
   const Node* fields;
 };
 
@@ -58,27 +54,38 @@ void append_allow_attr(TokenStream& out) {
 
 void append_arm(TokenStream& out, const DeriveInput& input, const Arm& arm,
                 const TokenStream& method) {
-  std::vector<const Node*> fields = fields_of(arm.fields);
+  const TokenStream& ts = input.stream();
   append_allow_attr(out);
-  out.append(arm.head);
+  out.append_tree(ts, input.root->token(slot::DeriveInput::ident));
+  if (arm.variant != kNoVariant) {
+    out.op("::");
+    out.append_tree(ts, arm.variant);
+  }
+  const Slot& list = field_list(arm.fields);
   if (arm.fields->kind != NodeKind::FieldsUnit) {
     Delimiter d =
         arm.fields->kind == NodeKind::FieldsNamed ? Delimiter::Brace : Delimiter::Parenthesis;
     std::uint32_t pattern = out.open_group(d);
-    for (std::size_t i = 0; i < fields.size(); ++i) {
+    std::size_t i = 0;
+    for (const Slot& s : list) {
+      if (!s.is_node()) continue;
       if (i != 0) out.punct(',');
-      out.append(field_ident(i, input, fields[i]));
+      append_field_ident(out, i++, input, s.node);
     }
     out.close_group(pattern);
   }
   out.op("=>");
   std::uint32_t block = out.open_group(Delimiter::Brace);
   bool first = true;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (attr_skip(input, fields[i]->list(slot::Field::attrs))) continue;
+  std::size_t i = 0;
+  for (const Slot& s : list) {
+    if (!s.is_node()) continue;
+    const Node* field = s.node;
+    std::size_t index = i++;
+    if (attr_skip(input, field->list(slot::Field::attrs))) continue;
     if (!first) out.punct(';');
     first = false;
-    out.append(field_ident(i, input, fields[i]));
+    append_field_ident(out, index, input, field);
     out.punct('.');
     out.append(method);
     out.close_group(out.open_group(Delimiter::Parenthesis));
@@ -88,45 +95,39 @@ void append_arm(TokenStream& out, const DeriveInput& input, const Arm& arm,
 
 }  // namespace
 
-// The method tokens are taken over, as the callers hand them on.
-TokenStream generate_fields(const DeriveInput& input,
-                            TokenStream method) {  // NOLINT(performance-unnecessary-value-param)
-  const TokenStream& ts = input.stream();
+void append_fields(TokenStream& out, const DeriveInput& input, const TokenStream& method) {
   const Node* data = input.root->child(slot::DeriveInput::data);
-  std::uint32_t name = input.root->token(slot::DeriveInput::ident);
 
+  // Every arm is known (and every variant's markers checked) before any is
+  // written, so that the first problem in source order is the one reported.
   std::vector<Arm> arms;
   switch (data->kind) {
     case NodeKind::DataUnion:
       stop("Cannot generate fields for untagged union " + syntax::debug_dump(*input.tree, data));
-    case NodeKind::DataStruct: {
-      Arm arm{{}, data->child(slot::DataStruct::fields)};
-      arm.head.append_tree(ts, name);
-      arms.push_back(std::move(arm));
+    case NodeKind::DataStruct:
+      arms.push_back({kNoVariant, data->child(slot::DataStruct::fields)});
       break;
-    }
     case NodeKind::DataEnum:
-      for (const Node* v : nodes_of(data->list(slot::DataEnum::variants))) {
+      for (const Slot& s : data->list(slot::DataEnum::variants)) {
+        if (!s.is_node()) continue;
+        const Node* v = s.node;
         const Node* fields = v->child(slot::Variant::fields);
         if (!attr_skip(input, v->list(slot::Variant::attrs))) {
-          Arm arm{{}, fields};
-          arm.head.append_tree(ts, name);
-          arm.head.op("::");
-          arm.head.append_tree(ts, v->token(slot::Variant::ident));
-          arms.push_back(std::move(arm));
+          arms.push_back({v->token(slot::Variant::ident), fields});
           continue;
         }
         // A skipped variant is never wiped, so a skip inside it is a second
         // marker for the same thing.
-        for (const Node* f : fields_of(fields)) {
-          if (attr_skip(input, f->list(slot::Field::attrs))) stop(kDuplicateSkip);
+        for (const Slot& f : field_list(fields)) {
+          if (f.is_node() && attr_skip(input, f.node->list(slot::Field::attrs))) {
+            stop(kDuplicateSkip);
+          }
         }
       }
       break;
     default: break;
   }
 
-  TokenStream out;
   out.ident("match");
   out.ident("self");
   std::uint32_t body = out.open_group(Delimiter::Brace);
@@ -138,23 +139,37 @@ TokenStream generate_fields(const DeriveInput& input,
   out.op("=>");
   out.close_group(out.open_group(Delimiter::Brace));
   out.close_group(body);
+}
+
+// The method tokens are taken over, as the callers hand them on.
+TokenStream generate_fields(const DeriveInput& input,
+                            TokenStream method) {  // NOLINT(performance-unnecessary-value-param)
+  TokenStream out;
+  append_fields(out, input, method);
   return out;
 }
 
-TokenStream field_ident(std::size_t index, const DeriveInput& input, const Node* field) {
-  TokenStream out;
+void append_field_ident(TokenStream& out, std::size_t index, const DeriveInput& input,
+                        const Node* field) {
   if (field->has(slot::Field::ident)) {
     out.append_tree(input.stream(), field->token(slot::Field::ident));
   } else {
     out.ident("__purgify_field_" + syntax::decimal(index));
   }
+}
+
+TokenStream field_ident(std::size_t index, const DeriveInput& input, const Node* field) {
+  TokenStream out;
+  append_field_ident(out, index, input, field);
   return out;
 }
 
 bool attr_skip(const DeriveInput& input, const Slot& attrs) {
   const TokenStream& ts = input.stream();
   bool skip = false;
-  for (const Node* attr : nodes_of(attrs)) {
+  for (const Slot& a : attrs) {
+    if (!a.is_node()) continue;
+    const Node* attr = a.node;
     const Node* meta = attr->child(slot::Attribute::meta);
     if (meta == nullptr || meta->kind != NodeKind::MetaList) continue;
     if (!path_is_ident(ts, meta->child(slot::MetaList::path), "purgify")) continue;

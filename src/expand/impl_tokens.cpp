@@ -22,18 +22,20 @@ void append_runtime_path(TokenStream& out, std::string_view name) {
   out.ident(name);
 }
 
-void append_impl_header(TokenStream& out, const syntax::DeriveInput& input,
-                        const syntax::GenericsSplit& split, const TokenStream& trait) {
+void append_impl_start(TokenStream& out, const syntax::GenericsSplit& split) {
   out.ident("impl");
   out.append(split.impl_generics);
-  out.append(trait);
+}
+
+void append_impl_for(TokenStream& out, const syntax::DeriveInput& input,
+                     const syntax::GenericsSplit& split) {
   out.ident("for");
   out.append_tree(input.stream(), input.root->token(syntax::slot::DeriveInput::ident));
   out.append(split.type_generics);
   out.append(split.where_clause);
 }
 
-void append_method(TokenStream& out, std::string_view name, const TokenStream& body) {
+std::uint32_t open_method(TokenStream& out, std::string_view name) {
   out.ident("fn");
   out.ident(name);
   std::uint32_t params = out.open_group(Delimiter::Parenthesis);
@@ -41,9 +43,7 @@ void append_method(TokenStream& out, std::string_view name, const TokenStream& b
   out.ident("mut");
   out.ident("self");
   out.close_group(params);
-  std::uint32_t block = out.open_group(Delimiter::Brace);
-  out.append(body);
-  out.close_group(block);
+  return out.open_group(Delimiter::Brace);
 }
 
 }  // namespace purgify::expand

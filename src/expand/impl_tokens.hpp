@@ -1,6 +1,8 @@
-// Token pieces that both expansions write around their bodies.
+// Token pieces that both expansions write around their bodies, each
+// appended straight to the output stream.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "syntax/generics.hpp"
@@ -13,11 +15,12 @@ namespace purgify::expand {
 void append_doc_hidden(syntax::TokenStream& out);
 // `::purgify::NAME`
 void append_runtime_path(syntax::TokenStream& out, std::string_view name);
-// `impl IMPL_GENERICS TRAIT for NAME TYPE_GENERICS WHERE_CLAUSE`
-void append_impl_header(syntax::TokenStream& out, const syntax::DeriveInput& input,
-                        const syntax::GenericsSplit& split, const syntax::TokenStream& trait);
-// `fn NAME(&mut self) { BODY }`
-void append_method(syntax::TokenStream& out, std::string_view name,
-                   const syntax::TokenStream& body);
+// `impl IMPL_GENERICS`: the trait follows.
+void append_impl_start(syntax::TokenStream& out, const syntax::GenericsSplit& split);
+// `for NAME TYPE_GENERICS WHERE_CLAUSE`: after the trait.
+void append_impl_for(syntax::TokenStream& out, const syntax::DeriveInput& input,
+                     const syntax::GenericsSplit& split);
+// `fn NAME(&mut self) {`: returns the body's group for close_group.
+std::uint32_t open_method(syntax::TokenStream& out, std::string_view name);
 
 }  // namespace purgify::expand

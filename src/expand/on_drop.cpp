@@ -1,7 +1,5 @@
 #include "expand/on_drop.hpp"
 
-#include <utility>
-
 #include "expand/fields.hpp"
 #include "expand/impl_tokens.hpp"
 #include "syntax/generics.hpp"
@@ -27,40 +25,41 @@ void append_use_internal(TokenStream& out, std::string_view trait) {
   out.punct(';');
 }
 
+// `#[doc(hidden)] impl ... ::purgify::PurgifyOnDrop for NAME ... {}`
+void append_marker_impl(TokenStream& out, const DeriveInput& input, const GenericsSplit& split) {
+  append_doc_hidden(out);
+  append_impl_start(out, split);
+  append_runtime_path(out, "PurgifyOnDrop");
+  append_impl_for(out, input, split);
+  out.close_group(out.open_group(Delimiter::Brace));
+}
+
 }  // namespace
 
 TokenStream derive_purgify_on_drop_impl(DeriveInput input) {
   TokenStream method;
   method.ident("purgify_or_on_drop");
-  // The body comes first: a union or a misused skip marker stops here,
-  // before anything else is made.
-  TokenStream body = generate_fields(input, std::move(method));
+  // Only the body can stop (a union, a misused skip marker), and then
+  // nothing of the output is kept.
   GenericsSplit split = syntax::split_generics(input);
-
-  TokenStream drop_trait;
-  drop_trait.ident("Drop");
-  TokenStream block;
-  append_use_internal(block, "AssertPurgify");
-  append_use_internal(block, "AssertPurgifyOnDrop");
-  block.append(body);
-
   TokenStream out;
-  append_impl_header(out, input, split, drop_trait);
+  append_impl_start(out, split);
+  out.ident("Drop");
+  append_impl_for(out, input, split);
   std::uint32_t items = out.open_group(Delimiter::Brace);
-  append_method(out, "drop", block);
+  std::uint32_t block = open_method(out, "drop");
+  append_use_internal(out, "AssertPurgify");
+  append_use_internal(out, "AssertPurgifyOnDrop");
+  append_fields(out, input, method);
+  out.close_group(block);
   out.close_group(items);
-  out.append(impl_purgify_on_drop(input));
+  append_marker_impl(out, input, split);
   return out;
 }
 
 TokenStream impl_purgify_on_drop(const DeriveInput& input) {
-  GenericsSplit split = syntax::split_generics(input);
-  TokenStream marker;
-  append_runtime_path(marker, "PurgifyOnDrop");
   TokenStream out;
-  append_doc_hidden(out);
-  append_impl_header(out, input, split, marker);
-  out.close_group(out.open_group(Delimiter::Brace));
+  append_marker_impl(out, input, syntax::split_generics(input));
   return out;
 }
 

@@ -1,7 +1,5 @@
 #include "expand/purgify.hpp"
 
-#include <utility>
-
 #include "attrs/purgify_attrs.hpp"
 #include "expand/fields.hpp"
 #include "expand/impl_tokens.hpp"
@@ -15,22 +13,20 @@ using syntax::TokenStream;
 namespace {
 
 // `#[doc(hidden)] impl ... Drop for NAME ... { fn drop(&mut self) { self.purgify() } }`
-TokenStream drop_impl(const syntax::DeriveInput& input, const syntax::GenericsSplit& split) {
-  TokenStream drop_trait;
-  drop_trait.ident("Drop");
-  TokenStream call;
-  call.ident("self");
-  call.punct('.');
-  call.ident("purgify");
-  call.close_group(call.open_group(Delimiter::Parenthesis));
-
-  TokenStream out;
+void append_drop_impl(TokenStream& out, const syntax::DeriveInput& input,
+                      const syntax::GenericsSplit& split) {
   append_doc_hidden(out);
-  append_impl_header(out, input, split, drop_trait);
+  append_impl_start(out, split);
+  out.ident("Drop");
+  append_impl_for(out, input, split);
   std::uint32_t items = out.open_group(Delimiter::Brace);
-  append_method(out, "drop", call);
+  std::uint32_t block = open_method(out, "drop");
+  out.ident("self");
+  out.punct('.');
+  out.ident("purgify");
+  out.close_group(out.open_group(Delimiter::Parenthesis));
+  out.close_group(block);
   out.close_group(items);
-  return out;
 }
 
 }  // namespace
@@ -59,21 +55,18 @@ TokenStream derive_purgify_impl(syntax::DeriveInput input) {
   }
   syntax::GenericsSplit split = generics.split();
 
-  TokenStream drop_part;
-  if (options.drop_flag) drop_part = drop_impl(input, split);
-
   TokenStream method_tokens;
   method_tokens.ident("purgify");
-  TokenStream body = generate_fields(input, std::move(method_tokens));
-
-  TokenStream trait;
-  append_runtime_path(trait, "Purgify");
   TokenStream out;
-  append_impl_header(out, input, split, trait);
+  append_impl_start(out, split);
+  append_runtime_path(out, "Purgify");
+  append_impl_for(out, input, split);
   std::uint32_t items = out.open_group(Delimiter::Brace);
-  append_method(out, "purgify", body);
+  std::uint32_t block = open_method(out, "purgify");
+  append_fields(out, input, method_tokens);
+  out.close_group(block);
   out.close_group(items);
-  out.append(drop_part);
+  if (options.drop_flag) append_drop_impl(out, input, split);
   return out;
 }
 

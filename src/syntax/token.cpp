@@ -13,22 +13,27 @@ std::uint32_t TokenStream::add_text(std::string_view s) {
   return off;
 }
 
-void TokenStream::ident(std::string_view name, SpanId span) {
-  Token t{};
-  t.kind = TokenKind::Ident;
+// Tokens are written in place: a token built on the stack with narrow
+// stores and then copied with wide loads stalls on store forwarding, and at
+// the shipped optimisation level the copy is not optimised away.
+Token& TokenStream::add(TokenKind kind, SpanId span) {
+  Token& t = toks.emplace_back();
+  t.kind = kind;
   t.span = span;
-  t.off = add_text(name);
+  return t;
+}
+
+void TokenStream::ident(std::string_view name, SpanId span) {
+  auto off = add_text(name);
+  Token& t = add(TokenKind::Ident, span);
+  t.off = off;
   t.len = static_cast<std::uint32_t>(name.size());
-  toks.push_back(t);
 }
 
 void TokenStream::punct(char c, Spacing spacing, SpanId span) {
-  Token t{};
-  t.kind = TokenKind::Punct;
+  Token& t = add(TokenKind::Punct, span);
   t.flag = static_cast<std::uint8_t>(spacing);
   t.ch = c;
-  t.span = span;
-  toks.push_back(t);
 }
 
 void TokenStream::op(std::string_view marks, SpanId span) {
@@ -38,12 +43,10 @@ void TokenStream::op(std::string_view marks, SpanId span) {
 }
 
 void TokenStream::literal(std::string_view source_text, SpanId span) {
-  Token t{};
-  t.kind = TokenKind::Literal;
-  t.span = span;
-  t.off = add_text(source_text);
+  auto off = add_text(source_text);
+  Token& t = add(TokenKind::Literal, span);
+  t.off = off;
   t.len = static_cast<std::uint32_t>(source_text.size());
-  toks.push_back(t);
 }
 
 void TokenStream::string_literal(std::string_view value, SpanId span) {
@@ -56,13 +59,10 @@ void TokenStream::string_literal(std::string_view value, SpanId span) {
 }
 
 std::uint32_t TokenStream::open_group(Delimiter d, SpanId open, SpanId close, SpanId whole) {
-  Token t{};
-  t.kind = TokenKind::Group;
+  Token& t = add(TokenKind::Group, whole);
   t.flag = static_cast<std::uint8_t>(d);
-  t.span = whole;
   t.open = open;
   t.close = close;
-  toks.push_back(t);
   return static_cast<std::uint32_t>(toks.size() - 1);
 }
 
@@ -76,11 +76,11 @@ void TokenStream::append(const TokenStream& from, std::uint32_t begin, std::uint
   std::size_t need = toks.size() + (end - begin);
   if (need > toks.capacity()) toks.reserve(std::max(need, 2 * toks.capacity()));
   for (std::uint32_t i = begin; i < end; ++i) {
-    Token t = from.toks[i];
-    if (t.kind == TokenKind::Ident || t.kind == TokenKind::Literal) {
-      t.off = add_text(from.text_of(from.toks[i]));
-    }
+    const Token& t = from.toks[i];
     toks.push_back(t);
+    if (t.kind == TokenKind::Ident || t.kind == TokenKind::Literal) {
+      toks.back().off = add_text(from.text_of(t));
+    }
   }
 }
 

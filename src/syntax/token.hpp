@@ -91,6 +91,8 @@ class TokenStream {
 
  private:
   std::uint32_t add_text(std::string_view s);
+  // A new token of this kind and span, every other field zero.
+  Token& add(TokenKind kind, SpanId span);
 };
 
 // Decimal digits of n, for identifiers made from formatted text.
