@@ -156,7 +156,7 @@ fn flatten(input: TokenStream) -> Flat {
                 None => break,
             },
         };
-        let mut token = RawToken::default();
+        let mut token = EMPTY;
         match tree {
             TokenTree::Group(group) => {
                 token.kind = KIND_GROUP;
@@ -200,6 +200,21 @@ fn flatten(input: TokenStream) -> Flat {
     flat
 }
 
+/// A token with every field zero (a literal: `Default` would be calls at
+/// opt-level 0).
+const EMPTY: RawToken = RawToken {
+    kind: 0,
+    flag: 0,
+    ch: 0,
+    reserved: 0,
+    span: 0,
+    open: 0,
+    close: 0,
+    size: 0,
+    off: 0,
+    len: 0,
+};
+
 /// A group being rebuilt: where its trees start in the tree stack, where
 /// the stream around it ends, and the group's own delimiter and span.
 struct Frame {
@@ -212,12 +227,11 @@ struct Frame {
 /// The text of an identifier or literal of a checked answer.
 ///
 /// # Safety
-/// `t` lies within `text` on character boundaries (the core checks that).
+/// The range lies on character boundaries of UTF-8 text (the core checks
+/// that); plain slicing keeps it within `text`.
 unsafe fn text_of<'a>(t: &RawToken, text: &'a [u8]) -> &'a str {
-    std::str::from_utf8_unchecked(std::slice::from_raw_parts(
-        text.as_ptr().add(t.off as usize),
-        t.len as usize,
-    ))
+    let start = t.off as usize;
+    std::str::from_utf8_unchecked(&text[start..start + t.len as usize])
 }
 
 /// The compiler's tokens for a checked answer. Fails only on what the

@@ -25,7 +25,7 @@ pub const INTERNAL: &str = "internal error in purgify_derive: ";
 
 /// One token in the core's layout (`PurgifyToken` in src/entry/c_abi.h).
 #[repr(C)]
-#[derive(Clone, Copy, Default)]
+#[derive(Clone, Copy)]
 pub struct RawToken {
     pub kind: u8,
     /// Punct: spacing (0 alone, 1 joint). Group: delimiter. Answer

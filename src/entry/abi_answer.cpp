@@ -30,6 +30,17 @@ bool text_in_pool(const Token& t, std::string_view pool) {
 const char* mark_ident(Token& t, std::string_view pool,
                        const std::vector<std::string_view>& unicode_idents) {
   if (!text_in_pool(t, pool)) return "bad text range";
+  // Nearly every identifier is plain ASCII: one pass, no calls (the shipped
+  // optimisation level inlines little).
+  const auto* p = reinterpret_cast<const unsigned char*>(pool.data()) + t.off;
+  bool plain = p[0] < '0' || p[0] > '9';
+  for (std::uint32_t i = 0; plain && i < t.len; ++i) {
+    plain = syntax::lexer_detail::kBytes.id_continue[p[i]];
+  }
+  if (plain) {
+    t.flag = 0;
+    return nullptr;
+  }
   std::string_view s(pool.data() + t.off, t.len);
   IdentForm form = ident_form(s);
   if (!form.valid) {
@@ -83,11 +94,15 @@ std::string check_answer(syntax::TokenStream& answer, std::uint32_t nspans,
   const std::string_view pool = answer.text;
   std::vector<Token>& toks = answer.toks;
   if (toks.size() > UINT32_MAX || pool.size() > UINT32_MAX) return "answer too large";
-  // Ends of the groups around the current token, innermost last.
-  std::vector<std::size_t> ends;
+  // The end of the innermost group around the current token, and those of
+  // the groups around it.
+  std::size_t limit = toks.size();
+  std::vector<std::size_t> outer;
   for (std::size_t i = 0; i < toks.size(); ++i) {
-    while (!ends.empty() && ends.back() == i) ends.pop_back();
-    std::size_t limit = ends.empty() ? toks.size() : ends.back();
+    while (i == limit) {
+      limit = outer.back();
+      outer.pop_back();
+    }
     if (const char* what = check_token(toks[i], i, limit, pool, nspans, unicode_idents)) {
       std::string message = "token " + std::to_string(i) + ": ";
       // Its text lies in the pool: that was checked first.
@@ -95,7 +110,10 @@ std::string check_answer(syntax::TokenStream& answer, std::uint32_t nspans,
         message += "`" + std::string(pool.substr(toks[i].off, toks[i].len)) + "` ";
       return message + what;
     }
-    if (toks[i].kind == TokenKind::Group) ends.push_back(i + 1 + toks[i].size);
+    if (toks[i].kind == TokenKind::Group) {
+      outer.push_back(limit);
+      limit = i + 1 + toks[i].size;
+    }
   }
   return {};
 }

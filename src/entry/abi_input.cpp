@@ -69,20 +69,25 @@ std::string load_input(const PurgifyToken* toks, std::size_t ntoks, const char* 
   if (nspans == 0) return "empty span table";
   // Room first: a count larger than the buffer fails here, before any read.
   out.toks.reserve(ntoks);
-  // Ends of the groups that enclose the current token, innermost last.
-  std::vector<std::size_t> ends;
+  // The end of the innermost group around the current token, and those of
+  // the groups around it.
+  std::size_t limit = ntoks;
+  std::vector<std::size_t> outer;
   for (std::size_t i = 0; i < ntoks; ++i) {
-    while (!ends.empty() && ends.back() == i) ends.pop_back();
+    while (i == limit) {
+      limit = outer.back();
+      outer.pop_back();
+    }
     const PurgifyToken& t = toks[i];
     if (const char* what = check_token(t, text_len, nspans)) {
       return "token " + std::to_string(i) + ": " + what;
     }
     if (t.kind == kGroup) {
-      std::size_t limit = ends.empty() ? ntoks : ends.back();
       if (t.size > limit - i - 1) {
         return "token " + std::to_string(i) + ": group extends past its parent";
       }
-      ends.push_back(i + 1 + t.size);
+      outer.push_back(limit);
+      limit = i + 1 + t.size;
     } else if (t.kind == kIdent && has_non_ascii(text + t.off, t.len)) {
       unicode_idents.emplace_back(text + t.off, t.len);
     }

@@ -30,6 +30,10 @@ constexpr KindInfo kKinds[] = {
 #undef PG_NODE
 };
 
+// Chunks start small and double up to kChunk: most trees (a type
+// definition, an attribute's arguments) need a few KiB, and every
+// expansion makes several.
+constexpr std::size_t kFirstChunk = std::size_t{4} * 1024;
 constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
 }  // namespace
@@ -37,7 +41,8 @@ constexpr std::size_t kChunk = std::size_t{64} * 1024;
 const KindInfo& kind_info(NodeKind k) { return kKinds[static_cast<std::size_t>(k)]; }
 
 void* Arena::allocate_slow(std::size_t bytes) {
-  std::size_t size = bytes > kChunk ? bytes : kChunk;
+  std::size_t next = cap_ == 0 ? kFirstChunk : (cap_ < kChunk / 2 ? 2 * cap_ : kChunk);
+  std::size_t size = bytes > next ? bytes : next;
   // Owned before the list grows: a failing push_back must not leak it.
   std::unique_ptr<std::byte[]> chunk(new std::byte[size]);
   chunks_.push_back(std::move(chunk));
