@@ -36,11 +36,38 @@ mod impls;
 /// After `purgify` the value is still valid and may be used or dropped, but
 /// holds no trace of its former contents that the type can reach.
 pub trait Purgify {
+    /// Overwrites the value in place with zeros, or with the nearest valid
+    /// equivalent, in a way the optimiser keeps.
     fn purgify(&mut self);
+
+    /// Wipes every element of `slice`; `<[Self]>::purgify` calls it. Types
+    /// whose wiped value is all-zero bytes zero the whole slice at once, with
+    /// one fence at the end.
+    #[doc(hidden)]
+    #[inline]
+    fn purgify_slice(slice: &mut [Self])
+    where
+        Self: Sized,
+    {
+        for item in slice {
+            item.purgify();
+        }
+    }
 }
 
 /// Marker: the type wipes itself when it is dropped.
+///
+/// `#[derive(PurgifyOnDrop)]` implements it together with a `Drop` that
+/// wipes the fields. It is also implemented for `Box<T>`, `Option<T>`,
+/// `[T; N]` and `[T]` whose `T: PurgifyOnDrop`, since dropping them drops `T`
+/// where it lies. A field of a type that only implements this trait is left
+/// to wipe itself when it is dropped.
 pub trait PurgifyOnDrop {}
+
+/// The derives, with the `derive` feature: `use purgify::Purgify;` then
+/// names both the trait and the derive.
+#[cfg(feature = "derive")]
+pub use purgify_derive::{Purgify, PurgifyOnDrop};
 
 /// Support for the code that `purgify_derive` generates. Not public API.
 #[doc(hidden)]
