@@ -253,6 +253,42 @@ fn fields_that_wipe_themselves_are_left_to_their_own_drop() {
 }
 
 #[test]
+fn containers_of_self_wiping_values_wipe_themselves() {
+    fn wipes_on_drop<T: purgify::PurgifyOnDrop + ?Sized>() {}
+    wipes_on_drop::<Box<SelfWiping>>();
+    wipes_on_drop::<Option<SelfWiping>>();
+    wipes_on_drop::<[SelfWiping; 3]>();
+    wipes_on_drop::<[SelfWiping]>();
+    wipes_on_drop::<Box<[Option<Box<SelfWiping>>]>>();
+
+    #[derive(PurgifyOnDrop)]
+    struct Holder {
+        boxed: Box<SelfWiping>,
+        maybe: Option<SelfWiping>,
+        none: Option<Box<SelfWiping>>,
+        array: [SelfWiping; 2],
+        slice: Box<[SelfWiping]>,
+        nested: Option<Box<[Box<SelfWiping>; 1]>>,
+        // Also `Purgify`: wiped by the holder, then by its own drop.
+        both: Option<Both>,
+    }
+    let wiped = wiped_by(|| {
+        drop(Holder {
+            boxed: Box::new(SelfWiping { p: Probe("boxed") }),
+            maybe: Some(SelfWiping { p: Probe("maybe") }),
+            none: None,
+            array: [SelfWiping { p: Probe("a0") }, SelfWiping { p: Probe("a1") }],
+            slice: vec![SelfWiping { p: Probe("s0") }, SelfWiping { p: Probe("s1") }].into_boxed_slice(),
+            nested: Some(Box::new([Box::new(SelfWiping { p: Probe("nested") })])),
+            both: Some(Both { p: Probe("both") }),
+        })
+    });
+    // The holder's drop wipes `both` (and `Option::purgify` drops it, which
+    // wipes it again); the others wipe themselves as the fields are dropped.
+    assert_eq!(wiped, ["both", "both", "boxed", "maybe", "a0", "a1", "s0", "s1", "nested"]);
+}
+
+#[test]
 fn runtime_types_as_fields() {
     #[derive(PurgifyOnDrop)]
     struct Secrets {
