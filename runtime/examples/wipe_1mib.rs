@@ -17,7 +17,9 @@ const MIB: usize = 1 << 20;
 fn main() {
     let mut args = std::env::args().skip(1);
     let shape = args.next().unwrap_or_else(|| "bytes".into());
-    let rounds: u32 = args.next().map_or(2000, |n| n.parse().expect("rounds: a number"));
+    let rounds: u32 = args
+        .next()
+        .map_or(2000, |n| n.parse().expect("rounds: a number"));
     let start = Instant::now();
     match shape.as_str() {
         "bytes" => {
@@ -44,5 +46,10 @@ fn main() {
         other => panic!("unknown shape {:?}: bytes, words or vec", other),
     }
     let per_wipe = start.elapsed() / rounds.max(1);
-    println!("{} {} rounds: {:.1} us per 1 MiB wipe", shape, rounds, per_wipe.as_secs_f64() * 1e6);
+    println!(
+        "{} {} rounds: {:.1} us per 1 MiB wipe",
+        shape,
+        rounds,
+        per_wipe.as_secs_f64() * 1e6
+    );
 }

@@ -237,13 +237,29 @@ mod tests {
     #[test]
     fn scalar_slices_are_zeroed_exactly_over_their_range() {
         // Ranges that start and end inside, on and across word boundaries.
-        let ranges = [(0, 64), (1, 2), (3, 40), (7, 9), (8, 16), (5, 64), (0, 13), (9, 9)];
+        let ranges = [
+            (0, 64),
+            (1, 2),
+            (3, 40),
+            (7, 9),
+            (8, 16),
+            (5, 64),
+            (0, 13),
+            (9, 9),
+        ];
         for &(start, end) in ranges.iter() {
             let mut buf = [0xAAu8; 64];
             buf[start..end].purgify();
             for (i, &b) in buf.iter().enumerate() {
                 let wiped = (start..end).contains(&i);
-                assert_eq!(b, if wiped { 0 } else { 0xAA }, "{}..{} at {}", start, end, i);
+                assert_eq!(
+                    b,
+                    if wiped { 0 } else { 0xAA },
+                    "{}..{} at {}",
+                    start,
+                    end,
+                    i
+                );
             }
         }
         let mut floats = [1.5f32, -2.0, f32::NAN];
@@ -254,7 +270,10 @@ mod tests {
         flags.purgify();
         chars.purgify();
         wide.purgify();
-        assert_eq!((floats, flags, chars, wide), ([0.0; 3], [false; 5], ['\0'; 3], [0; 3]));
+        assert_eq!(
+            (floats, flags, chars, wide),
+            ([0.0; 3], [false; 5], ['\0'; 3], [0; 3])
+        );
     }
 
     #[test]

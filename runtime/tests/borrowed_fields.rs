@@ -43,7 +43,9 @@ fn a_holder_wipes_through_mut_borrows_of_purgify_values_only() {
     let mut bytes = [7u8; 4];
     let mut kept = [9u8; 2];
     let mut probe = Probe("probe");
-    let mut self_wiping = SelfWiping { p: Probe("self-wiping") };
+    let mut self_wiping = SelfWiping {
+        p: Probe("self-wiping"),
+    };
     let mut boxed = Box::new(SelfWiping { p: Probe("boxed") });
     let mut both = Both { p: Probe("both") };
     let wiped = wiped_by(|| {
@@ -59,7 +61,10 @@ fn a_holder_wipes_through_mut_borrows_of_purgify_values_only() {
     assert_eq!(wiped, ["probe", "both"]);
     assert_eq!((bytes, kept), ([0; 4], [9; 2]));
     // The values that only wipe themselves are wiped by their owner's drop.
-    assert_eq!(wiped_by(|| drop((self_wiping, boxed, both))), ["self-wiping", "boxed", "both"]);
+    assert_eq!(
+        wiped_by(|| drop((self_wiping, boxed, both))),
+        ["self-wiping", "boxed", "both"]
+    );
 
     let mut bytes = [5u8; 3];
     let mut kept = [6u8; 3];

@@ -124,12 +124,22 @@ fn source(form: &Form) -> String {
     } else {
         format!("{}::", form.derive)
     };
-    PROGRAM.replace("IMPORTS", form.imports).replace("DERIVE::", &derive)
+    PROGRAM
+        .replace("IMPORTS", form.imports)
+        .replace("DERIVE::", &derive)
 }
 
 fn manifest(form: &Form) -> String {
-    let features = if form.derive_feature { ", features = [\"derive\"]" } else { "" };
-    let mut deps = format!("[dependencies]\npurgify = {{ path = {}{} }}\n", runtime_path(), features);
+    let features = if form.derive_feature {
+        ", features = [\"derive\"]"
+    } else {
+        ""
+    };
+    let mut deps = format!(
+        "[dependencies]\npurgify = {{ path = {}{} }}\n",
+        runtime_path(),
+        features
+    );
     if form.with_derive_crate {
         deps += &format!("purgify_derive = {{ path = {} }}\n", derive_path());
     }
@@ -153,7 +163,10 @@ fn each_form_builds_or_fails_as_documented() {
                 let build = cargo(&dir, &["build"]);
                 let err = stderr(&build);
                 if build.status.success() || !err.contains(message) {
-                    failures.push(format!("{}: expected an error with {:?}, got:\n{}", form.name, message, err));
+                    failures.push(format!(
+                        "{}: expected an error with {:?}, got:\n{}",
+                        form.name, message, err
+                    ));
                 }
             }
         }

@@ -278,14 +278,18 @@ fn containers_of_self_wiping_values_wipe_themselves() {
             maybe: Some(SelfWiping { p: Probe("maybe") }),
             none: None,
             array: [SelfWiping { p: Probe("a0") }, SelfWiping { p: Probe("a1") }],
-            slice: vec![SelfWiping { p: Probe("s0") }, SelfWiping { p: Probe("s1") }].into_boxed_slice(),
+            slice: vec![SelfWiping { p: Probe("s0") }, SelfWiping { p: Probe("s1") }]
+                .into_boxed_slice(),
             nested: Some(Box::new([Box::new(SelfWiping { p: Probe("nested") })])),
             both: Some(Both { p: Probe("both") }),
         })
     });
     // The holder's drop wipes `both` (and `Option::purgify` drops it, which
     // wipes it again); the others wipe themselves as the fields are dropped.
-    assert_eq!(wiped, ["both", "both", "boxed", "maybe", "a0", "a1", "s0", "s1", "nested"]);
+    assert_eq!(
+        wiped,
+        ["both", "both", "boxed", "maybe", "a0", "a1", "s0", "s1", "nested"]
+    );
 }
 
 #[test]

@@ -43,15 +43,25 @@ fn cases() -> Vec<Case> {
 
 #[test]
 fn fields_that_cannot_be_wiped_do_not_compile() {
-    let deps = format!("[dependencies]\npurgify = {{ path = {}, features = [\"derive\"] }}\n", runtime_path());
+    let deps = format!(
+        "[dependencies]\npurgify = {{ path = {}, features = [\"derive\"] }}\n",
+        runtime_path()
+    );
     let mut failures = Vec::new();
     for case in cases() {
         let source = format!("{}{}\n", TYPES, case.source);
-        let dir = write_crate(&format!("rejected_{}", case.name), &deps, &[("src/lib.rs", &source)]);
+        let dir = write_crate(
+            &format!("rejected_{}", case.name),
+            &deps,
+            &[("src/lib.rs", &source)],
+        );
         let build = cargo(&dir, &["build"]);
         let err = stderr(&build);
         if build.status.success() || !err.contains(case.error) {
-            failures.push(format!("{}: expected an error with {:?}, got:\n{}", case.name, case.error, err));
+            failures.push(format!(
+                "{}: expected an error with {:?}, got:\n{}",
+                case.name, case.error, err
+            ));
         }
     }
     assert!(failures.is_empty(), "{}", failures.join("\n\n"));

@@ -12,7 +12,8 @@ const MAIN_RS: &str = include_str!("fixtures/wipe_check/main.rs");
 const ALLOC_RS: &str = include_str!("fixtures/wipe_check/recording_alloc.rs");
 
 /// The optimisations under which dead stores before a `free` are removed.
-const RELEASE: &str = "[profile.release]\nopt-level = 3\nlto = \"fat\"\ncodegen-units = 1\ndebug = false\n";
+const RELEASE: &str =
+    "[profile.release]\nopt-level = 3\nlto = \"fat\"\ncodegen-units = 1\ndebug = false\n";
 
 /// One line of the fixture's output.
 #[derive(Debug)]
@@ -34,7 +35,9 @@ fn parse(line: &str) -> Case {
     let mut words = line.split(' ');
     let name = words.next().unwrap().replace('_', " ");
     let mut field = |key: &str| -> String {
-        let word = words.next().unwrap_or_else(|| panic!("short line: {}", line));
+        let word = words
+            .next()
+            .unwrap_or_else(|| panic!("short line: {}", line));
         word.strip_prefix(key)
             .and_then(|w| w.strip_prefix('='))
             .unwrap_or_else(|| panic!("expected {}= in: {}", key, line))
@@ -62,13 +65,25 @@ fn run_fixture(package: &str, runtime: &str) -> Vec<Case> {
     let dir = write_crate(
         package,
         &deps,
-        &[("src/main.rs", MAIN_RS), ("src/recording_alloc.rs", ALLOC_RS)],
+        &[
+            ("src/main.rs", MAIN_RS),
+            ("src/recording_alloc.rs", ALLOC_RS),
+        ],
     );
     let build = cargo(&dir, &["build", "--release"]);
-    assert!(build.status.success(), "the fixture does not build:\n{}", stderr(&build));
+    assert!(
+        build.status.success(),
+        "the fixture does not build:\n{}",
+        stderr(&build)
+    );
     let exe = target_dir().join("release").join(package);
     let run = Command::new(&exe).output().expect("cannot run the fixture");
-    assert!(run.status.success(), "the fixture failed:\n{}{}", stdout(&run), stderr(&run));
+    assert!(
+        run.status.success(),
+        "the fixture failed:\n{}{}",
+        stdout(&run),
+        stderr(&run)
+    );
     let cases: Vec<Case> = stdout(&run).lines().map(parse).collect();
     assert!(!cases.is_empty(), "the fixture printed no cases");
     cases
@@ -79,15 +94,27 @@ fn faults(cases: &[Case]) -> Vec<String> {
     let mut out = Vec::new();
     for c in cases {
         if c.marked == 0 && c.expect_kept == 0 {
-            out.push(format!("{}: no block held the secret or the kept marker, nothing was checked", c.name));
+            out.push(format!(
+                "{}: no block held the secret or the kept marker, nothing was checked",
+                c.name
+            ));
         } else if c.freed_marked != c.marked {
-            out.push(format!("{}: {} of {} blocks that held the secret were freed", c.name, c.freed_marked, c.marked));
+            out.push(format!(
+                "{}: {} of {} blocks that held the secret were freed",
+                c.name, c.freed_marked, c.marked
+            ));
         }
         if c.expect_leak != (c.leaked > 0) {
-            out.push(format!("{}: {} freed blocks still held the secret", c.name, c.leaked));
+            out.push(format!(
+                "{}: {} freed blocks still held the secret",
+                c.name, c.leaked
+            ));
         }
         if c.kept != c.expect_kept {
-            out.push(format!("{}: {} freed blocks held the kept marker, expected {}", c.name, c.kept, c.expect_kept));
+            out.push(format!(
+                "{}: {} freed blocks held the kept marker, expected {}",
+                c.name, c.kept, c.expect_kept
+            ));
         }
     }
     out
@@ -112,11 +139,22 @@ fn plain_stores_are_caught() {
     std::fs::create_dir_all(&src).unwrap();
     let manifest = std::fs::read_to_string(runtime.join("Cargo.toml"))
         .unwrap()
-        .replace("path = \"..\"", &format!("path = {}", crates::derive_path()));
+        .replace(
+            "path = \"..\"",
+            &format!("path = {}", crates::derive_path()),
+        );
     std::fs::write(copy.join("Cargo.toml"), manifest + "\n[workspace]\n").unwrap();
-    std::fs::write(src.join("lib.rs"), std::fs::read_to_string(runtime.join("src/lib.rs")).unwrap()).unwrap();
+    std::fs::write(
+        src.join("lib.rs"),
+        std::fs::read_to_string(runtime.join("src/lib.rs")).unwrap(),
+    )
+    .unwrap();
     let impls = std::fs::read_to_string(runtime.join("src/impls.rs")).unwrap();
-    let broken = replace_once(&impls, "unsafe { core::ptr::write_volatile(place, value) };", "*place = value;");
+    let broken = replace_once(
+        &impls,
+        "unsafe { core::ptr::write_volatile(place, value) };",
+        "*place = value;",
+    );
     let broken = replace_once(
         &broken,
         "use core::sync::atomic::{compiler_fence, Ordering};",
@@ -125,11 +163,20 @@ fn plain_stores_are_caught() {
     std::fs::write(src.join("impls.rs"), broken).unwrap();
     let cases = run_fixture("wipe_check_plain_stores", &toml_path(Path::new(&copy)));
     let faults = faults(&cases);
-    assert!(!faults.is_empty(), "plain stores went unnoticed: {:#?}", cases);
+    assert!(
+        !faults.is_empty(),
+        "plain stores went unnoticed: {:#?}",
+        cases
+    );
     println!("caught: {:#?}", faults);
 }
 
 fn replace_once(text: &str, from: &str, to: &str) -> String {
-    assert_eq!(text.matches(from).count(), 1, "not found once in the runtime: {}", from);
+    assert_eq!(
+        text.matches(from).count(),
+        1,
+        "not found once in the runtime: {}",
+        from
+    );
     text.replace(from, to)
 }
