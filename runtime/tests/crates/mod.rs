@@ -39,18 +39,11 @@ pub fn target_dir() -> PathBuf {
     crates_dir().join("target")
 }
 
-/// A TOML basic string holding `path`.
+/// A TOML literal string holding `path`.
 pub fn toml_path(path: &Path) -> String {
-    let mut out = String::from("\"");
-    for c in path.to_string_lossy().chars() {
-        match c {
-            '"' => out.push_str("\\\""),
-            '\\' => out.push_str("\\\\"),
-            c => out.push(c),
-        }
-    }
-    out.push('"');
-    out
+    let path = path.to_str().expect("a test path that is not UTF-8");
+    assert!(!path.contains('\''), "a test path with a quote: {}", path);
+    format!("'{}'", path)
 }
 
 /// Writes the package `name` under the crates directory: a manifest made of
