@@ -5,6 +5,10 @@ mod common;
 
 use common::{wiped_by, Probe};
 use purgify::Purgify;
+// With the `derive` feature, `purgify` has the derives as well.
+#[cfg(feature = "derive")]
+use purgify::PurgifyOnDrop;
+#[cfg(not(feature = "derive"))]
 use purgify_derive::{Purgify, PurgifyOnDrop};
 
 #[derive(PurgifyOnDrop)]

@@ -1,5 +1,5 @@
-//! Secrets are gone from every freed block in a release build with fat LTO,
-//! seen from the C allocator: `fixtures/wipe_check` defines `malloc`, `free`
+//! Secrets are gone from every freed block in a release build with fat LTO
+//! (and in a debug build), seen from the C allocator: `fixtures/wipe_check` defines `malloc`, `free`
 //! and the rest itself and scans each block as it is freed.
 
 mod crates;
@@ -55,9 +55,10 @@ fn parse(line: &str) -> Case {
     }
 }
 
-/// Builds the fixture in release against the runtime at `runtime` (a
-/// dependency table's `path = ...`), runs it and returns its cases.
-fn run_fixture(package: &str, runtime: &str) -> Vec<Case> {
+/// Builds the fixture in `profile` ("debug" or "release") against the
+/// runtime at `runtime` (a dependency table's `path = ...`), runs it and
+/// returns its cases.
+fn run_fixture(package: &str, runtime: &str, profile: &str) -> Vec<Case> {
     let deps = format!(
         "[dependencies]\npurgify = {{ path = {}, features = [\"derive\"] }}\n\n{}",
         runtime, RELEASE
@@ -121,10 +122,20 @@ fn faults(cases: &[Case]) -> Vec<String> {
 }
 
 #[test]
-fn freed_blocks_hold_no_secret_in_a_release_build() {
-    let cases = run_fixture("wipe_check", &runtime_path());
-    let faults = faults(&cases);
-    assert!(faults.is_empty(), "{:#?}\n{:#?}", faults, cases);
+fn freed_blocks_hold_no_secret_in_release_and_debug_builds() {
+    // Debug costs one more build of the small fixture: the derive is
+    // already built there for the other tests.
+    for profile in ["release", "debug"] {
+        let cases = run_fixture("wipe_check", &runtime_path(), profile);
+        let faults = faults(&cases);
+        assert!(
+            faults.is_empty(),
+            "{}: {:#?}\n{:#?}",
+            profile,
+            faults,
+            cases
+        );
+    }
 }
 
 /// The same fixture against a copy of the runtime whose wipes are plain
@@ -161,7 +172,11 @@ fn plain_stores_are_caught() {
         "use core::sync::atomic::Ordering;\nfn compiler_fence(_: Ordering) {}",
     );
     std::fs::write(src.join("impls.rs"), broken).unwrap();
-    let cases = run_fixture("wipe_check_plain_stores", &toml_path(Path::new(&copy)));
+    let cases = run_fixture(
+        "wipe_check_plain_stores",
+        &toml_path(Path::new(&copy)),
+        "release",
+    );
     let faults = faults(&cases);
     assert!(
         !faults.is_empty(),
