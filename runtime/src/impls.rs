@@ -277,25 +277,41 @@ mod tests {
     }
 
     #[test]
-    fn option_drops_its_value_once_even_when_the_drop_panics() {
+    fn option_drops_its_value_where_it_lies_once_even_when_the_drop_panics() {
         use core::cell::Cell;
-        struct Bomb<'a>(&'a Cell<u32>);
-        impl Purgify for Bomb<'_> {
+        /// Counts its drops and records where it was dropped.
+        struct Tracked<'a> {
+            drops: &'a Cell<u32>,
+            at: &'a Cell<usize>,
+            panics: bool,
+        }
+        impl Purgify for Tracked<'_> {
             fn purgify(&mut self) {}
         }
-        impl Drop for Bomb<'_> {
+        impl Drop for Tracked<'_> {
             fn drop(&mut self) {
-                self.0.set(self.0.get() + 1);
-                panic!("drop panics");
+                self.drops.set(self.drops.get() + 1);
+                self.at.set(self as *const Self as usize);
+                if self.panics {
+                    panic!("drop panics");
+                }
             }
         }
-        let drops = Cell::new(0);
-        let mut option = Some(Bomb(&drops));
-        let caught = std::panic::catch_unwind(std::panic::AssertUnwindSafe(|| option.purgify()));
-        assert!(caught.is_err());
-        assert!(option.is_none());
-        drop(option);
-        assert_eq!(drops.get(), 1);
+        for panics in [false, true] {
+            let (drops, at) = (Cell::new(0), Cell::new(0));
+            let mut option = Some(Tracked {
+                drops: &drops,
+                at: &at,
+                panics,
+            });
+            let inside = option.as_ref().unwrap() as *const Tracked as usize;
+            let wipe = std::panic::AssertUnwindSafe(|| option.purgify());
+            assert_eq!(std::panic::catch_unwind(wipe).is_err(), panics);
+            assert!(option.is_none());
+            drop(option);
+            // Not moved out first: no copy of the value is left elsewhere.
+            assert_eq!((drops.get(), at.get()), (1, inside), "panics: {}", panics);
+        }
     }
 
     #[test]

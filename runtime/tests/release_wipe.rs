@@ -123,6 +123,12 @@ fn faults(cases: &[Case]) -> Vec<String> {
 
 #[test]
 fn freed_blocks_hold_no_secret_in_release_and_debug_builds() {
+    if !cfg!(target_os = "linux") {
+        // Elsewhere the C library's own calls need not reach the program's
+        // `malloc` and `free`.
+        eprintln!("skipped: replacing the C allocator is checked on Linux only");
+        return;
+    }
     // Debug costs one more build of the small fixture: the derive is
     // already built there for the other tests.
     for profile in ["release", "debug"] {
