@@ -4,12 +4,17 @@
 Each round rebuilds the user crate alone (its dependencies are built once
 before the first round) of the four twins, in a fresh random order: derived,
 handwritten, noop (a derive that walks its input and returns nothing) and
-replay (one that returns our expansion's text through one `from_str`). Prints the median and the minimum wall time of each, and
-each one's ratio to the hand-written crate: of the medians, of the minima, and
-the median of the per-round ratios (the steadiest on a busy machine).
+replay (one that returns our expansion's text through one `from_str`).
+Prints the median and the minimum wall time of each, and each one's ratio to
+the hand-written crate: of the medians, of the minima, and the median of the
+per-round ratios (the steadiest on a busy machine).
+
+With --instructions every rebuild also runs under `perf stat -e
+instructions:u` (Linux perf): the user-space instructions of cargo and the
+compiler, which a busy machine does not blur, printed beside the times.
 
 Usage: expansion_cost.py [--rounds 7] [--mode check|build|both] [--cpus 0,1]
-                         [--incremental] DIR
+                         [--incremental] [--instructions] DIR
 DIR is the output directory of gen_crate.py.
 """
 
@@ -20,6 +25,7 @@ import resource
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 CRATES = [
@@ -31,6 +37,10 @@ CRATES = [
 
 
 def cargo(args, ws, mode, package, prefix):
+    counts = None
+    if args.instructions:
+        counts = tempfile.NamedTemporaryFile(prefix="expansion_cost.", suffix=".perf")
+        prefix = prefix + ["perf", "stat", "-x", ",", "-e", "instructions:u", "-o", counts.name, "--"]
     cmd = prefix + ["cargo", mode, "--offline", "--quiet", "--manifest-path", os.path.join(ws, "Cargo.toml"), "-p", package]
     env = dict(os.environ, CARGO_TARGET_DIR=os.path.join(ws, "target"))
     # Without incremental compilation, each rebuild compiles the whole crate
@@ -46,7 +56,15 @@ def cargo(args, ws, mode, package, prefix):
     if done.returncode != 0:
         sys.exit("expansion_cost.py: %s failed:\n%s" % (" ".join(cmd), done.stderr[-4000:]))
     cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-    return wall, cpu
+    instructions = 0
+    if counts is not None:
+        with open(counts.name) as f:
+            for line in f:
+                fields = line.split(",")
+                if len(fields) > 2 and fields[2].startswith("instructions"):
+                    instructions = int(fields[0])
+        counts.close()
+    return wall, cpu, instructions
 
 
 def touch(path):
@@ -60,15 +78,17 @@ def measure(args, ws, mode, prefix):
         cargo(args, ws, mode, package, prefix)
     walls = {d: [] for d, _ in CRATES}
     cpus = {d: [] for d, _ in CRATES}
+    insns = {d: [] for d, _ in CRATES}
     rng = random.Random(args.seed)
     for r in range(args.rounds):
         order = CRATES[:]
         rng.shuffle(order)
         for d, package in order:
             touch(os.path.join(ws, d, "src", "lib.rs"))
-            wall, cpu = cargo(args, ws, mode, package, prefix)
+            wall, cpu, instructions = cargo(args, ws, mode, package, prefix)
             walls[d].append(wall)
             cpus[d].append(cpu)
+            insns[d].append(instructions)
         print("  round %d: %s" % (r + 1, "  ".join("%s %.2fs" % (d, walls[d][-1]) for d, _ in CRATES)), flush=True)
     base_med = statistics.median(walls["handwritten"])
     base_min = min(walls["handwritten"])
@@ -86,6 +106,12 @@ def measure(args, ws, mode, prefix):
             "  %-12s %9.3f %9.3f %9.3f %13.3f %10.3f %13.3f"
             % (d, med, min(walls[d]), statistics.median(cpus[d]), med / base_med, min(walls[d]) / base_min, paired)
         )
+    if args.instructions:
+        base_ins = statistics.median(insns["handwritten"])
+        print("  %-12s %16s %9s" % ("crate", "instructions", "ratio"))
+        for d, _ in CRATES:
+            med = statistics.median(insns[d])
+            print("  %-12s %16d %9.3f" % (d, med, med / base_ins))
 
 
 def main():
@@ -96,6 +122,7 @@ def main():
     ap.add_argument("--cpus", help="restrict to these CPUs with taskset, e.g. 0,1")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--incremental", action="store_true", help="keep incremental compilation on")
+    ap.add_argument("--instructions", action="store_true", help="also count instructions with perf stat")
     args = ap.parse_args()
     prefix = ["taskset", "-c", args.cpus] if args.cpus else []
     ws = os.path.abspath(args.dir)

@@ -314,6 +314,8 @@ def snapshot(out):
         # The copies are members of the generated workspace and need no
         # tables of their own for tests.
         toml = re.sub(r"(?ms)^\[(workspace|dev-dependencies)\].*?(?=^\[|\Z)", "", toml)
+        # The runtime's optional dependency on the derive crate names the copy.
+        toml = toml.replace('path = ".."', "path = %s" % quote(derive_dir))
         write(os.path.join(d, "Cargo.toml"), toml)
     return derive_dir, runtime
 

@@ -248,8 +248,8 @@ fn rebuild(toks: &[RawToken], text: &[u8], spans: &[Span]) -> Result<TokenStream
                 Some(frame) => frame,
                 None => return Ok(trees.into_iter().collect()),
             };
-            let inner = trees.split_off(frame.start);
-            let mut group = Group::new(frame.delimiter, inner.into_iter().collect());
+            let inner: TokenStream = trees.drain(frame.start..).collect();
+            let mut group = Group::new(frame.delimiter, inner);
             // Stable proc_macro cannot set the delimiter spans apart.
             group.set_span(frame.span);
             trees.push(TokenTree::Group(group));
