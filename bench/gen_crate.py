@@ -171,13 +171,9 @@ def quote(s):
     return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-NOOP_DERIVE = """\
-//! Derives that walk their input and generate nothing: what a derive costs
-//! the compiler before it does any work of its own.
-extern crate proc_macro;
-
-use proc_macro::{TokenStream, TokenTree};
-
+# Counts the trees of a stream: the walk of both floor derives.
+WALK = """\
+/// Counts the trees of a stream.
 fn walk(stream: TokenStream) -> usize {
     let mut n = 0;
     for tree in stream {
@@ -188,7 +184,16 @@ fn walk(stream: TokenStream) -> usize {
     }
     n
 }
+"""
 
+NOOP_DERIVE = """\
+//! Derives that walk their input and generate nothing: what a derive costs
+//! the compiler before it does any work of its own.
+extern crate proc_macro;
+
+use proc_macro::{TokenStream, TokenTree};
+
+""" + WALK + """
 #[proc_macro_derive(Purgify, attributes(purgify))]
 pub fn purgify(input: TokenStream) -> TokenStream {
     std::hint::black_box(walk(input));
@@ -212,18 +217,7 @@ use proc_macro::{TokenStream, TokenTree};
 
 mod expansions;
 
-/// Counts the trees of a stream, as noop_derive does.
-fn walk(stream: TokenStream) -> usize {
-    let mut n = 0;
-    for tree in stream {
-        n += 1;
-        if let TokenTree::Group(g) = tree {
-            n += walk(g.stream());
-        }
-    }
-    n
-}
-
+""" + WALK + """
 /// Walks the input; returns the name after the first top-level `struct`,
 /// `enum` or `union`.
 fn type_name(input: TokenStream) -> Option<String> {
