@@ -10,8 +10,9 @@ the hand-written crate: of the medians, of the minima, and the median of the
 per-round ratios (the steadiest on a busy machine).
 
 With --instructions every rebuild also runs under `perf stat -e
-instructions:u` (Linux perf): the user-space instructions of cargo and the
-compiler, which a busy machine does not blur, printed beside the times.
+instructions:u,cycles:u` (Linux perf): the user-space instructions of cargo
+and the compiler, which a busy machine does not blur, and their cycles,
+which leave out the time spent waiting for a CPU; printed beside the times.
 
 Usage: expansion_cost.py [--rounds 7] [--mode check|build|both] [--cpus 0,1]
                          [--incremental] [--instructions] DIR
@@ -40,7 +41,7 @@ def cargo(args, ws, mode, package, prefix):
     counts = None
     if args.instructions:
         counts = tempfile.NamedTemporaryFile(prefix="expansion_cost.", suffix=".perf")
-        prefix = prefix + ["perf", "stat", "-x", ",", "-e", "instructions:u", "-o", counts.name, "--"]
+        prefix = prefix + ["perf", "stat", "-x", ",", "-e", "instructions:u,cycles:u", "-o", counts.name, "--"]
     cmd = prefix + ["cargo", mode, "--offline", "--quiet", "--manifest-path", os.path.join(ws, "Cargo.toml"), "-p", package]
     env = dict(os.environ, CARGO_TARGET_DIR=os.path.join(ws, "target"))
     # Without incremental compilation, each rebuild compiles the whole crate
@@ -56,15 +57,15 @@ def cargo(args, ws, mode, package, prefix):
     if done.returncode != 0:
         sys.exit("expansion_cost.py: %s failed:\n%s" % (" ".join(cmd), done.stderr[-4000:]))
     cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-    instructions = 0
+    events = {}
     if counts is not None:
         with open(counts.name) as f:
             for line in f:
                 fields = line.split(",")
-                if len(fields) > 2 and fields[2].startswith("instructions"):
-                    instructions = int(fields[0])
+                if len(fields) > 2 and fields[0].isdigit():
+                    events[fields[2].split(":")[0]] = int(fields[0])
         counts.close()
-    return wall, cpu, instructions
+    return wall, cpu, events
 
 
 def touch(path):
@@ -78,17 +79,17 @@ def measure(args, ws, mode, prefix):
         cargo(args, ws, mode, package, prefix)
     walls = {d: [] for d, _ in CRATES}
     cpus = {d: [] for d, _ in CRATES}
-    insns = {d: [] for d, _ in CRATES}
+    events = {d: [] for d, _ in CRATES}
     rng = random.Random(args.seed)
     for r in range(args.rounds):
         order = CRATES[:]
         rng.shuffle(order)
         for d, package in order:
             touch(os.path.join(ws, d, "src", "lib.rs"))
-            wall, cpu, instructions = cargo(args, ws, mode, package, prefix)
+            wall, cpu, counted = cargo(args, ws, mode, package, prefix)
             walls[d].append(wall)
             cpus[d].append(cpu)
-            insns[d].append(instructions)
+            events[d].append(counted)
         print("  round %d: %s" % (r + 1, "  ".join("%s %.2fs" % (d, walls[d][-1]) for d, _ in CRATES)), flush=True)
     base_med = statistics.median(walls["handwritten"])
     base_min = min(walls["handwritten"])
@@ -107,11 +108,15 @@ def measure(args, ws, mode, prefix):
             % (d, med, min(walls[d]), statistics.median(cpus[d]), med / base_med, min(walls[d]) / base_min, paired)
         )
     if args.instructions:
-        base_ins = statistics.median(insns["handwritten"])
-        print("  %-12s %16s %9s" % ("crate", "instructions", "ratio"))
+        print("  %-12s %16s %9s %16s %9s %13s" % ("crate", "instructions", "ratio", "cycles", "ratio", "paired ratio"))
         for d, _ in CRATES:
-            med = statistics.median(insns[d])
-            print("  %-12s %16d %9.3f" % (d, med, med / base_ins))
+            row = [d]
+            for event in ("instructions", "cycles"):
+                mine = [e[event] for e in events[d]]
+                base = [e[event] for e in events["handwritten"]]
+                row += [statistics.median(mine), statistics.median(mine) / statistics.median(base)]
+            row.append(statistics.median(m["cycles"] / b["cycles"] for m, b in zip(events[d], events["handwritten"])))
+            print("  %-12s %16d %9.3f %16d %9.3f %13.3f" % tuple(row))
 
 
 def main():

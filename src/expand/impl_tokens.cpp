@@ -5,6 +5,14 @@ namespace purgify::expand {
 using syntax::Delimiter;
 using syntax::TokenStream;
 
+void reserve_output(TokenStream& out, const syntax::DeriveInput& input) {
+  // An expansion is a few times its input: every field twice, the header
+  // and the generics once or twice, and some 60 tokens of its own.
+  const TokenStream& in = input.stream();
+  out.toks.reserve(4 * static_cast<std::size_t>(in.size()) + 64);
+  out.text.reserve(4 * in.text.size() + 256);
+}
+
 void append_doc_hidden(TokenStream& out) {
   out.punct('#');
   std::uint32_t bracket = out.open_group(Delimiter::Bracket);

@@ -11,6 +11,9 @@
 
 namespace purgify::expand {
 
+// Room for an expansion of `input`, so that the output does not regrow
+// token by token.
+void reserve_output(syntax::TokenStream& out, const syntax::DeriveInput& input);
 // `#[doc(hidden)]`
 void append_doc_hidden(syntax::TokenStream& out);
 // `::purgify::NAME`

@@ -43,6 +43,7 @@ TokenStream derive_purgify_on_drop_impl(DeriveInput input) {
   // nothing of the output is kept.
   GenericsSplit split = syntax::split_generics(input);
   TokenStream out;
+  reserve_output(out, input);
   append_impl_start(out, split);
   out.ident("Drop");
   append_impl_for(out, input, split);

@@ -58,6 +58,7 @@ TokenStream derive_purgify_impl(syntax::DeriveInput input) {
   TokenStream method_tokens;
   method_tokens.ident("purgify");
   TokenStream out;
+  reserve_output(out, input);
   append_impl_start(out, split);
   append_runtime_path(out, "Purgify");
   append_impl_for(out, input, split);
