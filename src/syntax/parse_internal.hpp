@@ -23,6 +23,9 @@ Node* parse_where_clause(Parser& p);
 Node* parse_where_predicate(Parser& p);
 // A generic parameter list for `for<...>` binders.
 Node* parse_bound_lifetimes(Parser& p);
+// Generic parameters up to the `>` at the cursor, commas between them, a
+// trailing one kept.
+SlotList parse_params_until_gt(Parser& p);
 
 // --- paths, types, bounds (parse_types.cpp) --------------------------------
 enum class PathStyle {
@@ -48,6 +51,20 @@ Node* parse_return_type(Parser& p);  // nullptr when no `->` follows
 Node* parse_const_arg(Parser& p);
 // `path!(...)` with the path already parsed.
 Node* parse_macro_rest(Parser& p, const Node* path, std::uint32_t first);
+
+// --- open-ended positions (parse_verbatim.cpp) -------------------------------
+// Where a position ends: the rest of the group (an array length), a `,` or
+// the group's end (a discriminant, a field's default value), or a `,` or a
+// `>` that is not part of `->` or `=>` (a generic argument, a const default).
+enum class OpenEnd { Group, Comma, GenericArg };
+// Runs `parse` at the cursor. When it fails (not at the nesting limit), or
+// with `whole` leaves tokens before the position's end, the tokens up to
+// that end become one Expr::Verbatim instead. Without `whole`, only a
+// failure at the position's first token falls back. Nothing to keep (an
+// empty position) stays the failure it was.
+Node* parse_open(Parser& p, OpenEnd end, Node* (*parse)(Parser&), bool whole);
+// An expression in an open-ended position.
+Node* parse_open_expr(Parser& p, OpenEnd end);
 
 // --- expressions, patterns, statements (parse_exprs.cpp, ...) ---------------
 Node* parse_expr(Parser& p);

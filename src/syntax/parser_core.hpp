@@ -21,6 +21,11 @@ struct ParseState {
   Tree* tree;
   ParseError* error;
   int depth = 0;
+  // Where the last failure stood (a token index, or the end of its parser),
+  // and whether it was the nesting limit: the verbatim fallback
+  // (parse_verbatim.cpp) reads both.
+  std::uint32_t fail_at = 0;
+  bool too_deep = false;
 };
 
 class Parser {

@@ -14,6 +14,10 @@ namespace {
   { #name, 'O' }
 #define L(name) \
   { #name, 'L' }
+#define X(name) \
+  { #name, 'X' }
+#define XL(name) \
+  { #name, 'Y' }
 #define PG_NODE(kind, display, ...) \
   constexpr SlotInfo kSlots_##kind[] = {__VA_ARGS__ __VA_OPT__(, ){nullptr, 0}};
 #include "syntax/node_kinds.def"
@@ -21,6 +25,8 @@ namespace {
 #undef R
 #undef O
 #undef L
+#undef X
+#undef XL
 
 constexpr KindInfo kKinds[] = {
 #define PG_NODE(kind, display, ...) \

@@ -33,6 +33,8 @@ namespace slot {
 #define R(name) name
 #define O(name) name
 #define L(name) name
+#define X(name) name
+#define XL(name) name
 #define PG_NODE(kind, display, ...)                            \
   struct kind {                                                \
     enum : std::uint8_t { __VA_ARGS__ __VA_OPT__(, ) count_ }; \
@@ -42,6 +44,8 @@ namespace slot {
 #undef R
 #undef O
 #undef L
+#undef X
+#undef XL
 }  // namespace slot
 
 // Number of slots of each kind, for node construction in the header.
@@ -110,7 +114,9 @@ struct Node {
 // Display name ("Type::Reference") and slot descriptions of a kind.
 struct SlotInfo {
   const char* name;
-  char mode;  // 'R' required, 'O' optional, 'L' list
+  // 'R' required, 'O' optional, 'L' list; 'X' optional and 'Y' list slots
+  // of a later form, left out of the debug dump while empty.
+  char mode;
 };
 struct KindInfo {
   const char* display;
