@@ -276,10 +276,14 @@ Node* match_arm(Parser& p) {
   }
   // A never pattern's arm has no body: `Err(!),`.
   if (!p.peek_op("=>") && (p.at_end() || p.peek_punct(','))) {
-    if (p.eat_punct(',', &s)) arm->slots[slot::Arm::comma] = s;
-    p.finish(arm);
-    set_attrs(p, arm, attrs);
-    return arm;
+    Node* bare = p.start(NodeKind::ArmWithoutBody, arm->first);
+    static_assert(+slot::ArmWithoutBody::pat == +slot::Arm::pat &&
+                  +slot::ArmWithoutBody::guard == +slot::Arm::guard);
+    for (std::uint16_t i = 0; i <= slot::Arm::guard; ++i) bare->slots[i] = arm->slots[i];
+    if (p.eat_punct(',', &s)) bare->slots[slot::ArmWithoutBody::comma] = s;
+    p.finish(bare);
+    set_attrs(p, bare, attrs);
+    return bare;
   }
   arm->slots[slot::Arm::fat_arrow_token] = p.expect_op("=>");
   Attrs body_attrs = parse_outer_attrs(p);

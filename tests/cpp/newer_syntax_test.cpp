@@ -353,7 +353,8 @@ TEST(NewerSyntax, TreeShapes) {
   ASSERT_TRUE(arm->ok) << arm->error_text();
   std::vector<const Node*> arms = nodes_in(arm->node->list(slot::ExprMatch::arms));
   ASSERT_EQ(arms.size(), 2u);
-  EXPECT_FALSE(arms[0]->has(slot::Arm::body));
+  EXPECT_EQ(arms[0]->kind, NodeKind::ArmWithoutBody);
+  EXPECT_EQ(arms[1]->kind, NodeKind::Arm);
   EXPECT_EQ(testing::shape(*arm->tree, arms[0]->child(slot::Arm::pat)),
             "PatTupleStruct(Err, PatNever)");
   EXPECT_EQ(testing::shape(*arm->tree, arms[1]->child(slot::Arm::pat)),
