@@ -93,8 +93,7 @@ void append_impl_param(PieceWriter& out, const Node* p) {
       append_attrs(out, p->list(slot::LifetimeParam::attrs));
       const Node* lt = p->child(slot::LifetimeParam::lifetime);
       out.copy(lt->first, lt->last);
-      append_bounds(out, p, slot::LifetimeParam::colon_token, slot::LifetimeParam::bounds,
-                    p->last);
+      append_bounds(out, p, slot::LifetimeParam::colon_token, slot::LifetimeParam::bounds, p->last);
       break;
     }
     case NodeKind::TypeParam: {
@@ -245,7 +244,8 @@ void fit_seams(TokenStream& out, std::uint32_t begin, std::span<const std::uint3
   auto fit = [&](const Token* next) {
     if (prev == kNoToken) return;
     Token& t = out.toks[prev];
-    if (t.joint() && (next == nullptr || !joins(*next))) t.flag = static_cast<std::uint8_t>(Spacing::Alone);
+    if (t.joint() && (next == nullptr || !joins(*next)))
+      t.flag = static_cast<std::uint8_t>(Spacing::Alone);
   };
   for (std::uint32_t seam : seams) {
     while (i < seam && i < out.size()) {

@@ -192,8 +192,8 @@ bool use_closure_at(const Parser& p, unsigned k) {
 
 bool closure_after(const Parser& p, unsigned k) {
   return p.peek_punct('|', k) || p.peek_keyword("move", k) || use_closure_at(p, k) ||
-         (p.peek_keyword("async", k) && (p.peek_punct('|', k + 1) || p.peek_keyword("move", k + 1) ||
-                                         use_closure_at(p, k + 1)));
+         (p.peek_keyword("async", k) &&
+          (p.peek_punct('|', k + 1) || p.peek_keyword("move", k + 1) || use_closure_at(p, k + 1)));
 }
 
 // `gen { }`, `gen move { }`, `async gen { }`, `async gen move { }`. In the

@@ -99,12 +99,9 @@ void expect_table(const std::vector<Position>& positions, const std::vector<cons
 
 // Expressions, and items inside blocks, in every place an expression stands.
 const std::vector<Position> kExprPositions = {
-    {"struct S { a: [u8; @] }", false},
-    {"struct S(A<{ @ }>);", false},
-    {"struct S<const N: usize = { @ }>;", false},
-    {"enum E { A = @, B(u8) }", false},
-    {"struct S { a: u8 = @, b: u16 }", false},
-    {"struct S where [u8; @]: Sized { a: u8 }", true},
+    {"struct S { a: [u8; @] }", false},           {"struct S(A<{ @ }>);", false},
+    {"struct S<const N: usize = { @ }>;", false}, {"enum E { A = @, B(u8) }", false},
+    {"struct S { a: u8 = @, b: u16 }", false},    {"struct S where [u8; @]: Sized { a: u8 }", true},
     {"struct S<T: Tr<{ @ }>>(T);", true},
 };
 
@@ -251,10 +248,11 @@ TEST(NewerSyntax, Fields) {
                              "Some(Expr::Lit { attrs: None, lit: 1 }) }"),
               std::string::npos)
         << r.message;
-    EXPECT_NE(r.message.find("ident: Some(Ident(b)), colon_token: Some(Colon), ty: Type::Path { "
-                             "qself: None, path: Path { leading_colon: None, segments: [PathSegment "
-                             "{ ident: Ident(u16), arguments: None }] } } }"),
-              std::string::npos)
+    EXPECT_NE(
+        r.message.find("ident: Some(Ident(b)), colon_token: Some(Colon), ty: Type::Path { "
+                       "qself: None, path: Path { leading_colon: None, segments: [PathSegment "
+                       "{ ident: Ident(u16), arguments: None }] } } }"),
+        std::string::npos)
         << r.message;
   }
 }
@@ -303,45 +301,37 @@ TEST(NewerSyntax, CopiedMarksFitTheirNewNeighbours) {
             std::string::npos);
 }
 
-}  // namespace
-}  // namespace purgify::syntax
-
-namespace purgify::syntax {
-namespace {
-
 // The nodes the newer forms make, as compact pictures (testing::shape).
 TEST(NewerSyntax, TreeShapes) {
   using testing::Fragment;
-  const char* const types[][2] = {
-      {"unsafe<'a> &'a u8", "UnsafeBinder(unsafe, LifetimeParam('a), Reference('a, Path(u8)))"},
-      {"fn(mut x: u8)", "BareFn(fn, BareFnArg(Path(u8), PatIdent(mut, x)))"},
-      {"T::method(..)", "Path(T::method())"},
-      {"impl [const] Tr + 'a", "ImplTrait(impl, TraitBound(Tr), 'a)"},
-      {"Foo<const { N }>", "Path(Foo<ConstArg(Expr[const { N }])>)"},
-      {"dyn 'a", "TraitObject(dyn, 'a)"},
+  struct Shape {
+    Fragment what;
+    const char* text;
+    const char* shape;
   };
-  for (const auto& c : types) {
-    auto f = testing::parse_fragment(c[0], Fragment::Type);
-    ASSERT_TRUE(f->ok) << c[0] << ": " << f->error_text();
-    EXPECT_EQ(testing::shape(*f->tree, f->node), c[1]) << c[0];
-  }
-  const char* const predicates[][2] = {
-      {"T::Item = u8", "PredicateEq(Path(T::Item), Path(u8))"},
-      {"#[cfg(x)] T: Copy", "PredicateType(Path(T), TraitBound(Copy), # [ cfg ( x ) ])"},
-      {"#[a] 'a: 'b", "PredicateLifetime('a, 'b, # [ a ])"},
+  const Shape shapes[] = {
+      {Fragment::Type, "unsafe<'a> &'a u8",
+       "UnsafeBinder(unsafe, LifetimeParam('a), Reference('a, Path(u8)))"},
+      {Fragment::Type, "fn(mut x: u8)", "BareFn(fn, BareFnArg(Path(u8), PatIdent(mut, x)))"},
+      {Fragment::Type, "T::method(..)", "Path(T::method())"},
+      {Fragment::Type, "impl [const] Tr + 'a", "ImplTrait(impl, TraitBound(Tr), 'a)"},
+      {Fragment::Type, "Foo<const { N }>", "Path(Foo<ConstArg(Expr[const { N }])>)"},
+      {Fragment::Type, "dyn 'a", "TraitObject(dyn, 'a)"},
+      {Fragment::Predicates, "T::Item = u8", "PredicateEq(Path(T::Item), Path(u8))"},
+      {Fragment::Predicates, "#[cfg(x)] T: Copy",
+       "PredicateType(Path(T), TraitBound(Copy), # [ cfg ( x ) ])"},
+      {Fragment::Predicates, "#[a] 'a: 'b", "PredicateLifetime('a, 'b, # [ a ])"},
   };
-  for (const auto& c : predicates) {
-    auto f = testing::parse_fragment(c[0], Fragment::Predicates);
-    ASSERT_TRUE(f->ok) << c[0] << ": " << f->error_text();
-    ASSERT_EQ(f->predicates.predicates.size(), 1u);
-    EXPECT_EQ(testing::shape(*f->tree, f->predicates.predicates[0]), c[1]) << c[0];
-    EXPECT_EQ(f->text(f->predicates.predicates[0]), render(f->tokens)) << c[0];
+  for (const Shape& c : shapes) {
+    auto f = testing::parse_fragment(c.text, c.what);
+    ASSERT_TRUE(f->ok) << c.text << ": " << f->error_text();
+    const Node* n = c.what == Fragment::Type ? f->node : f->predicates.predicates.at(0);
+    EXPECT_EQ(testing::shape(*f->tree, n), c.shape) << c.text;
+    EXPECT_EQ(f->text(n), render(f->tokens)) << c.text;
   }
   const char* const exprs[][2] = {
-      {"async gen move {}", "Expr::Gen"},
-      {"gen { a }", "Expr::Struct"},
-      {"use || x", "Expr::Closure"},
-      {"builtin # offset_of(S, a)", "Expr::Builtin"},
+      {"async gen move {}", "Expr::Gen"}, {"gen { a }", "Expr::Struct"},
+      {"use || x", "Expr::Closure"},      {"builtin # offset_of(S, a)", "Expr::Builtin"},
       {"match x { ! }", "Expr::Match"},
   };
   for (const auto& c : exprs) {

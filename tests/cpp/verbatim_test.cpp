@@ -68,10 +68,10 @@ TEST(Verbatim, PositionsEndAtTheirDelimiter) {
   // field stays one, with its own arm in the body.
   auto e = parse_input("enum E { A = x.match { _ => 1 }, B(u8) }");
   ASSERT_TRUE(e->ok) << e->error_text();
-  EXPECT_EQ(testing::nodes_in(find_node(e->root(), NodeKind::DataEnum)->list(
-                                  slot::DataEnum::variants))
-                .size(),
-            2u);
+  EXPECT_EQ(
+      testing::nodes_in(find_node(e->root(), NodeKind::DataEnum)->list(slot::DataEnum::variants))
+          .size(),
+      2u);
   testing::Lexed lexed("enum E { A = x.match { _ => 1 }, B(u8) }");
   std::string body = render(entry::derive_purgify(lexed.tokens).tokens);
   EXPECT_NE(body.find("E :: B ( __purgify_field_0 ) =>"), std::string::npos) << body;
