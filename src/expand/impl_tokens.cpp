@@ -36,7 +36,7 @@ void append_impl_header(TokenStream& out, const syntax::DeriveInput& input,
   out.append(split.where_clause);
   // The generics' last marks meet new neighbours here; the body's braces follow.
   const std::uint32_t seams[] = {trait_at, where_at};
-  syntax::fit_seams(out, begin, seams, true);
+  syntax::fit_seams(out, begin, seams, 2, true);
 }
 
 void append_method(TokenStream& out, std::string_view name, const TokenStream& body) {

@@ -34,7 +34,7 @@ class PieceWriter {
   }
   // Fits the spacing at the seams; the piece's end is a seam for whoever
   // writes on after it.
-  void finish() { fit_seams(*out_, 0, seams_, false); }
+  void finish() { fit_seams(*out_, 0, seams_.data(), seams_.size(), false); }
 
  private:
   TokenStream* out_;
@@ -232,13 +232,13 @@ GenericsSplit GenericsCopy::split() const {
     out.where_clause.append(predicates_);
     std::vector<std::uint32_t> seams = seams_;
     for (std::uint32_t& s : seams) s += where_keyword_.size();
-    fit_seams(out.where_clause, 0, seams, false);
+    fit_seams(out.where_clause, 0, seams.data(), seams.size(), false);
   }
   return out;
 }
 
-void fit_seams(TokenStream& out, std::uint32_t begin, std::span<const std::uint32_t> seams,
-               bool group_follows) {
+void fit_seams(TokenStream& out, std::uint32_t begin, const std::uint32_t* seams,
+               std::size_t nseams, bool group_follows) {
   std::uint32_t prev = kNoToken;  // the top-level tree before `i`
   std::uint32_t i = begin;
   auto fit = [&](const Token* next) {
@@ -247,7 +247,8 @@ void fit_seams(TokenStream& out, std::uint32_t begin, std::span<const std::uint3
     if (t.joint() && (next == nullptr || !joins(*next)))
       t.flag = static_cast<std::uint8_t>(Spacing::Alone);
   };
-  for (std::uint32_t seam : seams) {
+  for (std::size_t k = 0; k < nseams; ++k) {
+    const std::uint32_t seam = seams[k];
     while (i < seam && i < out.size()) {
       prev = i;
       i = out.next(i);

@@ -3,8 +3,8 @@
 // clause can grow.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "syntax/parser.hpp"
@@ -54,7 +54,7 @@ GenericsSplit split_generics(const DeriveInput& input);
 // itself (`S<#[a] 'a>` makes the type generics `<'a>` with an alone `<`).
 // Marks before a new mark keep their spacing. With `group_follows`, the end
 // of `out` is a seam before a group (the braces of an impl body).
-void fit_seams(TokenStream& out, std::uint32_t begin, std::span<const std::uint32_t> seams,
-               bool group_follows);
+void fit_seams(TokenStream& out, std::uint32_t begin, const std::uint32_t* seams,
+               std::size_t nseams, bool group_follows);
 
 }  // namespace purgify::syntax
