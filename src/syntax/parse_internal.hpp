@@ -53,17 +53,14 @@ Node* parse_const_arg(Parser& p);
 Node* parse_macro_rest(Parser& p, const Node* path, std::uint32_t first);
 
 // --- open-ended positions (parse_verbatim.cpp) -------------------------------
-// Where a position ends: the rest of the group (an array length), a `,` or
-// the group's end (a discriminant, a field's default value), or a `,` or a
-// `>` that is not part of `->` or `=>` (a generic argument, a const default).
-enum class OpenEnd { Group, Comma, GenericArg };
-// Runs `parse` at the cursor. When it fails (not at the nesting limit), or
-// with `whole` leaves tokens before the position's end, the tokens up to
-// that end become one Expr::Verbatim instead. Without `whole`, only a
-// failure at the position's first token falls back. Nothing to keep (an
-// empty position) stays the failure it was.
-Node* parse_open(Parser& p, OpenEnd end, Node* (*parse)(Parser&), bool whole);
-// An expression in an open-ended position.
+// Where a position ends: the rest of the parser's range (an array length,
+// the tokens of a const argument), or a `,` or the range's end (a
+// discriminant, a field's default value).
+enum class OpenEnd { Group, Comma };
+// An expression in an open-ended position. When the parser does not know
+// its form (it fails, not at the nesting limit, or leaves tokens before the
+// position's end), the tokens up to that end become one Expr::Verbatim
+// instead. An empty position stays the failure it was.
 Node* parse_open_expr(Parser& p, OpenEnd end);
 
 // --- expressions, patterns, statements (parse_exprs.cpp, ...) ---------------

@@ -91,8 +91,7 @@ Node* parse_generic_param(Parser& p) {
     Slot eq;
     if (p.eat_punct('=', &eq)) {
       n->slots[slot::ConstParam::eq_token] = eq;
-      n->slots[slot::ConstParam::default_value] =
-          Slot::of(parse_open(p, OpenEnd::GenericArg, parse_const_arg, true));
+      n->slots[slot::ConstParam::default_value] = Slot::of(parse_const_arg(p));
     }
     return p.finish(n);
   }

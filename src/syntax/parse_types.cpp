@@ -577,30 +577,13 @@ Node* parse_type_impl(Parser& p, bool allow_plus) {
 
 // A generic argument: a lifetime, a const argument, a type, or an
 // associated item binding (`Item = T`, `Item<'a> = T`, `N = 3`, `Item: Bound`).
-Node* parse_type_arg(Parser& p);
-
-// A const argument of a form the parser knows, or of another one kept
-// verbatim (parse_verbatim.cpp): the position ends at `,` or `>`.
-Node* const_arg(Parser& p) {
-  Node* n = p.start(NodeKind::ConstArg);
-  n->slots[slot::ConstArg::expr] =
-      Slot::of(parse_open(p, OpenEnd::GenericArg, parse_const_arg, true));
-  return p.finish(n);
-}
-
 Node* parse_generic_arg(Parser& p) {
   if (p.peek_lifetime() && !p.peek_punct('+', 2)) return parse_lifetime(p);
-  if (can_start_const_arg(p)) return const_arg(p);
-  // An argument that no type or const form starts is a const argument of
-  // an unknown form.
-  Node* arg = parse_open(p, OpenEnd::GenericArg, parse_type_arg, false);
-  if (!arg->is(NodeKind::ExprVerbatim)) return arg;
-  Node* n = p.start(NodeKind::ConstArg, arg->first);
-  n->slots[slot::ConstArg::expr] = Slot::of(arg);
-  return p.finish(n);
-}
-
-Node* parse_type_arg(Parser& p) {
+  if (can_start_const_arg(p)) {
+    Node* n = p.start(NodeKind::ConstArg);
+    n->slots[slot::ConstArg::expr] = Slot::of(parse_const_arg(p));
+    return p.finish(n);
+  }
   const std::uint32_t first = p.pos();
   Node* ty = parse_type(p);
   if (!ty->is(NodeKind::TypePath) || ty->has(slot::TypePath::qself)) return ty;
@@ -616,8 +599,7 @@ Node* parse_type_arg(Parser& p) {
       n->slots[slot::AssocConst::ident] = seg->slots[slot::PathSegment::ident];
       n->slots[slot::AssocConst::generics] = seg->slots[slot::PathSegment::arguments];
       n->slots[slot::AssocConst::eq_token] = eq;
-      n->slots[slot::AssocConst::value] =
-          Slot::of(parse_open(p, OpenEnd::GenericArg, parse_const_arg, true));
+      n->slots[slot::AssocConst::value] = Slot::of(parse_const_arg(p));
       return p.finish(n);
     }
     Node* n = p.start(NodeKind::AssocType, first);
@@ -740,11 +722,11 @@ Node* parse_const_arg(Parser& p) {
     p.fail_expected("a literal, a block or a path");
   }
   // The expression parser sees exactly these tokens, so a `>` or `,` after
-  // them is never taken for an operator.
+  // them is never taken for an operator; a block of a form it does not know
+  // is kept verbatim (parse_verbatim.cpp).
   const Token& t = p.ts()[first];
   Parser sub(p.state(), first, end, t.kind == TokenKind::Group ? t.close : t.span);
-  Node* e = parse_expr(sub);
-  sub.expect_end();
+  Node* e = parse_open_expr(sub, OpenEnd::Group);
   p.reset(end);
   return e;
 }

@@ -2,14 +2,17 @@
 //
 // The derives read a type definition's names, attributes, generics, where
 // clause and field types. Some positions hold syntax that no expansion looks
-// into: an array length, an enum discriminant, a field's default value and
-// a const generic argument or default are expressions that are never copied
-// on their own (a copied type or bound copies them inside its token range),
-// and bound inference finds nothing in them that it needs (a type parameter
-// cannot stand in a const expression). There only the extent of the tokens
-// matters. Where the expression parser does not know a form (syntax newer
+// into: an array length, an enum discriminant, a field's default value, a
+// const generic argument or default (and an associated const's value) are
+// expressions that are never copied on their own (a copied type or bound
+// copies them inside its token range), and bound inference finds nothing in
+// them that it needs (a type parameter cannot stand in a const expression).
+// There only the extent of the tokens matters (for a const argument, the
+// block that holds it). Where the parser does not know a form (syntax newer
 // than this grammar), the position keeps an Expr::Verbatim of its token
 // trees up to the delimiter that ends it, instead of failing the derive.
+// Types, bounds and where predicates have no fallback: bound inference
+// walks field types, and a predicate's extent needs its grammar.
 //
 // Items inside blocks have the same treatment in parse_stmts.cpp: they are
 // always kept as their tokens, found by their keywords and modifiers.
@@ -28,25 +31,13 @@ namespace {
 std::uint32_t position_end(const Parser& p, std::uint32_t first, OpenEnd end) {
   Parser scan = p;
   scan.reset(first);
-  bool after_arrow_mark = false;  // a joint `-` or `=`: the `>` is part of `->`, `=>`
-  while (!scan.at_end()) {
-    const Token& t = *scan.peek();
-    if (end != OpenEnd::Group && t.is_punct(',')) break;
-    if (end == OpenEnd::GenericArg && t.is_punct('>') && !after_arrow_mark) break;
-    after_arrow_mark = t.joint() && (t.ch == '-' || t.ch == '=');
-    scan.bump();
-  }
+  while (!scan.at_end() && !(end == OpenEnd::Comma && scan.peek_punct(','))) scan.bump();
   return scan.pos();
 }
 
 // True when the cursor stands where the position ends.
 bool at_position_end(const Parser& p, OpenEnd end) {
-  switch (end) {
-    case OpenEnd::Group: return p.at_end();
-    case OpenEnd::Comma: return p.at_end() || p.peek_punct(',');
-    case OpenEnd::GenericArg: return p.at_end() || p.peek_punct(',') || p.peek_punct('>');
-  }
-  return false;
+  return p.at_end() || (end == OpenEnd::Comma && p.peek_punct(','));
 }
 
 Node* verbatim(Parser& p, std::uint32_t stop) {
@@ -60,18 +51,15 @@ Node* verbatim(Parser& p, std::uint32_t stop) {
 
 }  // namespace
 
-Node* parse_open(Parser& p, OpenEnd end, Node* (*parse)(Parser&), bool whole) {
+Node* parse_open_expr(Parser& p, OpenEnd end) {
   const std::uint32_t first = p.pos();
   ParseState& state = p.state();
   const std::size_t messages = state.error->messages.size();
   try {
-    Node* n = parse(p);
-    if (!whole || at_position_end(p, end)) return n;
+    Node* n = parse_expr(p);
+    if (at_position_end(p, end)) return n;
   } catch (const ParseFailure&) {
     if (state.too_deep) throw;
-    // Only a form that fails at its first token is unknown here (`whole`
-    // off): later failures are errors in a form the parser knows.
-    if (!whole && state.fail_at != first) throw;
     const std::uint32_t stop = position_end(p, first, end);
     if (stop == first) throw;
     state.error->messages.resize(messages);
@@ -82,7 +70,5 @@ Node* parse_open(Parser& p, OpenEnd end, Node* (*parse)(Parser&), bool whole) {
   p.reset(first);
   return verbatim(p, stop);
 }
-
-Node* parse_open_expr(Parser& p, OpenEnd end) { return parse_open(p, end, parse_expr, true); }
 
 }  // namespace purgify::syntax

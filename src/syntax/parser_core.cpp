@@ -103,7 +103,6 @@ void Parser::fail_expected(std::string_view what) const {
 }
 
 void Parser::fail(std::string_view message) const {
-  state_->fail_at = pos_ < end_ ? pos_ : end_;
   ParseMessage m;
   if (at_end()) {
     m.text = "unexpected end of input, ";
@@ -120,7 +119,6 @@ void Parser::fail(std::string_view message) const {
 }
 
 void Parser::fail_range(std::string_view message, std::uint32_t first, std::uint32_t last) const {
-  state_->fail_at = first;
   ParseMessage m;
   m.text = std::string(message);
   auto start_of = [&](std::uint32_t i) {

@@ -21,10 +21,8 @@ struct ParseState {
   Tree* tree;
   ParseError* error;
   int depth = 0;
-  // Where the last failure stood (a token index, or the end of its parser),
-  // and whether it was the nesting limit: the verbatim fallback
-  // (parse_verbatim.cpp) reads both.
-  std::uint32_t fail_at = 0;
+  // Whether a failure was the nesting limit, which the verbatim fallback
+  // (parse_verbatim.cpp) never hides.
   bool too_deep = false;
 };
 

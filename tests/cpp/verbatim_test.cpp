@@ -37,9 +37,8 @@ constexpr Case kCases[] = {
     {"struct S { a: u8 = x.match {}, b: u16 }", "x . match {}"},
     {"struct S(u8 = do yeet 1, u16);", "do yeet 1"},
     {"struct S(A<{ do yeet 1 }, u8>);", "{ do yeet 1 }"},
-    {"struct S(A<1 @ 2>);", "1 @ 2"},
-    {"struct S(A<@x>);", "@ x"},
     {"struct S(A<N = { do yeet 1 }>);", "{ do yeet 1 }"},
+    {"struct S(A<const { x.match {} }>);", "const { x . match {} }"},
     {"struct S<const N: usize = { do yeet 1 }>;", "{ do yeet 1 }"},
     {"struct S<T: Tr<{ x.match {} }>>(T);", "{ x . match {} }"},
 };
@@ -75,10 +74,10 @@ TEST(Verbatim, PositionsEndAtTheirDelimiter) {
   testing::Lexed lexed("enum E { A = x.match { _ => 1 }, B(u8) }");
   std::string body = render(entry::derive_purgify(lexed.tokens).tokens);
   EXPECT_NE(body.find("E :: B ( __purgify_field_0 ) =>"), std::string::npos) << body;
-  // A const argument ends at `,` or `>`, not at the `>` of `->` or `=>`.
-  auto g = parse_input("struct S(A<@ x -> y, u8>);");
+  // A const argument is the one block that holds it.
+  auto g = parse_input("struct S(A<{ x.match {} }, u8>);");
   ASSERT_TRUE(g->ok) << g->error_text();
-  EXPECT_EQ(g->text(find_node(g->root(), NodeKind::ExprVerbatim)), "@ x -> y");
+  EXPECT_EQ(g->text(find_node(g->root(), NodeKind::ExprVerbatim)), "{ x . match {} }");
 }
 
 TEST(Verbatim, WhatDoesNotFallBack) {
@@ -90,9 +89,11 @@ TEST(Verbatim, WhatDoesNotFallBack) {
       {"struct S { a: u8 = }", "unexpected end of input, expected expression @1:20"},
       {"struct S<const N: usize = >;", "expected a literal, a block or a path @1:27"},
       {"struct S(A<,>);", "expected type @1:12"},
-      // A type argument that fails past its first token is an error in a
-      // form the parser knows.
+      // A generic argument is a type or one of the const forms: tokens
+      // after it, or a start of neither, are errors.
       {"struct S(A<fn(u8 u8)>);", "expected `,` @1:18"},
+      {"struct S(A<{ 1 } @>);", "expected `,` @1:18"},
+      {"struct S(A<@x>);", "expected type @1:12"},
       // Types, bounds and where clauses have no fallback.
       {"struct S { a: x.match {} }", "expected `,` @1:16"},
       {"struct S<T: @>(T);", "expected identifier @1:13"},
