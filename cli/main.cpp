@@ -13,13 +13,13 @@
 namespace {
 
 const char kUsage[] =
-    "usage: purgify-expand [--color[=WHEN]] PATH...\n"
+    "usage: purgify-expand [--color[=WHEN]] FILE.rs|CRATE|DIR|- ...\n"
     "       purgify-expand --records --check [FILE|-]\n"
     "       purgify-expand --records --derive Purgify|PurgifyOnDrop [--spans] [FILE|-]\n"
     "\n"
     "Prints the items that #[derive(Purgify)] and #[derive(PurgifyOnDrop)] generate\n"
-    "for every struct, enum and union of each PATH, each after a comment naming the\n"
-    "derive, the type's path and its position. A PATH is one of:\n"
+    "for every struct, enum and union of each input, each after a comment naming\n"
+    "the derive, the type's path and its position. An input is one of:\n"
     "  FILE.rs  a Rust source file (the files of its `mod NAME;` are not read)\n"
     "  -        the source on standard input\n"
     "  CRATE    a directory with Cargo.toml: src/lib.rs and src/main.rs and the\n"

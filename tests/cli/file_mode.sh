@@ -127,7 +127,7 @@ set +e
 "$exe" "$dir/none.rs" >/dev/null 2>"$dir/err"; status=$?
 set -e
 expect "unreadable" "1: purgify-expand: cannot read $dir/none.rs: No such file or directory" "$status: $(cat "$dir/err")"
-expect usage "usage: purgify-expand [--color[=WHEN]] PATH..." "$("$exe" --help | head -1)"
+expect usage "usage: purgify-expand [--color[=WHEN]] FILE.rs|CRATE|DIR|- ..." "$("$exe" --help | head -1)"
 "$exe" --help | grep -q '^  -  *the source on standard input$' || { echo "FAIL usage: no -"; fail=1; }
 "$exe" --help | grep -q 'A parse check only' || { echo "FAIL usage: --check"; fail=1; }
 exit $fail
