@@ -6,13 +6,7 @@ set -euo pipefail
 exe=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-fail=0
-expect() {  # expect NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3"
-    fail=1
-  fi
-}
+source "$(dirname "$0")/expect.bash"
 
 cat >"$dir/ok.rs" <<'RS'
 mod outer {
