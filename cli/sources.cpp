@@ -53,7 +53,7 @@ class Run {
     } else if (is_file(p / "Cargo.toml") &&
                (is_file(p / "src/lib.rs") || is_file(p / "src/main.rs"))) {
       for (const char* root : {"src/lib.rs", "src/main.rs"}) {
-        if (is_file(p / root)) module_file(p / root, "crate", true);
+        if (is_file(p / root)) module_file((p / root).lexically_normal(), "crate", true);
       }
     } else {
       walk(p);
@@ -108,7 +108,10 @@ class Run {
       status_ = 1;
     }
     std::sort(files.begin(), files.end());
-    for (const fs::path& f : files) alone(f.string(), f.string());
+    for (const fs::path& f : files) {
+      std::string name = f.lexically_normal().string();
+      alone(name, name);
+    }
   }
 
   // A file of a crate: `mod_rs` for the crate root, `mod.rs` and files named
