@@ -18,13 +18,6 @@ using syntax::Delimiter;
 using syntax::SourceMap;
 using syntax::TokenStream;
 
-void error(std::string& out, const Painter& painter, std::string_view message) {
-  painter.paint(out, Paint::Error, "error");
-  out += ": ";
-  out += message;
-  out += "\n";
-}
-
 void location(std::string& out, const Painter& painter, std::string_view file, const SourceMap& map,
               syntax::SpanId span) {
   painter.paint(out, Paint::Location, " --> ");
@@ -42,19 +35,12 @@ bool print_compile_errors(const TokenStream& t, std::string_view file, const Sou
       std::uint32_t g = i + 2;
       std::string_view text = t[g].size == 1 ? t.text_of(g + 1) : std::string_view();
       if (!syntax::read_string_literal(text, lit)) lit.value = std::string(text);
-      error(out, painter, lit.value);
+      painter.diagnostic(out, Paint::Error, lit.value);
       if (map.knows(t[i].span)) location(out, painter, file, map, t[i].span);
       any = true;
     }
   }
   return any;
-}
-
-void note(std::string& notes, const Painter& painter, std::string_view text) {
-  painter.paint(notes, Paint::Note, "note");
-  notes += ": ";
-  notes += text;
-  notes += "\n";
 }
 
 }  // namespace
@@ -66,7 +52,7 @@ FileReport expand_file(const SourceFile& file, const Painter& painter) {
   TokenStream toks;
   syntax::LexError lex_err;
   if (!syntax::lex(file.text, map, toks, lex_err)) {
-    error(out, painter, lex_err.message);
+    painter.diagnostic(out, Paint::Error, lex_err.message);
     if (map.knows(lex_err.span)) location(out, painter, file.name, map, lex_err.span);
     report.failed = true;
     return report;
@@ -87,7 +73,7 @@ FileReport expand_file(const SourceFile& file, const Painter& painter) {
       auto* run = d == Derive::Purgify ? &entry::derive_purgify : &entry::derive_purgify_on_drop;
       entry::EntryResult r = run(std::move(item));
       if (r.kind == entry::EntryResult::Kind::Stop) {
-        error(out, painter, r.message);
+        painter.diagnostic(out, Paint::Error, r.message);
         location(out, painter, file.name, map, f.derive_spans[k]);
         report.failed = true;
       } else if (print_compile_errors(r.tokens, file.name, map, painter, out)) {
@@ -99,14 +85,16 @@ FileReport expand_file(const SourceFile& file, const Painter& painter) {
     }
   }
   for (std::uint32_t name : scan.macros) {
-    note(report.notes, painter,
-         position(file.name, map, toks[name].span) + ": the types that macro_rules! " +
-             std::string(toks.text_of(name)) +
-             " defines derive Purgify or PurgifyOnDrop; they exist only where the macro is "
-             "called and are not shown");
+    painter.diagnostic(
+        report.notes, Paint::Note,
+        position(file.name, map, toks[name].span) + ": the types that macro_rules! " +
+            std::string(toks.text_of(name)) +
+            " defines derive Purgify or PurgifyOnDrop; they exist only where the macro is "
+            "called and are not shown");
   }
   if (scan.types.empty() && scan.macros.empty()) {
-    note(report.notes, painter, file.name + ": no type derives Purgify or PurgifyOnDrop");
+    painter.diagnostic(report.notes, Paint::Note,
+                       file.name + ": no type derives Purgify or PurgifyOnDrop");
   }
   report.modules = std::move(scan.modules);
   return report;

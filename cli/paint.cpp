@@ -34,6 +34,13 @@ void Painter::paint(std::string& out, Paint p, std::string_view text) const {
   out += "\x1b[0m";
 }
 
+void Painter::diagnostic(std::string& out, Paint label, std::string_view text) const {
+  paint(out, label, label == Paint::Error ? "error" : label == Paint::Warning ? "warning" : "note");
+  out += ": ";
+  out += text;
+  out += "\n";
+}
+
 bool is_keyword(std::string_view s) {
   for (std::string_view k :
        {"as",    "async",  "await",  "break",  "const", "continue", "crate", "dyn",

@@ -14,6 +14,9 @@ class Painter {
   explicit Painter(bool color) : color_(color) {}
   bool color() const { return color_; }
   void paint(std::string& out, Paint p, std::string_view text) const;
+  // A diagnostic line as the compiler prints it: `error: TEXT`, `warning:
+  // TEXT`, `note: TEXT`, the label coloured.
+  void diagnostic(std::string& out, Paint label, std::string_view text) const;
 
  private:
   bool color_;

@@ -49,7 +49,16 @@ class Run {
     std::error_code ec;
     fs::path p(arg);
     if (arg == "-" || !fs::is_directory(p, ec)) {
-      alone(arg, arg == "-" ? "<stdin>" : arg);
+      FileReport report;
+      if (expand(arg, arg == "-" ? "<stdin>" : arg, "", report) && !report.modules.empty()) {
+        const OutlineModule& first = report.modules.front();
+        std::size_t more = report.modules.size() - 1;
+        diagnostic(Paint::Note,
+                   first.location + ": module files (mod " + first.name + ";" +
+                       (more > 0 ? " and " + std::to_string(more) + " more" : std::string()) +
+                       ") are not read for a file given alone; give the crate's directory "
+                       "to follow them");
+      }
     } else if (is_file(p / "Cargo.toml") &&
                (is_file(p / "src/lib.rs") || is_file(p / "src/main.rs"))) {
       for (const char* root : {"src/lib.rs", "src/main.rs"}) {
@@ -83,10 +92,16 @@ class Run {
     return true;
   }
 
-  // A file on its own: its `mod NAME;` declarations are not followed.
+  // A file of a walked directory: its `mod NAME;` files are walked too.
   void alone(const std::string& path, const std::string& name) {
     FileReport report;
     expand(path, name, "", report);
+  }
+
+  void diagnostic(Paint label, const std::string& text) const {
+    std::string line;
+    painter_.diagnostic(line, label, text);
+    std::fputs(line.c_str(), stderr);
   }
 
   void walk(const fs::path& dir) {
@@ -141,11 +156,8 @@ class Run {
       } else if (is_file(in_dir)) {
         module_file(in_dir, m.module, true);
       } else {
-        std::string text = m.location + ": no file for module " + m.module + " (neither " +
-                           own.string() + " nor " + in_dir.string() + ")\n";
-        std::string line;
-        painter_.paint(line, Paint::Warning, "warning");
-        std::fprintf(stderr, "%s: %s", line.c_str(), text.c_str());
+        diagnostic(Paint::Warning, m.location + ": no file for module " + m.module + " (neither " +
+                                       own.string() + " nor " + in_dir.string() + ")");
       }
     }
   }

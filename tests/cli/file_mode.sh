@@ -116,6 +116,10 @@ expect "missing module: headers" "// Purgify for crate::Kept at $dir/krate/src/m
 // Purgify for crate::a::Here at $dir/krate/src/here.rs:2:8" "$(grep '^// ' <<<"$got")"
 expect "missing module: warning" "warning: $dir/krate/src/main.rs:3:5: no file for module crate::r#gone (neither $dir/krate/src/gone.rs nor $dir/krate/src/gone/mod.rs)" "$(cat "$dir/err")"
 
+# The crate root given alone: its module files are not read, and it says so.
+expect "file alone: note" "note: $dir/krate/src/main.rs:2:5: module files (mod a; and 1 more) are not read for a file given alone; give the crate's directory to follow them" \
+  "$("$exe" "$dir/krate/src/main.rs" 2>&1 >/dev/null)"
+
 # Inputs that cannot be read; the usage line names every kind of input.
 set +e
 "$exe" "$dir/none.rs" >/dev/null 2>"$dir/err"; status=$?
