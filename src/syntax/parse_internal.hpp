@@ -20,7 +20,10 @@ Node* parse_meta(Parser& p);
 Node* parse_visibility(Parser& p);  // VisInherited when none is written
 Node* parse_generics(Parser& p);    // `<...>` params only; where clause separate
 Node* parse_where_clause(Parser& p);
-Node* parse_where_predicate(Parser& p);
+// `in_where_clause`: also attributes before the predicate and equality
+// predicates, which the compiler's parser takes in a where clause; a
+// `#[purgify(bound)]` string keeps to the plain predicate forms.
+Node* parse_where_predicate(Parser& p, bool in_where_clause);
 // A generic parameter list for `for<...>` binders.
 Node* parse_bound_lifetimes(Parser& p);
 // Generic parameters up to the `>` at the cursor, commas between them, a

@@ -321,7 +321,7 @@ Node* parse_where_clause(Parser& p) {
         peek_lone_colon(p) || p.peek_punct('=')) {
       break;
     }
-    predicates.push_back(Slot::of(parse_where_predicate(p)));
+    predicates.push_back(Slot::of(parse_where_predicate(p, true)));
     if (!p.eat_punct(',')) break;
   }
   n->slots[slot::WhereClause::predicates] = p.list(predicates);
@@ -330,9 +330,10 @@ Node* parse_where_clause(Parser& p) {
 
 // A predicate with the attributes and doc comments before it; they change
 // nothing for the derives and are copied with the predicate's range.
-Node* parse_where_predicate(Parser& p) {
+Node* parse_where_predicate(Parser& p, bool in_where_clause) {
   const std::uint32_t first = p.pos();
-  SlotList attrs = parse_outer_attrs(p);
+  SlotList attrs;
+  if (in_where_clause) attrs = parse_outer_attrs(p);
   if (p.peek_lifetime() && p.peek_punct(':', 2)) {
     Node* n = p.start(NodeKind::PredicateLifetime, first);
     n->slots[slot::PredicateLifetime::attrs] = p.list(attrs);
@@ -347,7 +348,7 @@ Node* parse_where_predicate(Parser& p) {
     n->slots[slot::PredicateType::lifetimes] = Slot::of(parse_bound_lifetimes(p));
   }
   n->slots[slot::PredicateType::bounded_ty] = Slot::of(parse_type(p));
-  if (p.peek_punct('=')) return parse_eq_predicate(p, n);
+  if (in_where_clause && p.peek_punct('=')) return parse_eq_predicate(p, n);
   n->slots[slot::PredicateType::colon_token] = p.expect_punct(':');
   n->slots[slot::PredicateType::bounds] = p.list(parse_optional_bounds(p));
   return p.finish(n);
