@@ -317,17 +317,28 @@ TEST(NewerSyntax, TreeShapes) {
       {Fragment::Type, "impl [const] Tr + 'a", "ImplTrait(impl, TraitBound(Tr), 'a)"},
       {Fragment::Type, "Foo<const { N }>", "Path(Foo<ConstArg(Expr[const { N }])>)"},
       {Fragment::Type, "dyn 'a", "TraitObject(dyn, 'a)"},
-      {Fragment::Predicates, "T::Item = u8", "PredicateEq(Path(T::Item), Path(u8))"},
-      {Fragment::Predicates, "#[cfg(x)] T: Copy",
-       "PredicateType(Path(T), TraitBound(Copy), # [ cfg ( x ) ])"},
-      {Fragment::Predicates, "#[a] 'a: 'b", "PredicateLifetime('a, 'b, # [ a ])"},
   };
   for (const Shape& c : shapes) {
     auto f = testing::parse_fragment(c.text, c.what);
     ASSERT_TRUE(f->ok) << c.text << ": " << f->error_text();
-    const Node* n = c.what == Fragment::Type ? f->node : f->predicates.predicates.at(0);
-    EXPECT_EQ(testing::shape(*f->tree, n), c.shape) << c.text;
-    EXPECT_EQ(f->text(n), render(f->tokens)) << c.text;
+    EXPECT_EQ(testing::shape(*f->tree, f->node), c.shape) << c.text;
+    EXPECT_EQ(f->text(f->node), render(f->tokens)) << c.text;
+  }
+  // Predicates of a where clause (a bound string keeps to the plain forms).
+  const char* const predicates[][2] = {
+      {"T::Item = u8", "PredicateEq(Path(T::Item), Path(u8))"},
+      {"#[cfg(x)] T: Copy", "PredicateType(Path(T), TraitBound(Copy), # [ cfg ( x ) ])"},
+      {"#[a] 'a: 'b", "PredicateLifetime('a, 'b, # [ a ])"},
+  };
+  for (const auto& c : predicates) {
+    auto parsed = parse_input(std::string("struct S where ") + c[0] + ";");
+    ASSERT_TRUE(parsed->ok) << c[0] << ": " << parsed->error_text();
+    const Node* clause = find_node(parsed->root(), NodeKind::WhereClause);
+    ASSERT_NE(clause, nullptr) << c[0];
+    std::vector<const Node*> list = nodes_in(clause->list(slot::WhereClause::predicates));
+    ASSERT_EQ(list.size(), 1u) << c[0];
+    EXPECT_EQ(testing::shape(parsed->tree(), list[0]), c[1]) << c[0];
+    EXPECT_EQ(parsed->text(list[0]), testing::canon(c[0])) << c[0];
   }
   const char* const exprs[][2] = {
       {"async gen move {}", "Expr::Gen"}, {"gen { a }", "Expr::Struct"},
