@@ -1,0 +1,372 @@
+//! The host's C++ toolchain as the build script drives it: which variables
+//! name the compiler, its flags and the archiver, the compiler family, the
+//! command lines and the C++ runtime to link.
+//!
+//! Plain functions of the host triple and the environment, so that
+//! `tests/toolchain.rs` checks them for every host without running anything.
+//! Shared with `build.rs` through `#[path]`; keep it to Rust 1.63 and to
+//! plain code (the build script is compiled on every clean build).
+
+/// How a compiler takes its options.
+#[derive(Clone, Copy, PartialEq, Eq, Debug)]
+pub enum Family {
+    /// GCC and Clang: `-std=c++17 -c SRC -o OBJ`, archived with `ar`.
+    Gnu,
+    /// MSVC's `cl.exe` and `clang-cl`: `/std:c++17 /c SRC /FoOBJ`, archived
+    /// with `lib.exe`.
+    Msvc,
+}
+
+/// How much the compiler optimises a unit.
+#[derive(Clone, Copy, PartialEq, Eq, Debug)]
+pub enum Opt {
+    /// Fast to compile, slow to run: code that runs only on error paths.
+    None,
+    /// Nearly as fast to compile, several times faster to run.
+    Debuggable,
+}
+
+/// A program and the arguments that come with it (`CXX="ccache g++"`).
+pub struct Tool {
+    pub program: String,
+    pub args: Vec<String>,
+    /// The variable that named it, or "" for the platform's default.
+    pub origin: String,
+}
+
+/// The variables that choose `var` for the host, most specific first, the
+/// way Rust build scripts conventionally read them: `CXX_<triple>`, the
+/// triple with underscores, `HOST_CXX`, `CXX`. A proc-macro is always built
+/// for the host, so `TARGET_CXX` never applies.
+pub fn env_names(var: &str, host: &str) -> Vec<String> {
+    let mut names = Vec::with_capacity(4);
+    let mut exact = String::from(var);
+    exact.push('_');
+    exact.push_str(host);
+    let underscored = exact.replace('-', "_").replace('.', "_");
+    let mut prefixed = String::from("HOST_");
+    prefixed.push_str(var);
+    names.push(exact);
+    if names[0] != underscored {
+        names.push(underscored);
+    }
+    names.push(prefixed);
+    names.push(String::from(var));
+    names
+}
+
+/// The first of `names` that `get` finds set to something other than
+/// blanks: (name, value).
+pub fn first_set(names: &[String], get: &dyn Fn(&str) -> Option<String>) -> Option<(String, String)> {
+    for name in names {
+        if let Some(value) = get(name) {
+            if !value.trim().is_empty() {
+                return Some((name.clone(), value));
+            }
+        }
+    }
+    None
+}
+
+/// The compiler a host uses when no variable names one.
+pub fn default_compiler(host: &str) -> &'static str {
+    if host.ends_with("-msvc") {
+        "cl.exe"
+    } else if host.contains("-apple-") || host.contains("freebsd") || host.contains("openbsd") {
+        "clang++"
+    } else {
+        "c++"
+    }
+}
+
+/// A variable's value as a program and its arguments: split on blanks
+/// (`ccache g++`, `clang++ -stdlib=libc++`) unless the whole value names an
+/// existing file (`C:\Program Files\LLVM\bin\clang-cl.exe`).
+pub fn parse_tool(value: &str, names_a_file: bool, origin: &str) -> Tool {
+    let mut tool = Tool {
+        program: String::new(),
+        args: Vec::new(),
+        origin: String::from(origin),
+    };
+    if names_a_file {
+        tool.program = String::from(value.trim());
+        return tool;
+    }
+    for word in value.split_whitespace() {
+        if tool.program.is_empty() {
+            tool.program = String::from(word);
+        } else {
+            tool.args.push(String::from(word));
+        }
+    }
+    tool
+}
+
+/// Where the file name starts in a path written either way.
+fn name_start(path: &str) -> usize {
+    let bytes = path.as_bytes();
+    let mut i = bytes.len();
+    while i > 0 && bytes[i - 1] != b'/' && bytes[i - 1] != b'\\' {
+        i -= 1;
+    }
+    i
+}
+
+/// `C:\LLVM\bin\clang-cl.EXE` -> `clang-cl`.
+fn base_name(program: &str) -> String {
+    let mut name = program[name_start(program)..].to_ascii_lowercase();
+    if name.ends_with(".exe") {
+        name.truncate(name.len() - 4);
+    }
+    name
+}
+
+fn is_wrapper(name: &str) -> bool {
+    name == "ccache" || name == "sccache" || name == "distcc" || name == "buildcache"
+}
+
+/// The family, from the compiler's name (behind a compiler cache if there
+/// is one): `cl` and `clang-cl` take MSVC's options, everything else GCC's.
+pub fn family_of(tool: &Tool) -> Family {
+    let mut name = base_name(&tool.program);
+    if is_wrapper(&name) && !tool.args.is_empty() {
+        name = base_name(&tool.args[0]);
+    }
+    if name == "cl" || name.contains("clang-cl") {
+        Family::Msvc
+    } else {
+        Family::Gnu
+    }
+}
+
+fn is_windows(host: &str) -> bool {
+    host.contains("-windows")
+}
+
+/// The fixed options of every compile, before the user's flags.
+pub fn base_flags(family: Family, host: &str, opt: Opt, crt_static: bool) -> Vec<String> {
+    let mut flags: Vec<&str> = Vec::with_capacity(10);
+    match family {
+        Family::Gnu => {
+            flags.push("-std=c++17");
+            // -Og: compiles about as fast as -O0 and runs five times faster.
+            flags.push(if opt == Opt::None { "-O0" } else { "-Og" });
+            flags.push("-Wall");
+            flags.push("-Wextra");
+            // Everything is position independent on Windows already, and
+            // MinGW's compilers warn about both options.
+            if !is_windows(host) {
+                flags.push("-fPIC");
+                flags.push("-fvisibility=hidden");
+            }
+            flags.push("-Isrc");
+        }
+        Family::Msvc => {
+            flags.push("/nologo");
+            flags.push("/std:c++17");
+            // C++ exceptions, none through `extern "C"` functions.
+            flags.push("/EHsc");
+            // The standard preprocessor (`__VA_OPT__`).
+            flags.push("/Zc:preprocessor");
+            flags.push(if opt == Opt::None { "/Od" } else { "/O1" });
+            flags.push("/W3");
+            // The C runtime that rustc links: static only with crt-static.
+            flags.push(if crt_static { "/MT" } else { "/MD" });
+            flags.push("/Isrc");
+        }
+    }
+    let mut out = Vec::with_capacity(flags.len());
+    for flag in flags {
+        out.push(String::from(flag));
+    }
+    out
+}
+
+/// The user's flags (`CXXFLAGS` and its per-host names), split on blanks.
+pub fn user_flags(value: Option<&str>) -> Vec<String> {
+    let mut out = Vec::new();
+    if let Some(value) = value {
+        for word in value.split_whitespace() {
+            out.push(String::from(word));
+        }
+    }
+    out
+}
+
+/// Arguments after the program for compiling `source` into `object`: the
+/// tool's own arguments, the fixed flags, the user's, then the files.
+pub fn compile_args(family: Family, tool: &Tool, base: &[String], user: &[String], source: &str, object: &str) -> Vec<String> {
+    let mut args = Vec::with_capacity(tool.args.len() + base.len() + user.len() + 4);
+    args.extend_from_slice(&tool.args);
+    args.extend_from_slice(base);
+    args.extend_from_slice(user);
+    match family {
+        Family::Gnu => {
+            args.push(String::from("-c"));
+            args.push(String::from(source));
+            args.push(String::from("-o"));
+            args.push(String::from(object));
+        }
+        Family::Msvc => {
+            args.push(String::from("/c"));
+            args.push(String::from(source));
+            let mut out = String::from("/Fo");
+            out.push_str(object);
+            args.push(out);
+        }
+    }
+    args
+}
+
+/// File names of an object and of the archive, the family's way.
+pub fn object_suffix(family: Family) -> &'static str {
+    match family {
+        Family::Gnu => ".o",
+        Family::Msvc => ".obj",
+    }
+}
+
+/// `purgify_core` as a static library the family's linker looks for.
+pub fn archive_name(family: Family) -> &'static str {
+    match family {
+        Family::Gnu => "libpurgify_core.a",
+        Family::Msvc => "purgify_core.lib",
+    }
+}
+
+/// The archivers to try, in order: the one the variables name, else the
+/// family's usual one and then the compiler's own (for a host without `ar`,
+/// such as a toolchain that ships only `llvm-ar` or `gcc-ar`).
+pub fn archivers(family: Family, named: Option<Tool>, compiler: &Tool) -> Vec<Tool> {
+    let mut out = Vec::with_capacity(3);
+    if let Some(tool) = named {
+        out.push(tool);
+        return out;
+    }
+    match family {
+        Family::Gnu => {
+            push_new(&mut out, String::from("ar"));
+            push_new(&mut out, own_archiver(compiler));
+            push_new(&mut out, String::from("llvm-ar"));
+        }
+        Family::Msvc => {
+            push_new(&mut out, String::from("lib.exe"));
+            push_new(&mut out, String::from("llvm-lib"));
+        }
+    }
+    out
+}
+
+fn push_new(tools: &mut Vec<Tool>, program: String) {
+    for tool in tools.iter() {
+        if tool.program == program {
+            return;
+        }
+    }
+    tools.push(Tool {
+        program,
+        args: Vec::new(),
+        origin: String::new(),
+    });
+}
+
+/// The archiver that ships beside a GCC or Clang compiler:
+/// `x86_64-linux-gnu-g++-12` -> `x86_64-linux-gnu-gcc-ar-12`,
+/// `clang++-14` -> `llvm-ar-14`.
+fn own_archiver(compiler: &Tool) -> String {
+    let mut program = compiler.program.as_str();
+    if is_wrapper(&base_name(program)) && !compiler.args.is_empty() {
+        program = compiler.args[0].as_str();
+    }
+    let (dir, name) = program.split_at(name_start(program));
+    let mut out = String::from(dir);
+    if let Some(i) = name.find("clang") {
+        // clang++-14, clang-14: the version suffix stays.
+        let rest = &name[i + 5..];
+        out.push_str("llvm-ar");
+        out.push_str(rest.strip_prefix("++").unwrap_or(rest));
+    } else if let Some(i) = name.find("g++") {
+        out.push_str(&name[..i]);
+        out.push_str("gcc-ar");
+        out.push_str(&name[i + 3..]);
+    } else {
+        out.push_str("gcc-ar");
+    }
+    out
+}
+
+/// Arguments after the program for archiving `objects` into `archive`.
+pub fn archive_args(family: Family, tool: &Tool, archive: &str, objects: &[String]) -> Vec<String> {
+    let mut args = Vec::with_capacity(tool.args.len() + objects.len() + 2);
+    args.extend_from_slice(&tool.args);
+    match family {
+        Family::Gnu => {
+            args.push(String::from("crs"));
+            args.push(String::from(archive));
+        }
+        Family::Msvc => {
+            args.push(String::from("/NOLOGO"));
+            let mut out = String::from("/OUT:");
+            out.push_str(archive);
+            args.push(out);
+        }
+    }
+    args.extend_from_slice(objects);
+    args
+}
+
+/// The C++ runtime library to link after the core, if any: `stdc++` on GNU
+/// systems, `c++` where libc++ is the system's (Apple, the BSDs) or where the
+/// flags ask for it, none with MSVC (its runtime comes with the C runtime).
+/// `PURGIFY_CXX_STDLIB` overrides it; empty or `none` links none.
+pub fn cxx_stdlib(family: Family, host: &str, compiler: &Tool, user: &[String], forced: Option<&str>) -> Option<String> {
+    if let Some(name) = forced {
+        let name = name.trim();
+        if name.is_empty() || name == "none" {
+            return None;
+        }
+        return Some(String::from(name));
+    }
+    if family == Family::Msvc {
+        return None;
+    }
+    // The last -stdlib= wins, as in the compiler.
+    let mut chosen = None;
+    for args in [&compiler.args[..], user].iter() {
+        for arg in args.iter() {
+            if arg == "-stdlib=libc++" {
+                chosen = Some("c++");
+            } else if arg == "-stdlib=libstdc++" {
+                chosen = Some("stdc++");
+            }
+        }
+    }
+    if let Some(name) = chosen {
+        return Some(String::from(name));
+    }
+    let libcxx_host = host.contains("-apple-")
+        || host.contains("freebsd")
+        || host.contains("openbsd")
+        || host.contains("netbsd");
+    Some(String::from(if libcxx_host { "c++" } else { "stdc++" }))
+}
+
+/// Whether a failed compile of a combined unit looks like two of its
+/// sources giving one name to different things (which compiling them one
+/// by one would get past), rather than an error in the code itself.
+pub fn looks_like_name_clash(diagnostics: &str) -> bool {
+    const SIGNS: [&str; 6] = [
+        "redefinition of",
+        "conflicting declaration",
+        "previous definition",
+        "redeclared as different kind",
+        "error C2084",
+        "error C2011",
+    ];
+    for sign in SIGNS.iter() {
+        if diagnostics.contains(sign) {
+            return true;
+        }
+    }
+    false
+}

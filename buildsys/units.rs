@@ -1,0 +1,114 @@
+//! How the build script splits the C++ core into combined units.
+//!
+//! A unit includes several sources, so the standard and project headers are
+//! parsed once per unit instead of once per source; the units run in
+//! parallel. They are balanced by what each source measurably adds to a
+//! unit's compile time (`bench/unit_costs.py`), not by size: the two differ
+//! by up to four times. Plain code, shared with `tests/toolchain.rs`.
+
+/// Milliseconds each source adds to a unit (g++ 12, `-std=c++17 -Og`, one
+/// CPU), largest first. Headers: about 540 ms per unit on top.
+pub const COSTS: [(&str, u32); 27] = [
+    ("src/syntax/lexer.cpp", 271),
+    ("src/syntax/source_map.cpp", 179),
+    ("src/syntax/parse_types.cpp", 151),
+    ("src/attrs/bound_accumulator.cpp", 132),
+    ("src/syntax/parse_expr_atoms.cpp", 125),
+    ("src/syntax/paths.cpp", 120),
+    ("src/syntax/token.cpp", 112),
+    ("src/syntax/parse_exprs.cpp", 93),
+    ("src/attrs/purgify_attrs.cpp", 84),
+    ("src/entry/c_abi.cpp", 71),
+    ("src/syntax/tree.cpp", 69),
+    ("src/syntax/lexer_literals.cpp", 63),
+    ("src/expand/fields.cpp", 55),
+    ("src/syntax/lexer_chars.cpp", 45),
+    ("src/syntax/parse_items.cpp", 44),
+    ("src/syntax/parse_patterns.cpp", 41),
+    ("src/syntax/generics.cpp", 40),
+    ("src/syntax/parse_stmts.cpp", 31),
+    ("src/syntax/parser_core.cpp", 25),
+    ("src/attrs/bounds.cpp", 10),
+    ("src/syntax/dump.cpp", 6),
+    ("src/syntax/parse_api.cpp", 6),
+    ("src/syntax/literal.cpp", 0),
+    ("src/expand/purgify.cpp", 0),
+    ("src/expand/on_drop.cpp", 0),
+    ("src/expand/impl_tokens.cpp", 0),
+    ("src/entry/entry.cpp", 0),
+];
+
+/// A source missing from the table (added since it was measured) counts
+/// as an average one.
+pub const UNKNOWN_COST: u32 = 70;
+
+/// At most this many units: each one more repeats the headers' cost.
+pub const MAX_UNITS: usize = 4;
+
+/// The measured cost of `source` (a path relative to the crate, with `/`).
+pub fn cost_of(source: &str) -> u32 {
+    for entry in COSTS.iter() {
+        if entry.0 == source {
+            return entry.1;
+        }
+    }
+    UNKNOWN_COST
+}
+
+/// How many units for `jobs` parallel jobs and `sources` sources.
+pub fn unit_count(jobs: usize, sources: usize) -> usize {
+    let mut units = if jobs < MAX_UNITS { jobs } else { MAX_UNITS };
+    if units > sources {
+        units = sources;
+    }
+    if units == 0 {
+        units = 1;
+    }
+    units
+}
+
+/// Splits `sources` (sorted) into `units` groups of nearly equal cost:
+/// costliest first, each to the group with the least cost so far (ties to
+/// the first). Returns the indices of each group's sources, in the order of
+/// `sources`, and each group's total cost.
+pub fn partition(sources: &[String], units: usize) -> Vec<(u32, Vec<usize>)> {
+    let mut groups: Vec<(u32, Vec<usize>)> = Vec::with_capacity(units);
+    for _ in 0..units {
+        groups.push((0, Vec::new()));
+    }
+    let mut costs = Vec::with_capacity(sources.len());
+    for source in sources {
+        costs.push(cost_of(source));
+    }
+    let mut placed = vec![false; sources.len()];
+    for _ in 0..sources.len() {
+        // The costliest source not yet placed; the first of equals.
+        let mut next = usize::MAX;
+        for i in 0..sources.len() {
+            if !placed[i] && (next == usize::MAX || costs[i] > costs[next]) {
+                next = i;
+            }
+        }
+        placed[next] = true;
+        let mut lightest = 0;
+        for g in 1..groups.len() {
+            if groups[g].0 < groups[lightest].0 {
+                lightest = g;
+            }
+        }
+        groups[lightest].0 += costs[next];
+        groups[lightest].1.push(next);
+    }
+    for group in groups.iter_mut() {
+        // Source order within a group; a handful of entries.
+        let members = &mut group.1;
+        for i in 1..members.len() {
+            let mut j = i;
+            while j > 0 && members[j - 1] > members[j] {
+                members.swap(j - 1, j);
+                j -= 1;
+            }
+        }
+    }
+    groups
+}
