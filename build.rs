@@ -57,7 +57,7 @@ fn main() {
     };
     let family = toolchain::family_of(&compiler);
     let user = match read_env(&toolchain::env_names("CXXFLAGS", &host)) {
-        Some((_, value)) => toolchain::user_flags(Some(&value)),
+        Some((_, value)) => toolchain::words(&value),
         None => Vec::new(),
     };
     let ar = match read_env(&toolchain::env_names("AR", &host)) {
@@ -171,7 +171,13 @@ fn compile_core(setup: &Setup, sources: &[String], cxx_names: &[String]) -> Vec<
     };
     let groups = units::partition(sources, units::unit_count(jobs, sources.len()));
     let cwd = match env::current_dir() {
-        Ok(dir) => dir.to_string_lossy().replace('\\', "/"),
+        Ok(dir) => {
+            let mut path = String::new();
+            for c in dir.to_string_lossy().chars() {
+                path.push(if c == '\\' { '/' } else { c });
+            }
+            path
+        }
         Err(e) => fail(&concat(&["cannot read the current directory: ", &e.to_string()])),
     };
     let suffix = toolchain::object_suffix(setup.family);
@@ -236,22 +242,30 @@ fn compile_core(setup: &Setup, sources: &[String], cxx_names: &[String]) -> Vec<
 /// failures with their diagnostics printed.
 fn compile_one_by_one(setup: &Setup, sources: &[String], members: &[usize], cxx_names: &[String]) -> Result<Vec<String>, String> {
     let suffix = toolchain::object_suffix(setup.family);
-    let mut running = Vec::with_capacity(members.len());
+    let mut running: Vec<Unit> = Vec::with_capacity(members.len());
     for &s in members {
-        let object = concat(&[&setup.out_dir, "/", &sources[s].replace('/', "_"), suffix]);
+        let mut object = concat(&[&setup.out_dir, "/"]);
+        for c in sources[s].chars() {
+            object.push(if c == '/' { '_' } else { c });
+        }
+        object.push_str(suffix);
         let child = spawn_compiler(setup, &sources[s], &object, cxx_names);
-        running.push((s, object, child));
+        running.push(Unit {
+            object,
+            members: vec![s],
+            child,
+        });
     }
     let mut objects = Vec::with_capacity(running.len());
     let mut errors = String::new();
-    for (s, object, child) in running {
-        let output = wait(child, &setup.compiler.program);
+    for unit in running {
+        let output = wait(unit.child, &setup.compiler.program);
         if output.status.success() {
             print_warnings(&output);
-            objects.push(object);
+            objects.push(unit.object);
         } else {
             eprintln!("{}", diagnostics_of(&output));
-            errors.push_str(&failure(setup, &sources[s], &output));
+            errors.push_str(&failure(setup, &sources[unit.members[0]], &output));
         }
     }
     if errors.is_empty() {
@@ -296,7 +310,7 @@ fn no_compiler(setup: &Setup, cxx_names: &[String], reason: &str) -> String {
     message.push_str("): ");
     message.push_str(reason);
     message.push_str("\nname one with any of these variables (the first that is set wins): ");
-    message.push_str(&cxx_names.join(", "));
+    push_list(&mut message, cxx_names);
     message
 }
 
@@ -334,8 +348,14 @@ fn diagnostics_of(output: &Output) -> String {
 /// file it compiles on stdout; that line alone is no warning.
 fn print_warnings(output: &Output) {
     let text = diagnostics_of(output);
-    for line in text.lines() {
-        let line = line.trim_end();
+    let mut rest = text.as_str();
+    while !rest.is_empty() {
+        let end = match rest.find('\n') {
+            Some(i) => i,
+            None => rest.len(),
+        };
+        let line = rest[..end].trim_end();
+        rest = &rest[(end + 1).min(rest.len())..];
         if !line.is_empty() && !(line.starts_with("unit_") && line.ends_with(".cpp")) {
             println!("cargo:warning={}", line);
         }
@@ -382,8 +402,17 @@ fn archive_objects(setup: &Setup, objects: &[String], named: Option<Tool>) {
         }
     }
     let mut message = concat(&["no archiver: cannot run ", &tried, "\nname one with any of these variables: "]);
-    message.push_str(&toolchain::env_names("AR", &setup.host).join(", "));
+    push_list(&mut message, &toolchain::env_names("AR", &setup.host));
     fail(&message)
+}
+
+fn push_list(out: &mut String, names: &[String]) {
+    for (i, name) in names.iter().enumerate() {
+        if i > 0 {
+            out.push_str(", ");
+        }
+        out.push_str(name);
+    }
 }
 
 fn concat(parts: &[&str]) -> String {

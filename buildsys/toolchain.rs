@@ -43,7 +43,10 @@ pub fn env_names(var: &str, host: &str) -> Vec<String> {
     let mut exact = String::from(var);
     exact.push('_');
     exact.push_str(host);
-    let underscored = exact.replace('-', "_").replace('.', "_");
+    let mut underscored = String::with_capacity(exact.len());
+    for c in exact.chars() {
+        underscored.push(if c == '-' || c == '.' { '_' } else { c });
+    }
     let mut prefixed = String::from("HOST_");
     prefixed.push_str(var);
     names.push(exact);
@@ -92,14 +95,31 @@ pub fn parse_tool(value: &str, names_a_file: bool, origin: &str) -> Tool {
         tool.program = String::from(value.trim());
         return tool;
     }
-    for word in value.split_whitespace() {
-        if tool.program.is_empty() {
-            tool.program = String::from(word);
-        } else {
-            tool.args.push(String::from(word));
-        }
+    tool.args = words(value);
+    if !tool.args.is_empty() {
+        tool.program = tool.args.remove(0);
     }
     tool
+}
+
+/// `value` split on ASCII blanks, the way a shell would without quotes.
+pub fn words(value: &str) -> Vec<String> {
+    let mut out = Vec::new();
+    let mut word = String::new();
+    for c in value.chars() {
+        if c == ' ' || c == '\t' || c == '\n' || c == '\r' {
+            if !word.is_empty() {
+                out.push(word);
+                word = String::new();
+            }
+        } else {
+            word.push(c);
+        }
+    }
+    if !word.is_empty() {
+        out.push(word);
+    }
+    out
 }
 
 /// Where the file name starts in a path written either way.
@@ -145,7 +165,7 @@ fn is_windows(host: &str) -> bool {
 
 /// The fixed options of every compile, before the user's flags.
 pub fn base_flags(family: Family, host: &str, opt: Opt, crt_static: bool) -> Vec<String> {
-    let mut flags: Vec<&str> = Vec::with_capacity(10);
+    let mut flags = Flags(Vec::with_capacity(10));
     match family {
         Family::Gnu => {
             flags.push("-std=c++17");
@@ -175,23 +195,17 @@ pub fn base_flags(family: Family, host: &str, opt: Opt, crt_static: bool) -> Vec
             flags.push("/Isrc");
         }
     }
-    let mut out = Vec::with_capacity(flags.len());
-    for flag in flags {
-        out.push(String::from(flag));
-    }
-    out
+    flags.0
 }
 
-/// The user's flags (`CXXFLAGS` and its per-host names), split on blanks.
-pub fn user_flags(value: Option<&str>) -> Vec<String> {
-    let mut out = Vec::new();
-    if let Some(value) = value {
-        for word in value.split_whitespace() {
-            out.push(String::from(word));
-        }
+struct Flags(Vec<String>);
+
+impl Flags {
+    fn push(&mut self, flag: &str) {
+        self.0.push(String::from(flag));
     }
-    out
 }
+
 
 /// Arguments after the program for compiling `source` into `object`: the
 /// tool's own arguments, the fixed flags, the user's, then the files.

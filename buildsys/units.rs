@@ -76,27 +76,29 @@ pub fn partition(sources: &[String], units: usize) -> Vec<(u32, Vec<usize>)> {
     for _ in 0..units {
         groups.push((0, Vec::new()));
     }
-    let mut costs = Vec::with_capacity(sources.len());
+    // Each source's cost, None once it is placed.
+    let mut costs: Vec<Option<u32>> = Vec::with_capacity(sources.len());
     for source in sources {
-        costs.push(cost_of(source));
+        costs.push(Some(cost_of(source)));
     }
-    let mut placed = vec![false; sources.len()];
     for _ in 0..sources.len() {
         // The costliest source not yet placed; the first of equals.
-        let mut next = usize::MAX;
-        for i in 0..sources.len() {
-            if !placed[i] && (next == usize::MAX || costs[i] > costs[next]) {
+        let mut next = 0;
+        let mut next_cost = None;
+        for (i, cost) in costs.iter().enumerate() {
+            if cost.is_some() && (next_cost.is_none() || *cost > next_cost) {
                 next = i;
+                next_cost = *cost;
             }
         }
-        placed[next] = true;
+        costs[next] = None;
         let mut lightest = 0;
         for g in 1..groups.len() {
             if groups[g].0 < groups[lightest].0 {
                 lightest = g;
             }
         }
-        groups[lightest].0 += costs[next];
+        groups[lightest].0 += next_cost.unwrap_or(0);
         groups[lightest].1.push(next);
     }
     for group in groups.iter_mut() {

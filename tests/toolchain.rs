@@ -178,8 +178,8 @@ fn compile_command_lines() {
         let args = toolchain::compile_args(*family, tool, &base, &user, "u.cpp", "u.o");
         assert_eq!(args, strings(expected), "{:?} on {}", family, host);
     }
-    assert_eq!(toolchain::user_flags(Some("  -O2\t-g ")), strings(&["-O2", "-g"]));
-    assert!(toolchain::user_flags(None).is_empty());
+    assert_eq!(toolchain::words("  -O2\t-g\n-DX=1 "), strings(&["-O2", "-g", "-DX=1"]));
+    assert!(toolchain::words(" \t").is_empty());
 }
 
 #[test]
