@@ -3,7 +3,6 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "syntax/token.hpp"
@@ -32,13 +31,19 @@ struct BoundAccumulator {
 
  private:
   // A type parameter by name (the first declared one wins), and whether a
-  // path named it yet: each path is one look-up, not a scan of the list.
+  // path named it yet: each path is one look-up in a small open-addressing
+  // table, not a scan of the list.
   struct Param {
+    std::string_view name;
     std::uint32_t ident;
     bool found;
   };
+  void index_params();
+  Param* find_param(std::string_view name);
+
   const syntax::Tree* tree_;
-  std::unordered_map<std::string_view, Param> params_;
+  std::vector<Param> params_;
+  std::vector<std::uint32_t> table_;  // index + 1 into params_; 0 is free
   bool indexed_ = false;
 
  public:

@@ -2,10 +2,8 @@
 // groups. Literals are scanned in lexer_literals.cpp.
 #include "syntax/lexer.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "syntax/lexer_internal.hpp"
@@ -375,7 +373,8 @@ bool Lexer::run() {
   // Real code has a token per 3 to 8 bytes. Reserving address space is cheap
   // (pages are touched only as tokens are written) and saves the copies of
   // repeated growth; past the estimate the vectors grow as usual.
-  const std::size_t estimate = std::min<std::size_t>(n_ / 3 + 16, std::size_t{1} << 24);
+  constexpr std::size_t kMaxEstimate = std::size_t{1} << 24;
+  const std::size_t estimate = n_ / 3 + 16 < kMaxEstimate ? n_ / 3 + 16 : kMaxEstimate;
   out_.toks.reserve(estimate);
   if (map_) map_->reserve(estimate + estimate / 4);
   if (s_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
@@ -425,10 +424,10 @@ namespace {
 // The lexer reads `source` while it rewrites `out.text`, so text that lives in
 // that pool (a token of the same stream) is copied out first.
 bool lex_into(std::string_view source, SourceMap* map, TokenStream& out, LexError& err) {
-  std::less<const char*> before;
-  const char* pool = out.text.data();
-  if (!source.empty() && !before(source.data(), pool) &&
-      before(source.data(), pool + out.text.size())) {
+  // Addresses as integers: the two need not point into one array.
+  auto at = reinterpret_cast<std::uintptr_t>(source.data());
+  auto pool = reinterpret_cast<std::uintptr_t>(out.text.data());
+  if (!source.empty() && at >= pool && at < pool + out.text.size()) {
     std::string copy(source);
     return Lexer(copy, map, out, err).lex();
   }

@@ -1,6 +1,5 @@
 // The public parse functions: each runs one parser over a whole stream (or a
 // group's contents) and turns a failure into a ParseError.
-#include <memory>
 #include <utility>
 
 #include "syntax/parse_internal.hpp"
@@ -8,9 +7,9 @@
 namespace purgify::syntax {
 
 bool parse_derive_input(TokenStream tokens, DeriveInput& out, ParseError& err) {
-  out.tokens = std::make_unique<TokenStream>(std::move(tokens));
-  out.tree = std::make_unique<Tree>(*out.tokens);
-  out.root = nullptr;
+  out = DeriveInput();
+  out.tokens = new TokenStream(std::move(tokens));
+  out.tree = new Tree(*out.tokens);
   const Node* root = nullptr;
   bool ok = run_parser(*out.tree, err, [&](Parser& p) {
     root = parse_derive_input_item(p);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,12 +21,19 @@ struct ParseError {
   const std::string& first() const { return messages.front().text; }
 };
 
-// A parsed type definition. Owns its tokens and its tree; moves keep the
-// tree's reference to the tokens valid.
+// A parsed type definition. Owns its tokens and its tree, each on the heap,
+// so that moves keep the tree's reference to the tokens valid.
 struct DeriveInput {
-  std::unique_ptr<TokenStream> tokens;
-  std::unique_ptr<Tree> tree;
+  TokenStream* tokens = nullptr;
+  Tree* tree = nullptr;
   const Node* root = nullptr;  // NodeKind::DeriveInput
+
+  DeriveInput() = default;
+  DeriveInput(const DeriveInput&) = delete;
+  DeriveInput& operator=(const DeriveInput&) = delete;
+  DeriveInput(DeriveInput&& o) noexcept;
+  DeriveInput& operator=(DeriveInput&& o) noexcept;
+  ~DeriveInput();
 
   const TokenStream& stream() const { return *tokens; }
 };

@@ -1,6 +1,5 @@
 #include "syntax/source_map.hpp"
 
-#include <algorithm>
 #include <cstring>
 
 namespace purgify::syntax {
@@ -38,10 +37,21 @@ LineColumn SourceMap::at_offset(std::uint32_t offset) const {
       line_starts_.push_back(static_cast<std::uint32_t>(p - base));
     }
   }
-  offset = std::min<std::uint32_t>(offset, static_cast<std::uint32_t>(source_.size()));
-  auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
-  auto line = static_cast<std::uint32_t>(it - line_starts_.begin());
-  std::uint32_t start = *(it - 1);
+  auto size = static_cast<std::uint32_t>(source_.size());
+  if (offset > size) offset = size;
+  // The line is the number of line starts at or before the offset.
+  std::size_t lo = 0;
+  std::size_t hi = line_starts_.size();
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    if (line_starts_[mid] <= offset) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  auto line = static_cast<std::uint32_t>(lo);
+  std::uint32_t start = line_starts_[lo - 1];
   // A leading byte order mark is not part of the text.
   if (start == 0 && source_.compare(0, 3, "\xEF\xBB\xBF") == 0 && offset >= 3) start = 3;
   std::uint32_t column = 1;

@@ -1,6 +1,5 @@
 #include "syntax/token.hpp"
 
-#include <algorithm>
 #include <vector>
 
 #include "syntax/source_map.hpp"
@@ -74,7 +73,7 @@ void TokenStream::append(const TokenStream& from, std::uint32_t begin, std::uint
   // Grow geometrically: an exact reserve per call would reallocate on every
   // small append and make building a long stream quadratic.
   std::size_t need = toks.size() + (end - begin);
-  if (need > toks.capacity()) toks.reserve(std::max(need, 2 * toks.capacity()));
+  if (need > toks.capacity()) toks.reserve(need > 2 * toks.capacity() ? need : 2 * toks.capacity());
   for (std::uint32_t i = begin; i < end; ++i) {
     Token t = from.toks[i];
     if (t.kind == TokenKind::Ident || t.kind == TokenKind::Literal) {

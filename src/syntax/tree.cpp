@@ -1,8 +1,7 @@
 #include "syntax/tree.hpp"
 
 #include <cstring>
-#include <memory>
-#include <utility>
+#include <new>
 
 namespace purgify::syntax {
 
@@ -14,8 +13,10 @@ namespace {
   { #name, 'O' }
 #define L(name) \
   { #name, 'L' }
-#define PG_NODE(kind, display, ...) \
-  constexpr SlotInfo kSlots_##kind[] = {__VA_ARGS__ __VA_OPT__(, ){nullptr, 0}};
+// One more entry than the kind has slots: the last is {nullptr, 0}.
+#define PG_NODE(kind, display, ...)                                                               \
+  constexpr SlotInfo kSlots_##kind[kSlotCounts[static_cast<std::size_t>(NodeKind::kind)] + 1] = { \
+      __VA_ARGS__};
 #include "syntax/node_kinds.def"
 #undef PG_NODE
 #undef R
@@ -24,8 +25,7 @@ namespace {
 
 constexpr KindInfo kKinds[] = {
 #define PG_NODE(kind, display, ...) \
-  {display, kSlots_##kind,          \
-   static_cast<std::uint16_t>(sizeof(kSlots_##kind) / sizeof(SlotInfo) - 1)},
+  {display, kSlots_##kind, kSlotCounts[static_cast<std::size_t>(NodeKind::kind)]},
 #include "syntax/node_kinds.def"
 #undef PG_NODE
 };
@@ -36,14 +36,45 @@ constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
 const KindInfo& kind_info(NodeKind k) { return kKinds[static_cast<std::size_t>(k)]; }
 
+// Sized to keep what follows it as aligned as operator new's result.
+struct alignas(16) Arena::Chunk {
+  Chunk* prev;
+};
+
+Arena::Arena(Arena&& o) noexcept : last_(o.last_), used_(o.used_), cap_(o.cap_) {
+  o.last_ = nullptr;
+  o.used_ = o.cap_ = 0;
+}
+
+Arena& Arena::operator=(Arena&& o) noexcept {
+  if (this != &o) {
+    release();
+    last_ = o.last_;
+    used_ = o.used_;
+    cap_ = o.cap_;
+    o.last_ = nullptr;
+    o.used_ = o.cap_ = 0;
+  }
+  return *this;
+}
+
+Arena::~Arena() { release(); }
+
+void Arena::release() {
+  while (last_ != nullptr) {
+    Chunk* prev = last_->prev;
+    ::operator delete(last_);
+    last_ = prev;
+  }
+}
+
 void* Arena::allocate_slow(std::size_t bytes) {
-  std::size_t size = bytes > kChunk ? bytes : kChunk;
-  // Owned before the list grows: a failing push_back must not leak it.
-  std::unique_ptr<std::byte[]> chunk(new std::byte[size]);
-  chunks_.push_back(std::move(chunk));
-  used_ = bytes;
+  std::size_t size = sizeof(Chunk) + (bytes > kChunk ? bytes : kChunk);
+  auto* chunk = new (::operator new(size)) Chunk{last_};
+  last_ = chunk;
+  used_ = sizeof(Chunk) + bytes;
   cap_ = size;
-  return chunks_.back().get();
+  return reinterpret_cast<std::byte*>(chunk) + sizeof(Chunk);
 }
 
 Slot Tree::list(const Slot* items, std::size_t count) {

@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -33,9 +32,9 @@ namespace slot {
 #define R(name) name
 #define O(name) name
 #define L(name) name
-#define PG_NODE(kind, display, ...)                            \
-  struct kind {                                                \
-    enum : std::uint8_t { __VA_ARGS__ __VA_OPT__(, ) count_ }; \
+#define PG_NODE(kind, display, ...)            \
+  struct kind {                                \
+    enum Index : std::uint8_t { __VA_ARGS__ }; \
   };
 #include "syntax/node_kinds.def"
 #undef PG_NODE
@@ -46,9 +45,16 @@ namespace slot {
 
 // Number of slots of each kind, for node construction in the header.
 inline constexpr std::uint16_t kSlotCounts[] = {
-#define PG_NODE(kind, display, ...) slot::kind::count_,
+#define R(name) 'R'
+#define O(name) 'O'
+#define L(name) 'L'
+#define PG_NODE(kind, display, ...) \
+  static_cast<std::uint16_t>(std::initializer_list<char>{__VA_ARGS__}.size()),
 #include "syntax/node_kinds.def"
 #undef PG_NODE
+#undef R
+#undef O
+#undef L
 };
 
 struct Node;
@@ -186,28 +192,32 @@ class SlotList {
   std::vector<Slot> heap_;
 };
 
-// Bump allocator for nodes and slots.
+// Bump allocator for nodes and slots. Its chunks form a list through a
+// header at the start of each, so that it needs no container of its own.
 class Arena {
  public:
   Arena() = default;
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
-  Arena(Arena&&) = default;
-  Arena& operator=(Arena&&) = default;
+  Arena(Arena&& o) noexcept;
+  Arena& operator=(Arena&& o) noexcept;
+  ~Arena();
 
   void* allocate(std::size_t bytes) {
     bytes = (bytes + 15) & ~static_cast<std::size_t>(15);
     if (used_ + bytes > cap_) return allocate_slow(bytes);
-    void* p = chunks_.back().get() + used_;
+    void* p = reinterpret_cast<std::byte*>(last_) + used_;
     used_ += bytes;
     return p;
   }
 
  private:
+  struct Chunk;
   void* allocate_slow(std::size_t bytes);
+  void release();
 
-  std::vector<std::unique_ptr<std::byte[]>> chunks_;
-  std::size_t used_ = 0;
+  Chunk* last_ = nullptr;  // newest chunk; each links to the one before
+  std::size_t used_ = 0;   // bytes of `last_` in use, its header included
   std::size_t cap_ = 0;
 };
 
