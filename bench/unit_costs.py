@@ -15,6 +15,7 @@ Usage: unit_costs.py [--cpu 2] [--runs 3] [--cxx c++] [--level=-Og] [--std=-std=
 import argparse
 import glob
 import os
+import re
 import resource
 import subprocess
 import sys
@@ -43,7 +44,13 @@ def main():
     headers = sorted(h for d in DIRS for h in glob.glob(os.path.join(REPO, d, "*.hpp")) + glob.glob(os.path.join(REPO, d, "*.h")))
     work = tempfile.mkdtemp(prefix="purgify-unit-costs-")
     flags = [args.std, "-fPIC", args.level, "-Wall", "-Wextra", "-fvisibility=hidden", "-Isrc"]
-    head = "".join('#include "%s"\n' % h for h in headers)
+    # Standard headers that sources include themselves belong to the shared
+    # part too: a unit parses each of them once.
+    std_headers = set()
+    for source in sources:
+        with open(source) as f:
+            std_headers.update(re.findall(r"^#include <[^>]+>$", f.read(), re.M))
+    head = "\n".join(sorted(std_headers)) + "\n" + "".join('#include "%s"\n' % h for h in headers)
 
     def best(text):
         unit = os.path.join(work, "unit.cpp")

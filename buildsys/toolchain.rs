@@ -186,8 +186,6 @@ pub fn base_flags(family: Family, host: &str, opt: Opt, crt_static: bool) -> Vec
             flags.push("/std:c++17");
             // C++ exceptions, none through `extern "C"` functions.
             flags.push("/EHsc");
-            // The standard preprocessor (`__VA_OPT__`).
-            flags.push("/Zc:preprocessor");
             flags.push(if opt == Opt::None { "/Od" } else { "/O1" });
             flags.push("/W3");
             // The C runtime that rustc links: static only with crt-static.

@@ -162,7 +162,7 @@ fn compile_command_lines() {
             MSVC,
             Opt::Debuggable,
             false,
-            &["/nologo", "/std:c++17", "/EHsc", "/Zc:preprocessor", "/O1", "/W3", "/MD", "/Isrc", "-march=native", "/c", "u.cpp", "/Fou.o"],
+            &["/nologo", "/std:c++17", "/EHsc", "/O1", "/W3", "/MD", "/Isrc", "-march=native", "/c", "u.cpp", "/Fou.o"],
         ),
         (
             Family::Msvc,
@@ -170,7 +170,7 @@ fn compile_command_lines() {
             MSVC,
             Opt::None,
             true,
-            &["/nologo", "/std:c++17", "/EHsc", "/Zc:preprocessor", "/Od", "/W3", "/MT", "/Isrc", "-march=native", "/c", "u.cpp", "/Fou.o"],
+            &["/nologo", "/std:c++17", "/EHsc", "/Od", "/W3", "/MT", "/Isrc", "-march=native", "/c", "u.cpp", "/Fou.o"],
         ),
     ];
     for (family, tool, host, opt, crt_static, expected) in cases {
