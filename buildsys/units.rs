@@ -7,40 +7,42 @@
 //! by up to four times. Plain code, shared with `tests/toolchain.rs`.
 
 /// Milliseconds each source adds to a unit (g++ 12, `-std=c++17 -Og`, one
-/// CPU), largest first. Headers: about 540 ms per unit on top.
-pub const COSTS: [(&str, u32); 27] = [
-    ("src/syntax/lexer.cpp", 271),
-    ("src/syntax/source_map.cpp", 179),
-    ("src/syntax/parse_types.cpp", 151),
-    ("src/attrs/bound_accumulator.cpp", 132),
-    ("src/syntax/parse_expr_atoms.cpp", 125),
-    ("src/syntax/paths.cpp", 120),
-    ("src/syntax/token.cpp", 112),
-    ("src/syntax/parse_exprs.cpp", 93),
-    ("src/attrs/purgify_attrs.cpp", 84),
-    ("src/entry/c_abi.cpp", 71),
-    ("src/syntax/tree.cpp", 69),
-    ("src/syntax/lexer_literals.cpp", 63),
-    ("src/expand/fields.cpp", 55),
-    ("src/syntax/lexer_chars.cpp", 45),
-    ("src/syntax/parse_items.cpp", 44),
-    ("src/syntax/parse_patterns.cpp", 41),
-    ("src/syntax/generics.cpp", 40),
-    ("src/syntax/parse_stmts.cpp", 31),
-    ("src/syntax/parser_core.cpp", 25),
-    ("src/attrs/bounds.cpp", 10),
-    ("src/syntax/dump.cpp", 6),
-    ("src/syntax/parse_api.cpp", 6),
-    ("src/syntax/literal.cpp", 0),
-    ("src/expand/purgify.cpp", 0),
-    ("src/expand/on_drop.cpp", 0),
-    ("src/expand/impl_tokens.cpp", 0),
-    ("src/entry/entry.cpp", 0),
+/// CPU; instructions counted, scaled by the whole core's time), largest
+/// first. The headers add about 260 ms to every unit.
+pub const COSTS: [(&str, u32); 28] = [
+    ("src/syntax/parse_types.cpp", 262),
+    ("src/syntax/parse_expr_atoms.cpp", 214),
+    ("src/syntax/lexer.cpp", 202),
+    ("src/syntax/lexer_literals.cpp", 170),
+    ("src/syntax/parse_items.cpp", 161),
+    ("src/syntax/parse_patterns.cpp", 153),
+    ("src/syntax/parse_exprs.cpp", 149),
+    ("src/attrs/purgify_attrs.cpp", 149),
+    ("src/entry/c_abi.cpp", 137),
+    ("src/expand/fields.cpp", 132),
+    ("src/syntax/parse_stmts.cpp", 127),
+    ("src/attrs/bound_accumulator.cpp", 124),
+    ("src/syntax/parser_core.cpp", 119),
+    ("src/syntax/dump.cpp", 111),
+    ("src/syntax/token.cpp", 99),
+    ("src/syntax/generics.cpp", 89),
+    ("src/attrs/bounds.cpp", 85),
+    ("src/syntax/source_map.cpp", 70),
+    ("src/expand/purgify.cpp", 63),
+    ("src/syntax/parse_api.cpp", 61),
+    ("src/entry/entry.cpp", 51),
+    ("src/syntax/lexer_chars.cpp", 46),
+    ("src/expand/on_drop.cpp", 40),
+    ("src/syntax/tree.cpp", 35),
+    ("src/syntax/literal.cpp", 35),
+    ("src/expand/impl_tokens.cpp", 21),
+    ("src/syntax/paths.cpp", 19),
+    ("src/syntax/derive_input.cpp", 18),
 ];
 
 /// A source missing from the table (added since it was measured) counts
 /// as an average one.
-pub const UNKNOWN_COST: u32 = 70;
+pub const UNKNOWN_COST: u32 = 100;
 
 /// At most this many units: each one more repeats the headers' cost.
 pub const MAX_UNITS: usize = 4;
