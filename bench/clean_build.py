@@ -14,13 +14,18 @@ CARGO_INCREMENTAL=0 (cargo never builds a registry dependency incrementally).
 Prints per profile the median and minimum wall seconds of each crate and the
 median of the per-round ratios ours/syn.
 
+With --timings, one more build of each with cargo's --timings report, split by
+unit (build script compile and run, the shim, syn, ...).
+
 Usage: clean_build.py [--rounds 7] [--cpus 2,3] [--jobs 2]
-                      [--profile debug|release|both] [--work DIR]
+                      [--profile debug|release|both] [--work DIR] [--timings]
 """
 
 import argparse
+import json
 import os
 import random
+import re
 import shutil
 import statistics
 import subprocess
@@ -96,12 +101,14 @@ def make_user(work, name, derive_crate, path):
     return crate
 
 
-def build(args, crate, profile):
+def build(args, crate, profile, timings=False):
     target = os.path.join(crate, "target")
     shutil.rmtree(target, ignore_errors=True)
     cmd = ["taskset", "-c", args.cpus, "cargo", "build", "-j", str(args.jobs), "--offline"]
     if profile == "release":
         cmd.append("--release")
+    if timings:
+        cmd.append("--timings")
     env = dict(os.environ, CARGO_INCREMENTAL="0")
     start = time.perf_counter()
     done = subprocess.run(cmd, cwd=crate, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
@@ -111,6 +118,16 @@ def build(args, crate, profile):
     return wall
 
 
+def print_split(crate):
+    """Each unit's start and duration from cargo's --timings report."""
+    with open(os.path.join(crate, "target", "cargo-timings", "cargo-timing.html")) as f:
+        html = f.read()
+    units = json.loads(re.search(r"const UNIT_DATA = (\[.*?\]);", html, re.S).group(1))
+    for u in units:
+        name = u["name"] + (" " + u["target"].strip() if u["target"].strip() else "")
+        print("      %-36s starts %5.2f s, takes %5.2f s" % (name, u["start"], u["duration"]))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--rounds", type=int, default=7)
@@ -118,6 +135,7 @@ def main():
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--profile", choices=["debug", "release", "both"], default="both")
     ap.add_argument("--work", help="work directory (default: a temporary one, removed at the end)")
+    ap.add_argument("--timings", action="store_true", help="then one more build of each with cargo's --timings, split by unit")
     args = ap.parse_args()
     work = args.work or tempfile.mkdtemp(prefix="purgify-clean-build-")
     if os.path.exists(work) and os.listdir(work):
@@ -149,6 +167,12 @@ def main():
         r = ratios[profile]
         print("  %-7s ours/syn paired ratio: median %.3f  min %.3f  max %.3f"
               % (profile, statistics.median(r), min(r), max(r)))
+    if args.timings:
+        for profile in profiles:
+            for name, crate in crates.items():
+                wall = build(args, crate, profile, timings=True)
+                print("  %s %s, one build with --timings: %.2f s" % (profile, name, wall))
+                print_split(crate)
     if not args.work:
         shutil.rmtree(work, ignore_errors=True)
 
