@@ -43,10 +43,7 @@ pub fn env_names(var: &str, host: &str) -> Vec<String> {
     let mut exact = String::from(var);
     exact.push('_');
     exact.push_str(host);
-    let mut underscored = String::with_capacity(exact.len());
-    for c in exact.chars() {
-        underscored.push(if c == '-' || c == '.' { '_' } else { c });
-    }
+    let underscored = replace_bytes(&exact, b'-', b'.', b'_');
     let mut prefixed = String::from("HOST_");
     prefixed.push_str(var);
     names.push(exact);
@@ -63,7 +60,7 @@ pub fn env_names(var: &str, host: &str) -> Vec<String> {
 pub fn first_set(names: &[String], get: &dyn Fn(&str) -> Option<String>) -> Option<(String, String)> {
     for name in names {
         if let Some(value) = get(name) {
-            if !value.trim().is_empty() {
+            if !trim_blanks(&value).is_empty() {
                 return Some((name.clone(), value));
             }
         }
@@ -75,7 +72,7 @@ pub fn first_set(names: &[String], get: &dyn Fn(&str) -> Option<String>) -> Opti
 pub fn default_compiler(host: &str) -> &'static str {
     if host.ends_with("-msvc") {
         "cl.exe"
-    } else if host.contains("-apple-") || host.contains("freebsd") || host.contains("openbsd") {
+    } else if has(host, "-apple-") || has(host, "freebsd") || has(host, "openbsd") {
         "clang++"
     } else {
         "c++"
@@ -92,34 +89,93 @@ pub fn parse_tool(value: &str, names_a_file: bool, origin: &str) -> Tool {
         origin: String::from(origin),
     };
     if names_a_file {
-        tool.program = String::from(value.trim());
+        tool.program = String::from(trim_blanks(value));
         return tool;
     }
-    tool.args = words(value);
-    if !tool.args.is_empty() {
-        tool.program = tool.args.remove(0);
+    for word in words(value) {
+        if tool.program.is_empty() {
+            tool.program = word;
+        } else {
+            tool.args.push(word);
+        }
     }
     tool
 }
 
+fn is_blank(b: u8) -> bool {
+    b == b' ' || b == b'\t' || b == b'\n' || b == b'\r'
+}
+
 /// `value` split on ASCII blanks, the way a shell would without quotes.
 pub fn words(value: &str) -> Vec<String> {
+    let bytes = value.as_bytes();
     let mut out = Vec::new();
-    let mut word = String::new();
-    for c in value.chars() {
-        if c == ' ' || c == '\t' || c == '\n' || c == '\r' {
-            if !word.is_empty() {
-                out.push(word);
-                word = String::new();
-            }
-        } else {
-            word.push(c);
+    let mut i = 0;
+    while i < bytes.len() {
+        while i < bytes.len() && is_blank(bytes[i]) {
+            i += 1;
+        }
+        let start = i;
+        while i < bytes.len() && !is_blank(bytes[i]) {
+            i += 1;
+        }
+        if i > start {
+            out.push(String::from(&value[start..i]));
         }
     }
-    if !word.is_empty() {
-        out.push(word);
-    }
     out
+}
+
+/// `value` without leading and trailing ASCII blanks.
+pub fn trim_blanks(value: &str) -> &str {
+    let bytes = value.as_bytes();
+    let mut start = 0;
+    let mut end = bytes.len();
+    while start < end && is_blank(bytes[start]) {
+        start += 1;
+    }
+    while end > start && is_blank(bytes[end - 1]) {
+        end -= 1;
+    }
+    &value[start..end]
+}
+
+/// Where `needle` first occurs in `hay`. Plain byte comparison: the
+/// standard library's string searchers are much more code to compile.
+pub fn position(hay: &str, needle: &str) -> Option<usize> {
+    let h = hay.as_bytes();
+    let n = needle.as_bytes();
+    let mut i = 0;
+    while i + n.len() <= h.len() {
+        if &h[i..i + n.len()] == n {
+            return Some(i);
+        }
+        i += 1;
+    }
+    None
+}
+
+pub fn has(hay: &str, needle: &str) -> bool {
+    position(hay, needle).is_some()
+}
+
+/// `text` with the ASCII bytes `a` and `b` replaced by `to`.
+pub fn replace_bytes(text: &str, a: u8, b: u8, to: u8) -> String {
+    let mut bytes = Vec::with_capacity(text.len());
+    for &c in text.as_bytes() {
+        bytes.push(if c == a || c == b { to } else { c });
+    }
+    match String::from_utf8(bytes) {
+        Ok(out) => out,
+        // Cannot happen: ASCII for ASCII keeps UTF-8 valid.
+        Err(_) => String::from(text),
+    }
+}
+
+fn push_all(out: &mut Vec<String>, items: &[String]) {
+    for item in items {
+        out.push(item.clone());
+    }
 }
 
 /// Where the file name starts in a path written either way.
@@ -152,7 +208,7 @@ pub fn family_of(tool: &Tool) -> Family {
     if is_wrapper(&name) && !tool.args.is_empty() {
         name = base_name(&tool.args[0]);
     }
-    if name == "cl" || name.contains("clang-cl") {
+    if name == "cl" || has(&name, "clang-cl") {
         Family::Msvc
     } else {
         Family::Gnu
@@ -160,7 +216,7 @@ pub fn family_of(tool: &Tool) -> Family {
 }
 
 fn is_windows(host: &str) -> bool {
-    host.contains("-windows")
+    has(host, "-windows")
 }
 
 /// The fixed options of every compile, before the user's flags.
@@ -209,9 +265,9 @@ impl Flags {
 /// tool's own arguments, the fixed flags, the user's, then the files.
 pub fn compile_args(family: Family, tool: &Tool, base: &[String], user: &[String], source: &str, object: &str) -> Vec<String> {
     let mut args = Vec::with_capacity(tool.args.len() + base.len() + user.len() + 4);
-    args.extend_from_slice(&tool.args);
-    args.extend_from_slice(base);
-    args.extend_from_slice(user);
+    push_all(&mut args, &tool.args);
+    push_all(&mut args, base);
+    push_all(&mut args, user);
     match family {
         Family::Gnu => {
             args.push(String::from("-c"));
@@ -292,12 +348,15 @@ fn own_archiver(compiler: &Tool) -> String {
     }
     let (dir, name) = program.split_at(name_start(program));
     let mut out = String::from(dir);
-    if let Some(i) = name.find("clang") {
+    if let Some(i) = position(name, "clang") {
         // clang++-14, clang-14: the version suffix stays.
-        let rest = &name[i + 5..];
+        let mut rest = &name[i + 5..];
+        if rest.starts_with("++") {
+            rest = &rest[2..];
+        }
         out.push_str("llvm-ar");
-        out.push_str(rest.strip_prefix("++").unwrap_or(rest));
-    } else if let Some(i) = name.find("g++") {
+        out.push_str(rest);
+    } else if let Some(i) = position(name, "g++") {
         out.push_str(&name[..i]);
         out.push_str("gcc-ar");
         out.push_str(&name[i + 3..]);
@@ -310,7 +369,7 @@ fn own_archiver(compiler: &Tool) -> String {
 /// Arguments after the program for archiving `objects` into `archive`.
 pub fn archive_args(family: Family, tool: &Tool, archive: &str, objects: &[String]) -> Vec<String> {
     let mut args = Vec::with_capacity(tool.args.len() + objects.len() + 2);
-    args.extend_from_slice(&tool.args);
+    push_all(&mut args, &tool.args);
     match family {
         Family::Gnu => {
             args.push(String::from("crs"));
@@ -323,7 +382,7 @@ pub fn archive_args(family: Family, tool: &Tool, archive: &str, objects: &[Strin
             args.push(out);
         }
     }
-    args.extend_from_slice(objects);
+    push_all(&mut args, objects);
     args
 }
 
@@ -333,7 +392,7 @@ pub fn archive_args(family: Family, tool: &Tool, archive: &str, objects: &[Strin
 /// `PURGIFY_CXX_STDLIB` overrides it; empty or `none` links none.
 pub fn cxx_stdlib(family: Family, host: &str, compiler: &Tool, user: &[String], forced: Option<&str>) -> Option<String> {
     if let Some(name) = forced {
-        let name = name.trim();
+        let name = trim_blanks(name);
         if name.is_empty() || name == "none" {
             return None;
         }
@@ -356,10 +415,7 @@ pub fn cxx_stdlib(family: Family, host: &str, compiler: &Tool, user: &[String], 
     if let Some(name) = chosen {
         return Some(String::from(name));
     }
-    let libcxx_host = host.contains("-apple-")
-        || host.contains("freebsd")
-        || host.contains("openbsd")
-        || host.contains("netbsd");
+    let libcxx_host = has(host, "-apple-") || has(host, "freebsd") || has(host, "openbsd") || has(host, "netbsd");
     Some(String::from(if libcxx_host { "c++" } else { "stdc++" }))
 }
 
@@ -376,7 +432,7 @@ pub fn looks_like_name_clash(diagnostics: &str) -> bool {
         "error C2011",
     ];
     for sign in SIGNS.iter() {
-        if diagnostics.contains(sign) {
+        if has(diagnostics, sign) {
             return true;
         }
     }

@@ -78,30 +78,29 @@ pub fn partition(sources: &[String], units: usize) -> Vec<(u32, Vec<usize>)> {
     for _ in 0..units {
         groups.push((0, Vec::new()));
     }
-    // Each source's cost, None once it is placed.
-    let mut costs: Vec<Option<u32>> = Vec::with_capacity(sources.len());
+    // Each source's cost; PLACED once it is in a group.
+    const PLACED: u64 = u64::MAX;
+    let mut costs: Vec<u64> = Vec::with_capacity(sources.len());
     for source in sources {
-        costs.push(Some(cost_of(source)));
+        costs.push(cost_of(source) as u64);
     }
     for _ in 0..sources.len() {
         // The costliest source not yet placed; the first of equals.
-        let mut next = 0;
-        let mut next_cost = None;
-        for (i, cost) in costs.iter().enumerate() {
-            if cost.is_some() && (next_cost.is_none() || *cost > next_cost) {
+        let mut next = usize::MAX;
+        for i in 0..costs.len() {
+            if costs[i] != PLACED && (next == usize::MAX || costs[i] > costs[next]) {
                 next = i;
-                next_cost = *cost;
             }
         }
-        costs[next] = None;
         let mut lightest = 0;
         for g in 1..groups.len() {
             if groups[g].0 < groups[lightest].0 {
                 lightest = g;
             }
         }
-        groups[lightest].0 += next_cost.unwrap_or(0);
+        groups[lightest].0 += costs[next] as u32;
         groups[lightest].1.push(next);
+        costs[next] = PLACED;
     }
     for group in groups.iter_mut() {
         // Source order within a group; a handful of entries.
