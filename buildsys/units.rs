@@ -103,15 +103,19 @@ pub fn partition(sources: &[String], units: usize) -> Vec<(u32, Vec<usize>)> {
         costs[next] = PLACED;
     }
     for group in groups.iter_mut() {
-        // Source order within a group; a handful of entries.
-        let members = &mut group.1;
-        for i in 1..members.len() {
-            let mut j = i;
-            while j > 0 && members[j - 1] > members[j] {
-                members.swap(j - 1, j);
-                j -= 1;
-            }
-        }
+        sort_small(&mut group.1);
     }
     groups
+}
+
+/// Insertion sort, for the few dozen names and indices sorted here: far
+/// less code to compile than the standard sort.
+pub fn sort_small<T: PartialOrd>(items: &mut [T]) {
+    for i in 1..items.len() {
+        let mut j = i;
+        while j > 0 && items[j - 1] > items[j] {
+            items.swap(j - 1, j);
+            j -= 1;
+        }
+    }
 }
