@@ -6,6 +6,7 @@
 
 namespace purgify::syntax {
 
+// DeriveInput, then the end of the stream.
 bool parse_derive_input(TokenStream tokens, DeriveInput& out, ParseError& err) {
   out = DeriveInput();
   out.tokens = new TokenStream(std::move(tokens));
@@ -19,6 +20,7 @@ bool parse_derive_input(TokenStream tokens, DeriveInput& out, ParseError& err) {
   return ok;
 }
 
+// MetaList : ( MetaItem `,` )* MetaItem?   (the contents of `group`)
 bool parse_meta_list(Tree& tree, std::uint32_t group, std::vector<const Node*>& items,
                      ParseError& err) {
   items.clear();
@@ -34,6 +36,8 @@ bool parse_meta_list(Tree& tree, std::uint32_t group, std::vector<const Node*>& 
   return ok;
 }
 
+// PredicateList : ( WhereClauseItem `,` )* WhereClauseItem?   (plain predicates:
+//     no attributes, no EqPredicate)
 bool parse_predicate_list(Tree& tree, PredicateList& out, ParseError& err) {
   out.predicates.clear();
   out.trailing_comma = false;
@@ -49,6 +53,7 @@ bool parse_predicate_list(Tree& tree, PredicateList& out, ParseError& err) {
   return ok;
 }
 
+// Type, then the end of the stream.
 bool parse_type_stream(Tree& tree, const Node*& out, ParseError& err) {
   out = nullptr;
   const Node* node = nullptr;
@@ -60,6 +65,7 @@ bool parse_type_stream(Tree& tree, const Node*& out, ParseError& err) {
   return ok;
 }
 
+// Expression, then the end of the stream.
 bool parse_expr_stream(Tree& tree, const Node*& out, ParseError& err) {
   out = nullptr;
   const Node* node = nullptr;

@@ -1,5 +1,8 @@
 // Expression atoms: literals, paths, macros, struct literals, groups,
 // closures, blocks and control flow.
+//
+// The rules of the functions declared in parse_internal.hpp and
+// parse_exprs_internal.hpp stand there.
 #include <string_view>
 
 #include "syntax/parse_exprs_internal.hpp"
@@ -8,12 +11,15 @@ namespace purgify::syntax::exprs {
 
 namespace {
 
+// LiteralExpression : LITERAL | `true` | `false`   (the caller has seen it)
 Node* lit(Parser& p) {
   Node* n = p.start(NodeKind::ExprLit);
   n->slots[slot::ExprLit::lit] = p.take();
   return p.finish(n);
 }
 
+// GroupedExpression : `(` Expression `)`
+// TupleExpression : `(` `)` | `(` Expression `,` CallParams `)`
 // `( )`, `(a)`, `(a,)`, `(a, b)`
 Node* paren_or_tuple(Parser& p) {
   std::uint32_t group = p.bump();
@@ -41,6 +47,7 @@ Node* paren_or_tuple(Parser& p) {
   return p.finish(n);
 }
 
+// ArrayExpression : `[` CallParams `]` | `[` Expression `;` Expression `]`
 // `[a, b]`, `[x; n]`
 Node* array(Parser& p) {
   std::uint32_t group = p.bump();
@@ -67,6 +74,7 @@ Node* array(Parser& p) {
   return p.finish(n);
 }
 
+// GroupExpression : an invisible group holding one Expression (a macro fragment)
 Node* none_group(Parser& p) {
   std::uint32_t group = p.bump();
   Parser in = p.inside(group);
@@ -77,6 +85,10 @@ Node* none_group(Parser& p) {
   return p.finish(n);
 }
 
+// StructBody : `{` ( StructExprField `,` )* ( StructExprField | StructBase )? `}`
+// StructExprField : OuterAttribute* ( IDENTIFIER ( `:` Expression )? | LITERAL `:` Expression )
+// StructBase : `..` Expression?
+// An IDENTIFIER alone is the shorthand, read as a SimplePath: `a::b` passes.
 // The contents of `S { ... }` after the path.
 Node* struct_literal(Parser& p, Node* n) {
   std::uint32_t group = p.bump();
@@ -122,6 +134,10 @@ Node* struct_literal(Parser& p, Node* n) {
   return p.finish(n);
 }
 
+// PathBasedExpr : Path(Expr) `!` DelimTokenTree
+//               | QualifiedPath(Expr) StructBody   (not in `ctx.no_struct`)
+//               | QualifiedPath(Expr)
+// A macro's path may have turbofish arguments; a `!` of `!=` is no macro's.
 // A path expression, macro invocation or struct literal.
 Node* path_based(Parser& p, Ctx ctx) {
   const std::uint32_t first = p.pos();
@@ -144,6 +160,10 @@ Node* path_based(Parser& p, Ctx ctx) {
   return p.finish(n);
 }
 
+// ClosureExpression : ForLifetimes? `const`? `static`? `async`? `move`? `use`?
+//     `|` ( ClosureParam `,` )* ClosureParam? `|`
+//     ( FunctionReturnType Block | ExprPrec(Assign) )
+// ClosureParam : OuterAttribute* PatternNoTopAlt ( `:` Type )?
 Node* closure(Parser& p, Ctx ctx) {
   Node* n = p.start(NodeKind::ExprClosure);
   if (p.peek_keyword("for"))
@@ -214,6 +234,7 @@ bool gen_block_at(const Parser& p, Ctx ctx) {
            (in.peek_punct(':', 1) && !in.ts()[in.ahead(1)].joint()));
 }
 
+// GenBlockExpression : `async`? `gen` `move`? Block
 Node* gen_block(Parser& p) {
   Node* n = p.start(NodeKind::ExprGen);
   Slot s;
@@ -230,6 +251,7 @@ bool builtin_at(const Parser& p) {
          p.peek_group(Delimiter::Parenthesis, 3);
 }
 
+// BuiltinExpression : `builtin` `#` IDENTIFIER `(` TokenTree* `)`   (kept as tokens)
 Node* builtin(Parser& p) {
   Node* n = p.start(NodeKind::ExprBuiltin);
   n->slots[slot::ExprBuiltin::builtin_token] = p.take();
@@ -241,6 +263,9 @@ Node* builtin(Parser& p) {
   return p.finish(n);
 }
 
+// IfExpression : `if` ExpressionExceptStruct Block
+//     ( `else` ( BlockExpression | IfExpression ) )?
+// The condition takes `let` chains: LetExpression is an atom.
 // `if` chains are built in a loop so that long `else if` chains do not
 // nest the parser.
 Node* if_expr(Parser& p) {
@@ -265,6 +290,11 @@ Node* if_expr(Parser& p) {
   return chain.front();
 }
 
+// MatchArm : OuterAttribute* Pattern ( `if` Expression )?
+//     ( `=>` OuterAttribute* StmtExpr `,`? | `,`? )
+// The `,` after a body is needed unless the body is block-like or the arm
+// is the last; an arm without `=>` (ArmWithoutBody, for a never pattern)
+// ends at `,` or the end.
 Node* match_arm(Parser& p) {
   Attrs attrs = parse_outer_attrs(p);
   Node* arm = p.start(NodeKind::Arm);
@@ -299,6 +329,7 @@ Node* match_arm(Parser& p) {
   return arm;
 }
 
+// MatchExpression : `match` ExpressionExceptStruct `{` InnerAttribute* MatchArm* `}`
 Node* match_expr(Parser& p) {
   // Arms with block-like bodies (`_ => match ..`) nest without passing
   // through parse_expr_prec, so the guard stands here.
@@ -317,6 +348,8 @@ Node* match_expr(Parser& p) {
   return p.finish(n);
 }
 
+// LoopExpression : LoopLabel? ( `loop` Block | `while` ExpressionExceptStruct Block
+//     | `for` Pattern `in` ExpressionExceptStruct Block | Block )
 // `loop`, `while`, `for` and labelled blocks, after an optional label.
 Node* labelled(Parser& p, Node* label) {
   const std::uint32_t first = label != nullptr ? label->first : p.pos();
@@ -349,6 +382,7 @@ Node* labelled(Parser& p, Node* label) {
   return p.finish(n);
 }
 
+// LoopLabel : LIFETIME `:`
 Node* label(Parser& p) {
   Node* n = p.start(NodeKind::Label);
   n->slots[slot::Label::name] = Slot::of(parse_lifetime(p));
@@ -362,6 +396,7 @@ static_assert(slot::ExprUnsafe::unsafe_token == 1 && slot::ExprUnsafe::block == 
 static_assert(slot::ExprConst::const_token == 1 && slot::ExprConst::block == 2);
 static_assert(slot::ExprTryBlock::try_token == 1 && slot::ExprTryBlock::block == 2);
 static_assert(slot::ExprAsync::async_token == 1 && slot::ExprAsync::block == 3);
+// KeywordBlock : `unsafe` Block | `const` Block | `try` Block | `async` `move`? Block
 Node* keyword_block(Parser& p, NodeKind kind) {
   Node* n = p.start(kind);
   n->slots[1] = p.take();
@@ -378,6 +413,12 @@ Node* keyword_block(Parser& p, NodeKind kind) {
 static_assert(slot::ExprReturn::return_token == 1 && slot::ExprReturn::expr == 2);
 static_assert(slot::ExprYield::yield_token == 1 && slot::ExprYield::expr == 2);
 static_assert(slot::ExprBecome::become_token == 1 && slot::ExprBecome::expr == 2);
+// ContinueExpression : `continue` LIFETIME?
+// BreakExpression : `break` LIFETIME? ExprPrec(Assign)?
+//     (`break 'a: loop {}` breaks with a labelled loop as its value)
+// ReturnExpression : `return` ExprPrec(Assign)?
+// YieldExpression : `yield` ExprPrec(Assign)?
+// BecomeExpression : `become` ExprPrec(Assign)
 Node* jump(Parser& p, Ctx ctx) {
   if (p.peek_keyword("continue")) {
     Node* n = p.start(NodeKind::ExprContinue);
@@ -408,6 +449,7 @@ Node* jump(Parser& p, Ctx ctx) {
   return p.finish(n);
 }
 
+// LetExpression : `let` Pattern `=` ExprPrec(Compare)
 Node* let_expr(Parser& p, Ctx ctx) {
   Node* n = p.start(NodeKind::ExprLet);
   n->slots[slot::ExprLet::let_token] = p.take();
@@ -418,6 +460,10 @@ Node* let_expr(Parser& p, Ctx ctx) {
   return p.finish(n);
 }
 
+// KeywordAtom : `true` | `false` | IfExpression | MatchExpression | LoopExpression
+//     | KeywordBlock | GenBlockExpression | BuiltinExpression | ClosureExpression
+//     | ContinueExpression | BreakExpression | ReturnExpression | YieldExpression
+//     | BecomeExpression | LetExpression | `_` | PathBasedExpr
 Node* keyword_atom(Parser& p, Ctx ctx) {
   const bool brace_next = p.peek_group(Delimiter::Brace, 1);
   if (p.peek_keyword("true") || p.peek_keyword("false")) return lit(p);

@@ -1,5 +1,7 @@
 // The derive input: attributes, meta items, visibility, generics, where
 // clauses, fields and variants.
+//
+// The rules of the functions that parse_internal.hpp declares stand there.
 #include <vector>
 
 #include "syntax/parse_internal.hpp"
@@ -10,6 +12,7 @@ namespace {
 
 bool peek_lone_colon(const Parser& p) { return p.peek_punct(':') && !p.peek_op("::"); }
 
+// MetaPath : `::`? IDENTIFIER_OR_KEYWORD ( `::` IDENTIFIER_OR_KEYWORD )*
 // Attribute paths take any identifier, keywords included (`#[r#type]`,
 // `#[macro_use]`, `#[purgify(type)]`), and no generic arguments.
 Node* parse_meta_path(Parser& p) {
@@ -29,6 +32,11 @@ Node* parse_meta_path(Parser& p) {
   return p.finish(n);
 }
 
+// OuterAttribute : `#` `[` AttrBody `]`
+// InnerAttribute : `#` `!` `[` AttrBody `]`
+// AttrBody : MetaItem | an invisible group holding a MetaItem (`#[$m]`)
+// The caller has seen the `#` (and the `!` when `inner`). `#[unsafe(..)]`
+// is a MetaList whose path is `unsafe`.
 Node* parse_attribute(Parser& p, bool inner) {
   Node* n = p.start(NodeKind::Attribute);
   n->slots[slot::Attribute::pound_token] = p.take();
@@ -50,6 +58,7 @@ Node* parse_attribute(Parser& p, bool inner) {
   return p.finish(n);
 }
 
+// LifetimeBounds : ( Lifetime `+` )* Lifetime?
 // `'a + 'b`, possibly empty, with a trailing `+` accepted.
 SlotList parse_lifetime_bounds(Parser& p) {
   SlotList bounds;
@@ -60,6 +69,7 @@ SlotList parse_lifetime_bounds(Parser& p) {
   return bounds;
 }
 
+// OptionalBounds : TypeParamBounds?
 // Bounds after a parameter's or predicate's `:`; none at all is allowed.
 SlotList parse_optional_bounds(Parser& p) {
   if (p.at_end() || p.peek_punct(',') || p.peek_punct('>') || p.peek_punct('=') ||
@@ -69,6 +79,11 @@ SlotList parse_optional_bounds(Parser& p) {
   return parse_bounds(p);
 }
 
+// GenericParam : OuterAttribute* ( LifetimeParam | ConstParam | TypeParam )
+// LifetimeParam : Lifetime `:`? LifetimeBounds
+// ConstParam : `const` IDENTIFIER `:` Type ( `=` ConstArg )?
+// TypeParam : IDENTIFIER ( `:` OptionalBounds )? ( `=` Type )?
+// A lifetime parameter's bounds are read whether or not the `:` is written.
 Node* parse_generic_param(Parser& p) {
   const std::uint32_t first = p.pos();
   SlotList attrs = parse_outer_attrs(p);
@@ -116,6 +131,8 @@ Node* parse_generic_param(Parser& p) {
   p.fail_expected("one of: lifetime, identifier, `const`");
 }
 
+// StructField : OuterAttribute* Visibility `unsafe`? IDENTIFIER `:` Type ( `=` OpenExpr )?
+// TupleField : OuterAttribute* Visibility Type ( `=` OpenExpr )?
 // Fields inside braces (`named`) or parentheses. A named field may be
 // `unsafe`; any field may have a default value, which no expansion copies
 // (they copy names and types), so it is an open-ended position.
@@ -140,6 +157,9 @@ Node* parse_field(Parser& p, bool named) {
   return p.finish(n);
 }
 
+// StructFields : `{` ( StructField ( `,` StructField )* `,`? )? `}`
+// TupleFields : `(` ( TupleField ( `,` TupleField )* `,`? )? `)`
+// The caller has seen the group.
 Node* parse_fields(Parser& p, bool named) {
   Node* n = p.start(named ? NodeKind::FieldsNamed : NodeKind::FieldsUnnamed);
   Slot group = p.take();
@@ -160,8 +180,13 @@ Node* parse_fields(Parser& p, bool named) {
   return p.finish(n);
 }
 
+// UnitFields : (no tokens: `struct S;`, a variant `V`)
 Node* parse_unit_fields(Parser& p) { return p.finish(p.start(NodeKind::FieldsUnit)); }
 
+// EnumVariant : OuterAttribute* Visibility IDENTIFIER ( StructFields | TupleFields )?
+//     ( `=` OpenExpr )?
+// The visibility, which the compiler's parser takes and a later check refuses,
+// is read and not kept.
 Node* parse_variant(Parser& p) {
   Node* n = p.start(NodeKind::Variant);
   n->slots[slot::Variant::attrs] = p.list(parse_outer_attrs(p));
@@ -184,6 +209,7 @@ Node* parse_variant(Parser& p) {
   return p.finish(n);
 }
 
+// EqPredicate : ForLifetimes? Type ( `=` | `==` ) Type
 // `T::Item = u8` or `A == B`, after the left type; `typed` holds what was
 // parsed so far as a type predicate.
 Node* parse_eq_predicate(Parser& p, const Node* typed) {
@@ -196,6 +222,7 @@ Node* parse_eq_predicate(Parser& p, const Node* typed) {
   return p.finish(n);
 }
 
+// OptionalWhere : WhereClause?   (nullptr when there is none)
 Node* parse_optional_where(Parser& p) {
   return p.peek_keyword("where") ? parse_where_clause(p) : nullptr;
 }

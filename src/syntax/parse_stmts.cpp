@@ -1,4 +1,7 @@
 // Blocks and statements. Items inside blocks are kept as their tokens.
+//
+// The rules of the functions declared in parse_internal.hpp and
+// parse_exprs_internal.hpp stand there.
 #include "syntax/parse_exprs_internal.hpp"
 
 namespace purgify::syntax {
@@ -7,6 +10,7 @@ namespace exprs {
 
 namespace {
 
+// Lookahead: `::`? IDENTIFIER ( `::` IDENTIFIER )* `!` DelimTokenTree
 // `path!` followed by a delimited group at the cursor (the path without
 // generic arguments, as macro paths are). Sets `brace` for `m! { }`.
 bool macro_call_at(const Parser& p, bool& brace) {
@@ -70,6 +74,12 @@ ItemEnd item_after_modifiers(const Parser& p, unsigned k) {
   }
 }
 
+// Whether an item starts at the cursor, and how it ends: Visibility items;
+// `use` (not `use |`), `type`, `extern crate`, `static` and `const` items that
+// end at `;`; `fn`, `struct`, `enum`, `trait`, `impl`, `mod`, `union`,
+// `auto trait`, `macro_rules!`, `extern` blocks and the ones that
+// item_after_modifiers finds, which end at a body or `;`. `static` before
+// a closure and `const` before a closure or a block are expressions.
 ItemEnd item_at(const Parser& p) {
   unsigned k = 0;
   if (p.peek_keyword("pub")) {
@@ -138,6 +148,7 @@ ItemEnd item_at(const Parser& p) {
   return ItemEnd::NotItem;
 }
 
+// ItemVerbatim : TokenTree* ( `;` | `{` TokenTree* `}` )   (a body only with BraceOrSemi)
 // The item's tokens up to and including its final `;` or body group. A
 // body group ends the item only outside `<...>`, so that a const generic
 // block (`S<{ N }>`) does not end it.
@@ -166,6 +177,8 @@ Node* item_verbatim(Parser& p, const Attrs& attrs, ItemEnd end) {
   return n;
 }
 
+// LetStatement : `let` Pattern ( `:` Type )? ( `=` Expression ( `else` Block )? )? `;`
+// The attributes are parsed by the caller.
 Node* local(Parser& p, const Attrs& attrs) {
   Node* n = p.start(NodeKind::StmtLocal);
   n->slots[slot::StmtLocal::let_token] = p.take();
@@ -189,6 +202,9 @@ Node* local(Parser& p, const Attrs& attrs) {
   return n;
 }
 
+// ExpressionStatement : Expression `;`?
+// The `;` may be left out after a block-like expression (`complete`) or at
+// the end of the block.
 Node* expr_stmt(Parser& p, Node* e, bool complete) {
   Node* n = p.start(NodeKind::StmtExpr, e->first);
   n->slots[slot::StmtExpr::expr] = Slot::of(e);
@@ -201,6 +217,11 @@ Node* expr_stmt(Parser& p, Node* e, bool complete) {
   return p.finish(n);
 }
 
+// Statement : `;` | OuterAttribute* ( LetStatement | ItemVerbatim | MacroStatement
+//     | ExpressionStatement )
+// MacroStatement : SimplePath `!` ( `{` TokenTree* `}` `;`? | DelimTokenTree `;` )
+// A macro call followed by anything else (`m!(..).f()`, `m![..] + 1`, a `{}`
+// call continued by `.` or `?`) starts an ExpressionStatement.
 Node* parse_stmt(Parser& p) {
   if (p.peek_punct(';')) {
     Node* n = p.start(NodeKind::StmtEmpty);

@@ -4,6 +4,8 @@
 // be a bare trait object (not after `&`, `*const`, `->`), `(A) + B` is a
 // trait object with a parenthesised bound, and an invisible group stands for
 // a type that a macro fragment produced.
+//
+// The rules of the functions that parse_internal.hpp declares stand there.
 #include <string_view>
 #include <vector>
 
@@ -50,6 +52,8 @@ bool peek_dyn(const Parser& p) {
          p.peek_group(Delimiter::None, 1);
 }
 
+// First tokens of a TypeParamBound: IDENTIFIER, LIFETIME, `for`, `use`,
+// `const`, `::`, `?`, `~`, `!`, `[const]`, `(`, an invisible group.
 bool can_start_bound(const Parser& p) {
   return p.peek_ident() || p.peek_lifetime() || p.peek_keyword("for") || p.peek_keyword("use") ||
          p.peek_keyword("const") || p.peek_op("::") || p.peek_punct('?') || p.peek_punct('~') ||
@@ -66,6 +70,7 @@ bool peek_const_block(const Parser& p) {
   return p.peek_keyword("const") && p.peek_group(Delimiter::Brace, 1);
 }
 
+// First tokens of a ConstArg other than its path form.
 bool can_start_const_arg(const Parser& p) {
   return peek_literal_or_bool(p) || (p.peek_punct('-') && p.peek_literal(1)) ||
          p.peek_group(Delimiter::Brace) || peek_const_block(p);
@@ -90,6 +95,8 @@ Node* parse_type_impl(Parser& p, bool allow_plus);
 
 // --- paths ---------------------------------------------------------------------
 
+// TypePathFn : `(` ( `..` | ( Type `,` )* Type? ) `)` FunctionReturnType
+// The caller has seen the group. `(..)` is return type notation.
 Node* parse_parenthesized_args(Parser& p) {
   Node* n = p.start(NodeKind::ParenthesizedArgs);
   Slot paren = p.take();
@@ -110,6 +117,10 @@ Node* parse_parenthesized_args(Parser& p) {
   return p.finish(n);
 }
 
+// PathSegment : PathIdentSegment ( `::`? GenericArgs | TypePathFn )?   (Type)
+//             | PathIdentSegment ( `::` GenericArgs )?                (Expr)
+//             | PathIdentSegment                                      (Mod)
+// PathIdentSegment : IDENTIFIER   (`self`, `super` and `crate` take no arguments)
 Node* parse_segment(Parser& p, PathStyle style) {
   if (!p.peek_ident()) p.fail_expected("identifier");
   Node* n = p.start(NodeKind::PathSegment);
@@ -131,6 +142,7 @@ Node* parse_segment(Parser& p, PathStyle style) {
   return p.finish(n);
 }
 
+// ( `::` PathSegment )*   (stops before `::<`)
 // Segments after a `::`, appended to `segments`, while `::` goes on.
 void parse_more_segments(Parser& p, PathStyle style, SlotList& segments) {
   while (p.peek_op("::") && !p.peek_punct('<', 2)) {
@@ -141,6 +153,11 @@ void parse_more_segments(Parser& p, PathStyle style, SlotList& segments) {
 
 // --- bounds --------------------------------------------------------------------
 
+// TraitBound : ForLifetimes? BoundModifier* ForLifetimes? TypePath
+// BoundModifier : `?` | `!` | `~` `const` | `const` | `[const]` | `async`
+// Modifiers in any order and number; the second ForLifetimes only when the
+// first is absent and a modifier was written; `async` only before an
+// identifier.
 // `for<...>`, modifiers (`?`, `~const`, `[const]`, `const`, `async`, `!`) and the path,
 // into a TraitBound node.
 void fill_trait_bound(Parser& p, Node* n) {
@@ -168,6 +185,9 @@ void fill_trait_bound(Parser& p, Node* n) {
   n->slots[slot::TraitBound::path] = Slot::of(parse_path(p, PathStyle::Type));
 }
 
+// UseBound : `use` `<` ( UseBoundArg `,` )* UseBoundArg? `>`
+// UseBoundArg : Lifetime | IDENTIFIER
+// The caller has seen `use` `<`.
 Node* parse_precise_capture(Parser& p) {
   Node* n = p.start(NodeKind::PreciseCapture);
   n->slots[slot::PreciseCapture::use_token] = p.take();
@@ -189,6 +209,8 @@ Node* parse_precise_capture(Parser& p) {
   return p.finish(n);
 }
 
+// TypeParamBound : Lifetime | UseBound | `(` TraitBound `)` | TraitBound
+//                | an invisible group holding a TypeParamBound
 Node* parse_bound(Parser& p) {
   NestingGuard guard(p);
   if (p.peek_lifetime()) return parse_lifetime(p);
@@ -213,6 +235,8 @@ Node* parse_bound(Parser& p) {
   return p.finish(n);
 }
 
+// TypeParamBounds : TypeParamBound ( `+` TypeParamBound )* `+`?   (`allow_plus`)
+//                 | TypeParamBound
 // Bounds joined by `+`; with `allow_plus` false only the first one. A
 // trailing `+` is accepted, as the compiler does.
 SlotList parse_bound_list(Parser& p, bool allow_plus) {
@@ -236,6 +260,8 @@ Node* finish_trait_object(Parser& p, Node* n, Slot dyn, const SlotList& bounds) 
   return p.finish(n);
 }
 
+// GroupType : an invisible group holding a Type, then ( `::` PathSegment )*
+//             when that Type is a TypePath without QSelf
 // An invisible group around a type. A path inside may go on after the group
 // (`$t::Assoc`), which makes one longer path.
 Node* parse_type_group(Parser& p) {
@@ -291,6 +317,12 @@ Node* paren_as_bound(Parser& p, const Node* inner, std::uint32_t group) {
   return nullptr;
 }
 
+// ParenType : `(` `)` | `(` Type `)` | `(` ( Type `,` )+ Type? `)`
+//           | `(` `?` TraitBound `)` ( `+` TypeParamBounds? )?
+//           | `(` TypePath `)` `+` TypeParamBounds?             (`allow_plus`)
+//           | `(` TraitBound `)` `+` TypeParamBounds?           (`allow_plus`)
+// The last two are trait objects whose first bound is the parenthesised
+// path or lone trait bound.
 Node* parse_paren_type(Parser& p, bool allow_plus) {
   std::uint32_t first = p.pos();
   std::uint32_t g = p.bump();
@@ -366,6 +398,13 @@ bool pattern_param_at(const Parser& p) {
   return k != 0 && p.peek_ident(k) && peek_single_colon(p, k + 1);
 }
 
+// BareFunctionType : ForLifetimes? `unsafe`? ( `extern` LITERAL? )? `fn`
+//     `(` ( MaybeNamedParam `,` )* ( MaybeNamedParam | Variadic `,`? )? `)`
+//     FunctionReturnType
+// MaybeNamedParam : OuterAttribute* ( ( IDENTIFIER | `_` ) `:` | ParamPattern `:` )? Type
+// ParamPattern : a Pattern, where `mut x:`, `&x:` or `&&x:` starts the parameter
+// Variadic : OuterAttribute* ( ( IDENTIFIER | `_` ) `:` )? `...`
+// The `for<...>` is parsed by the caller and passed in `lifetimes`.
 Node* parse_bare_fn(Parser& p, Slot lifetimes, std::uint32_t first) {
   Node* n = p.start(NodeKind::TypeBareFn, first);
   n->slots[slot::TypeBareFn::lifetimes] = lifetimes;
@@ -427,6 +466,7 @@ Node* parse_bare_fn(Parser& p, Slot lifetimes, std::uint32_t first) {
   return p.finish(n);
 }
 
+// UnsafeBinderType : `unsafe` `<` GenericParamList `>` TypeNoBounds
 // `unsafe<'a, ...> T`
 Node* parse_unsafe_binder(Parser& p) {
   Node* n = p.start(NodeKind::TypeUnsafeBinder);
@@ -438,6 +478,11 @@ Node* parse_unsafe_binder(Parser& p) {
   return p.finish(n);
 }
 
+// PathType : QualifiedPathType ( `::` PathSegment )+
+//          | SimplePath `!` DelimTokenTree                   (no ForLifetimes)
+//          | ForLifetimes? TypePath `+` TypeParamBounds?     (a trait object)
+//          | ForLifetimes TypePath                           (a trait object)
+//          | TypePath
 // A type that starts with a path (or `for<...>` and a path).
 Node* parse_path_type(Parser& p, bool allow_plus, Slot lifetimes, std::uint32_t first) {
   Slot qself;
@@ -475,6 +520,8 @@ Node* parse_path_type(Parser& p, bool allow_plus, Slot lifetimes, std::uint32_t 
   return p.finish(n);
 }
 
+// SliceType : `[` Type `]`
+// ArrayType : `[` Type `;` OpenExpr `]`
 Node* parse_bracket_type(Parser& p) {
   std::uint32_t first = p.pos();
   Slot bracket = p.take();
@@ -495,6 +542,13 @@ Node* parse_bracket_type(Parser& p) {
   return p.finish(n);
 }
 
+// Type : GroupType | ParenType | UnsafeBinderType | BareFunctionType
+//      | `dyn` TypeParamBounds | PathType | SliceType | ArrayType
+//      | `&` Lifetime? `mut`? TypeNoBounds | `*` ( `const` | `mut` ) TypeNoBounds
+//      | `!` | `impl` TypeParamBounds | `_` | Lifetime `+` TypeParamBounds?
+// Without `allow_plus` (TypeNoBounds) `dyn`, `impl` and bare trait objects
+// take one bound. `for<...>` goes before a BareFunctionType or a trait path
+// only; `'a` alone fails (a lifetime-only object needs a `+`).
 Node* parse_type_impl(Parser& p, bool allow_plus) {
   NestingGuard guard(p);
   const std::uint32_t first = p.pos();
@@ -575,6 +629,10 @@ Node* parse_type_impl(Parser& p, bool allow_plus) {
   p.fail_expected("type");
 }
 
+// GenericArg : Lifetime | ConstArg | Type | AssocBinding | AssocConstraint
+// AssocBinding : IDENTIFIER GenericArgs? `=` ( ConstArg | Type )
+// AssocConstraint : IDENTIFIER ( GenericArgs | TypePathFn )? `:` TypeParamBounds?
+// A lifetime followed by `+` is a Type (a trait object).
 // A generic argument: a lifetime, a const argument, a type, or an
 // associated item binding (`Item = T`, `Item<'a> = T`, `N = 3`, `Item: Bound`).
 Node* parse_generic_arg(Parser& p) {

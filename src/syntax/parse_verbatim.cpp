@@ -19,6 +19,8 @@
 //
 // The fallback never hides the nesting limit, and an empty position stays
 // the error it was ("expected expression").
+//
+// The rules of the functions that parse_internal.hpp declares stand there.
 #include <cstddef>
 
 #include "syntax/parse_internal.hpp"
@@ -40,6 +42,7 @@ bool at_position_end(const Parser& p, OpenEnd end) {
   return p.at_end() || (end == OpenEnd::Comma && p.peek_punct(','));
 }
 
+// Verbatim : TokenTree*   (up to the token index `stop`)
 Node* verbatim(Parser& p, std::uint32_t stop) {
   Node* n = p.start(NodeKind::ExprVerbatim);
   SlotList tokens;

@@ -64,14 +64,17 @@ class Parser {
     std::uint32_t i = ahead(n);
     return i < end_ && ts_->is_ident(i, kw);
   }
+  // IDENTIFIER in the parse functions' rules:
   // Any identifier that is not a reserved keyword (raw identifiers count).
   bool peek_ident(unsigned n = 0) const;
+  // LIFETIME in the parse functions' rules:
   // `'` joint followed by an identifier.
   bool peek_lifetime(unsigned n = 0) const;
   bool peek_group(Delimiter d, unsigned n = 0) const {
     const Token* t = peek(n);
     return t != nullptr && t->is_group(d);
   }
+  // LITERAL in the parse functions' rules.
   bool peek_literal(unsigned n = 0) const {
     const Token* t = peek(n);
     return t != nullptr && t->kind == TokenKind::Literal;
