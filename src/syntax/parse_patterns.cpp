@@ -70,6 +70,10 @@ Node* range(Parser& p, Node* start, std::uint32_t first) {
   n->slots[slot::PatRange::start] = Slot::of(start);
   const bool closed = p.peek_op("..=") || p.peek_op("...");
   n->slots[slot::PatRange::limits] = p.take_op(closed ? "..=" : "..");
+  // `-` without a literal is left to `signed_lit`, which names what is missing.
+  if (closed && !can_begin_range_end(p) && !p.peek_punct('-')) {
+    p.fail("inclusive range with no end");
+  }
   if (closed || can_begin_range_end(p)) {
     n->slots[slot::PatRange::end] = Slot::of(range_end(p));
   }
