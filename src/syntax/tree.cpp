@@ -77,6 +77,55 @@ void* Arena::allocate_slow(std::size_t bytes) {
   return reinterpret_cast<std::byte*>(chunk) + sizeof(Chunk);
 }
 
+SlotList& SlotList::operator=(const SlotList& o) {
+  if (this != &o) {
+    size_ = 0;
+    append(o.data(), o.size_);
+  }
+  return *this;
+}
+
+SlotList& SlotList::operator=(SlotList&& o) noexcept {
+  if (this != &o) {
+    release();
+    take(o);
+  }
+  return *this;
+}
+
+void SlotList::spill() {
+  if (size_ >= cap_) {
+    std::size_t cap = cap_ == 0 ? 2 * kInline : 2 * cap_;
+    auto* block = static_cast<Slot*>(::operator new(sizeof(Slot) * cap));
+    if (size_ > kInline) std::memcpy(static_cast<void*>(block), heap_, sizeof(Slot) * size_);
+    ::operator delete(heap_);
+    heap_ = block;
+    cap_ = cap;
+  }
+  if (size_ == kInline) std::memcpy(static_cast<void*>(heap_), inline_, sizeof inline_);
+}
+
+void SlotList::append(const Slot* items, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) push_back(items[i]);
+}
+
+void SlotList::take(SlotList& o) {
+  std::memcpy(static_cast<void*>(inline_), o.inline_, sizeof inline_);
+  size_ = o.size_;
+  heap_ = o.heap_;
+  cap_ = o.cap_;
+  o.size_ = 0;
+  o.heap_ = nullptr;
+  o.cap_ = 0;
+}
+
+void SlotList::release() {
+  ::operator delete(heap_);
+  heap_ = nullptr;
+  cap_ = 0;
+  size_ = 0;
+}
+
 Slot Tree::list(const Slot* items, std::size_t count) {
   Slot s;
   s.tag = Slot::Tag::List;

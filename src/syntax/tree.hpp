@@ -14,8 +14,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <new>
-#include <utility>
-#include <vector>
 
 #include "syntax/token.hpp"
 
@@ -126,70 +124,55 @@ struct KindInfo {
 const KindInfo& kind_info(NodeKind k);
 
 // A growable list of slots that keeps the first few inline, for the lists a
-// parser collects before it stores them (most hold one to four items).
+// parser collects before it stores them (most hold one to four items). Past
+// that, all items live in one heap block that clear() keeps.
 class SlotList {
  public:
   SlotList() = default;
-  SlotList(std::initializer_list<Slot> items) {
-    for (const Slot& s : items) push_back(s);
-  }
-  SlotList(const Slot* b, const Slot* e) {
-    for (; b != e; ++b) push_back(*b);
-  }
-  SlotList(const SlotList& o) { *this = o; }
-  SlotList& operator=(const SlotList& o) {
-    if (this != &o) {
-      clear();
-      for (const Slot& s : o) push_back(s);
-    }
-    return *this;
-  }
-  SlotList(SlotList&& o) noexcept { *this = std::move(o); }
-  SlotList& operator=(SlotList&& o) noexcept {
-    if (this != &o) {
-      size_ = o.size_;
-      heap_ = std::move(o.heap_);
-      for (std::size_t i = 0; i < kInline && i < size_; ++i) inline_[i] = o.inline_[i];
-      o.size_ = 0;
-      o.heap_.clear();
-    }
-    return *this;
-  }
+  SlotList(std::initializer_list<Slot> items) { append(items.begin(), items.size()); }
+  SlotList(const Slot* b, const Slot* e) { append(b, static_cast<std::size_t>(e - b)); }
+  SlotList(const SlotList& o) { append(o.data(), o.size_); }
+  SlotList& operator=(const SlotList& o);
+  SlotList(SlotList&& o) noexcept { take(o); }
+  SlotList& operator=(SlotList&& o) noexcept;
+  ~SlotList() { release(); }
 
   void push_back(const Slot& s) {
     if (size_ < kInline) {
-      inline_[size_] = s;
-    } else {
-      if (size_ == kInline) heap_.assign(inline_, inline_ + kInline);
-      heap_.push_back(s);
+      inline_[size_++] = s;
+      return;
     }
-    ++size_;
+    if (size_ == kInline || size_ == cap_) spill();
+    new (&heap_[size_++]) Slot(s);
   }
   template <class It>
   void insert(const Slot* /*at end*/, It b, It e) {
     for (; b != e; ++b) push_back(*b);
   }
-  void clear() {
-    size_ = 0;
-    heap_.clear();
-  }
+  void clear() { size_ = 0; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const Slot* data() const { return size_ <= kInline ? inline_ : heap_.data(); }
-  Slot* data() { return size_ <= kInline ? inline_ : heap_.data(); }
+  const Slot* data() const { return size_ <= kInline ? inline_ : heap_; }
+  Slot* data() { return size_ <= kInline ? inline_ : heap_; }
   const Slot* begin() const { return data(); }
   const Slot* end() const { return data() + size_; }
   Slot& operator[](std::size_t i) { return data()[i]; }
   const Slot& operator[](std::size_t i) const { return data()[i]; }
   Slot& back() { return data()[size_ - 1]; }
-  // For callers that keep their own vectors.
-  operator std::vector<Slot>() const { return std::vector<Slot>(begin(), end()); }  // NOLINT
 
  private:
   static constexpr std::size_t kInline = 4;
+  // Makes room for one more item past the inline ones: moves them to the
+  // heap block on the way out, grows the block when it is full.
+  void spill();
+  void append(const Slot* items, std::size_t count);
+  void take(SlotList& o);
+  void release();
+
   Slot inline_[kInline];
   std::size_t size_ = 0;
-  std::vector<Slot> heap_;
+  Slot* heap_ = nullptr;
+  std::size_t cap_ = 0;  // items the heap block holds
 };
 
 // Bump allocator for nodes and slots. Its chunks form a list through a
@@ -244,7 +227,6 @@ class Tree {
   }
   // Copies the slots into the arena as one list slot.
   Slot list(const Slot* items, std::size_t count);
-  Slot list(const std::vector<Slot>& items) { return list(items.data(), items.size()); }
   Slot list(const SlotList& items) { return list(items.data(), items.size()); }
 
  private:
