@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "syntax/pod_array.hpp"
 #include "syntax/token.hpp"
 #include "syntax/tree.hpp"
 
@@ -43,7 +44,7 @@ struct BoundAccumulator {
   Param& entry(std::string_view name);
 
   const syntax::Tree* tree_;
-  std::vector<Param> table_;  // a power of two in size, at most half full
+  syntax::PodArray<Param> table_;  // a power of two in size, at most half full
   bool indexed_ = false;
 
  public:

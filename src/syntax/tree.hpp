@@ -135,7 +135,9 @@ class SlotList {
   SlotList& operator=(const SlotList& o);
   SlotList(SlotList&& o) noexcept { take(o); }
   SlotList& operator=(SlotList&& o) noexcept;
-  ~SlotList() { release(); }
+  ~SlotList() {
+    if (heap_ != nullptr) release();
+  }
 
   void push_back(const Slot& s) {
     if (size_ < kInline) {
@@ -165,8 +167,17 @@ class SlotList {
   // Makes room for one more item past the inline ones: moves them to the
   // heap block on the way out, grows the block when it is full.
   void spill();
+  void reserve_heap(std::size_t total);
   void append(const Slot* items, std::size_t count);
-  void take(SlotList& o);
+  void take(SlotList& o) {
+    for (std::size_t i = 0; i < kInline; ++i) inline_[i] = o.inline_[i];
+    size_ = o.size_;
+    heap_ = o.heap_;
+    cap_ = o.cap_;
+    o.size_ = 0;
+    o.heap_ = nullptr;
+    o.cap_ = 0;
+  }
   void release();
 
   Slot inline_[kInline];
@@ -176,7 +187,8 @@ class SlotList {
 };
 
 // Bump allocator for nodes and slots. Its chunks form a list through a
-// header at the start of each, so that it needs no container of its own.
+// header at the start of each, so that it needs no container of its own;
+// they are freed in the order they came, as the allocator likes it best.
 class Arena {
  public:
   Arena() = default;
@@ -199,7 +211,8 @@ class Arena {
   void* allocate_slow(std::size_t bytes);
   void release();
 
-  Chunk* last_ = nullptr;  // newest chunk; each links to the one before
+  Chunk* first_ = nullptr;
+  Chunk* last_ = nullptr;  // the newest chunk, the one in use
   std::size_t used_ = 0;   // bytes of `last_` in use, its header included
   std::size_t cap_ = 0;
 };
