@@ -1,6 +1,6 @@
 #include "syntax/visit.hpp"
 
-#include <vector>
+#include "syntax/pod_array.hpp"
 
 namespace purgify::syntax {
 
@@ -15,7 +15,7 @@ struct PendingSlots {
 
 void walk(const Node* node, void (*on_path)(void* context, const Node* path), void* context) {
   if (node == nullptr) return;
-  std::vector<PendingSlots> stack;  // ranges left to visit
+  PodArray<PendingSlots> stack;  // ranges left to visit
   auto enter = [&](const Node* n) {
     if (n->kind == NodeKind::Path) {
       on_path(context, n);
