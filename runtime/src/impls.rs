@@ -1,8 +1,10 @@
-//! `Purgify` for the language's and the standard library's own types.
+//! `Purgify` and `PurgifyOnDrop` for the language's and the standard
+//! library's own types.
 //!
 //! Every wipe ends in volatile writes followed by a compiler fence: volatile
 //! writes may not be removed or merged, and the fence keeps later code from
-//! being moved before them.
+//! being moved before them. A slice of scalars is zeroed with one volatile
+//! loop and one fence, not one fence per element.
 
 use alloc::boxed::Box;
 use alloc::string::String;
@@ -11,7 +13,7 @@ use core::marker::PhantomData;
 use core::mem::MaybeUninit;
 use core::sync::atomic::{compiler_fence, Ordering};
 
-use crate::Purgify;
+use crate::{Purgify, PurgifyOnDrop};
 
 /// Overwrites `*place` with `value` in a way the optimiser keeps.
 #[inline]
@@ -21,12 +23,30 @@ fn volatile_set<T: Copy>(place: &mut T, value: T) {
     unsafe { core::ptr::write_volatile(place, value) };
 }
 
-/// Zeroes bytes that may be uninitialised, with volatile writes.
+/// Zeroes bytes that may be uninitialised with volatile writes, a word at a
+/// time where the words are aligned. No fence: the caller ends with one.
 #[inline]
 fn volatile_zero(bytes: &mut [MaybeUninit<u8>]) {
-    for byte in bytes.iter_mut() {
+    // SAFETY: every `usize` in `words` lies within `bytes` and is aligned, and
+    // zero is a valid `MaybeUninit<usize>`; the three parts do not overlap.
+    let (head, words, tail) = unsafe { bytes.align_to_mut::<MaybeUninit<usize>>() };
+    for byte in head.iter_mut().chain(tail.iter_mut()) {
         volatile_set(byte, MaybeUninit::new(0));
     }
+    for word in words.iter_mut() {
+        volatile_set(word, MaybeUninit::new(0));
+    }
+}
+
+/// The bytes of `values`, to be zeroed.
+///
+/// # Safety
+///
+/// All-zero bytes must be a valid `T`, and `T` must have no drop glue.
+#[inline]
+unsafe fn bytes_of<T>(values: &mut [T]) -> &mut [MaybeUninit<u8>] {
+    let len = core::mem::size_of_val(values);
+    core::slice::from_raw_parts_mut(values.as_mut_ptr() as *mut MaybeUninit<u8>, len)
 }
 
 macro_rules! impl_zero {
@@ -35,6 +55,15 @@ macro_rules! impl_zero {
             #[inline]
             fn purgify(&mut self) {
                 volatile_set(self, $zero);
+                compiler_fence(Ordering::SeqCst);
+            }
+
+            #[inline]
+            fn purgify_slice(slice: &mut [Self]) {
+                // SAFETY: the zero of every scalar type is all-zero bytes
+                // (`0.0`, `false` and `'\0'` included), and scalars have no
+                // drop glue.
+                volatile_zero(unsafe { bytes_of(slice) });
                 compiler_fence(Ordering::SeqCst);
             }
         }
@@ -47,10 +76,9 @@ impl_zero!(false => bool);
 impl_zero!('\0' => char);
 
 impl<T: Purgify> Purgify for [T] {
+    #[inline]
     fn purgify(&mut self) {
-        for item in self.iter_mut() {
-            item.purgify();
-        }
+        T::purgify_slice(self);
     }
 }
 
@@ -77,14 +105,9 @@ impl<T: Purgify> Purgify for Vec<T> {
         // valid value of every `T` (a `Box`, a reference), so the bytes of a
         // live element must never be written over.
         self.clear();
-        let spare = self.spare_capacity_mut();
-        let len = core::mem::size_of_val(spare);
         // SAFETY: after `clear` the spare capacity is the whole allocation;
-        // viewing its `len` bytes as `MaybeUninit<u8>` asks nothing of them.
-        let bytes = unsafe {
-            core::slice::from_raw_parts_mut(spare.as_mut_ptr() as *mut MaybeUninit<u8>, len)
-        };
-        volatile_zero(bytes);
+        // `MaybeUninit` is valid at any bytes and has no drop glue.
+        volatile_zero(unsafe { bytes_of(self.spare_capacity_mut()) });
         compiler_fence(Ordering::SeqCst);
     }
 }
@@ -107,18 +130,42 @@ impl<T: Purgify + ?Sized> Purgify for Box<T> {
 }
 
 impl<T: Purgify> Purgify for Option<T> {
-    /// Wipes the value in place, drops it and leaves `None`.
+    /// Wipes the value in place, drops it there and leaves `None`.
     fn purgify(&mut self) {
-        if let Some(value) = self.as_mut() {
-            value.purgify();
+        /// Writes `None` over an option whose value has been dropped, also
+        /// when that drop panics, so that it is never dropped twice.
+        struct SetNone<T>(*mut Option<T>);
+
+        impl<T> Drop for SetNone<T> {
+            fn drop(&mut self) {
+                // SAFETY: the pointer comes from a live `&mut Option<T>`
+                // whose value was dropped; writing drops nothing, and the
+                // volatile write keeps the change of variant.
+                unsafe { core::ptr::write_volatile(self.0, None) };
+                compiler_fence(Ordering::SeqCst);
+            }
         }
-        drop(self.take());
-        // SAFETY: `*self` is `None` now, so overwriting it drops nothing; the
-        // volatile write keeps the change of variant from being optimised out.
-        unsafe { core::ptr::write_volatile(self, None) };
-        compiler_fence(Ordering::SeqCst);
+
+        let place: *mut Option<T> = self;
+        if let Some(value) = self {
+            value.purgify();
+            let _set_none = SetNone(place);
+            // SAFETY: `value` is valid and is not used again: `_set_none`
+            // overwrites the option without dropping it. Dropping in place,
+            // rather than moving out with `take()`, leaves no copy of the
+            // value elsewhere.
+            unsafe { core::ptr::drop_in_place(value) };
+        }
     }
 }
+
+// Dropping one of these drops its `T` where it lies, so it wipes itself
+// whenever `T` does. Not `Vec<T>`: its spare capacity may still hold the
+// bytes of elements moved out of it, which no drop reaches.
+impl<T: PurgifyOnDrop + ?Sized> PurgifyOnDrop for Box<T> {}
+impl<T: PurgifyOnDrop> PurgifyOnDrop for Option<T> {}
+impl<T: PurgifyOnDrop, const N: usize> PurgifyOnDrop for [T; N] {}
+impl<T: PurgifyOnDrop> PurgifyOnDrop for [T] {}
 
 impl<T: ?Sized> Purgify for PhantomData<T> {
     #[inline]
@@ -185,6 +232,86 @@ mod tests {
         let mut s = String::from("hunter2");
         s.as_mut_str().purgify();
         assert_eq!(s.as_bytes(), &[0u8; 7]);
+    }
+
+    #[test]
+    fn scalar_slices_are_zeroed_exactly_over_their_range() {
+        // Ranges that start and end inside, on and across word boundaries.
+        let ranges = [
+            (0, 64),
+            (1, 2),
+            (3, 40),
+            (7, 9),
+            (8, 16),
+            (5, 64),
+            (0, 13),
+            (9, 9),
+        ];
+        for &(start, end) in ranges.iter() {
+            let mut buf = [0xAAu8; 64];
+            buf[start..end].purgify();
+            for (i, &b) in buf.iter().enumerate() {
+                let wiped = (start..end).contains(&i);
+                assert_eq!(
+                    b,
+                    if wiped { 0 } else { 0xAA },
+                    "{}..{} at {}",
+                    start,
+                    end,
+                    i
+                );
+            }
+        }
+        let mut floats = [1.5f32, -2.0, f32::NAN];
+        let mut flags = [true; 5];
+        let mut chars = ['\u{10FFFF}', 'a', 'ß'];
+        let mut wide = [u128::MAX; 3];
+        floats.purgify();
+        flags.purgify();
+        chars.purgify();
+        wide.purgify();
+        assert_eq!(
+            (floats, flags, chars, wide),
+            ([0.0; 3], [false; 5], ['\0'; 3], [0; 3])
+        );
+    }
+
+    #[test]
+    fn option_drops_its_value_where_it_lies_once_even_when_the_drop_panics() {
+        use core::cell::Cell;
+        /// Counts its drops and records where it was dropped.
+        struct Tracked<'a> {
+            drops: &'a Cell<u32>,
+            at: &'a Cell<usize>,
+            panics: bool,
+        }
+        impl Purgify for Tracked<'_> {
+            fn purgify(&mut self) {}
+        }
+        impl Drop for Tracked<'_> {
+            fn drop(&mut self) {
+                self.drops.set(self.drops.get() + 1);
+                self.at.set(self as *const Self as usize);
+                if self.panics {
+                    panic!("drop panics");
+                }
+            }
+        }
+        for panics in [false, true] {
+            let (drops, at) = (Cell::new(0), Cell::new(0));
+            let mut option = Some(Tracked {
+                drops: &drops,
+                at: &at,
+                panics,
+            });
+            let inside = option.as_ref().unwrap() as *const Tracked as usize;
+            let wipe = std::panic::AssertUnwindSafe(|| option.purgify());
+            assert_eq!(std::panic::catch_unwind(wipe).is_err(), panics);
+            assert!(option.is_none());
+            drop(option);
+            // Not moved out first: no copy of the value is left elsewhere.
+            assert_eq!((drops.get(), at.get()), (1, inside), "panics: {}", panics);
+        }
     }
 
     #[test]

@@ -5,6 +5,10 @@ mod common;
 
 use common::{wiped_by, Probe};
 use purgify::Purgify;
+// With the `derive` feature, `purgify` has the derives as well.
+#[cfg(feature = "derive")]
+use purgify::PurgifyOnDrop;
+#[cfg(not(feature = "derive"))]
 use purgify_derive::{Purgify, PurgifyOnDrop};
 
 #[derive(PurgifyOnDrop)]
@@ -253,6 +257,46 @@ fn fields_that_wipe_themselves_are_left_to_their_own_drop() {
 }
 
 #[test]
+fn containers_of_self_wiping_values_wipe_themselves() {
+    fn wipes_on_drop<T: purgify::PurgifyOnDrop + ?Sized>() {}
+    wipes_on_drop::<Box<SelfWiping>>();
+    wipes_on_drop::<Option<SelfWiping>>();
+    wipes_on_drop::<[SelfWiping; 3]>();
+    wipes_on_drop::<[SelfWiping]>();
+    wipes_on_drop::<Box<[Option<Box<SelfWiping>>]>>();
+
+    #[derive(PurgifyOnDrop)]
+    struct Holder {
+        boxed: Box<SelfWiping>,
+        maybe: Option<SelfWiping>,
+        none: Option<Box<SelfWiping>>,
+        array: [SelfWiping; 2],
+        slice: Box<[SelfWiping]>,
+        nested: Option<Box<[Box<SelfWiping>; 1]>>,
+        // Also `Purgify`: wiped by the holder, then by its own drop.
+        both: Option<Both>,
+    }
+    let wiped = wiped_by(|| {
+        drop(Holder {
+            boxed: Box::new(SelfWiping { p: Probe("boxed") }),
+            maybe: Some(SelfWiping { p: Probe("maybe") }),
+            none: None,
+            array: [SelfWiping { p: Probe("a0") }, SelfWiping { p: Probe("a1") }],
+            slice: vec![SelfWiping { p: Probe("s0") }, SelfWiping { p: Probe("s1") }]
+                .into_boxed_slice(),
+            nested: Some(Box::new([Box::new(SelfWiping { p: Probe("nested") })])),
+            both: Some(Both { p: Probe("both") }),
+        })
+    });
+    // The holder's drop wipes `both` (and `Option::purgify` drops it, which
+    // wipes it again); the others wipe themselves as the fields are dropped.
+    assert_eq!(
+        wiped,
+        ["both", "both", "boxed", "maybe", "a0", "a1", "s0", "s1", "nested"]
+    );
+}
+
+#[test]
 fn runtime_types_as_fields() {
     #[derive(PurgifyOnDrop)]
     struct Secrets {
@@ -307,4 +351,65 @@ fn attributes_and_cfgs_of_real_code() {
     });
     // A `&mut` field is wiped through: lookup finds `Purgify` on the referent.
     assert_eq!(wiped, ["secret", "behind a reference"]);
+}
+
+// Fields that borrow. The rule: a holder wipes through a `&mut T` field
+// whose `T: Purgify` (the lender finds its value wiped), and leaves alone one
+// whose `T` only wipes itself on drop (its owner's drop wipes it). Shared
+// `&T` fields cannot be wiped and must be skipped (`rejected_fields.rs`).
+
+#[derive(PurgifyOnDrop)]
+struct Holder<'a> {
+    bytes: &'a mut [u8],
+    probe: &'a mut Probe,
+    self_wiping: &'a mut SelfWiping,
+    boxed: &'a mut Box<SelfWiping>,
+    both: &'a mut Both,
+    #[purgify(skip)]
+    skipped: &'a mut [u8],
+}
+
+#[derive(Purgify)]
+struct WipedByHand<'a> {
+    bytes: &'a mut [u8],
+    #[purgify(skip)]
+    skipped: &'a mut [u8],
+}
+
+#[test]
+fn a_holder_wipes_through_mut_borrows_of_purgify_values_only() {
+    let mut bytes = [7u8; 4];
+    let mut kept = [9u8; 2];
+    let mut probe = Probe("probe");
+    let mut self_wiping = SelfWiping {
+        p: Probe("self-wiping"),
+    };
+    let mut boxed = Box::new(SelfWiping { p: Probe("boxed") });
+    let mut both = Both { p: Probe("both") };
+    let wiped = wiped_by(|| {
+        drop(Holder {
+            bytes: &mut bytes,
+            probe: &mut probe,
+            self_wiping: &mut self_wiping,
+            boxed: &mut boxed,
+            both: &mut both,
+            skipped: &mut kept,
+        })
+    });
+    assert_eq!(wiped, ["probe", "both"]);
+    assert_eq!((bytes, kept), ([0; 4], [9; 2]));
+    // The values that only wipe themselves are wiped by their owner's drop.
+    assert_eq!(
+        wiped_by(|| drop((self_wiping, boxed, both))),
+        ["self-wiping", "boxed", "both"]
+    );
+
+    let mut bytes = [5u8; 3];
+    let mut kept = [6u8; 3];
+    let mut by_hand = WipedByHand {
+        bytes: &mut bytes,
+        skipped: &mut kept,
+    };
+    by_hand.purgify();
+    assert_eq!((bytes, kept), ([0; 3], [6; 3]));
 }

@@ -5,6 +5,8 @@ mod common;
 
 use common::{wiped_by, Probe};
 use purgify::Purgify;
+// With the `derive` feature, `purgify::Purgify` is the derive as well.
+#[cfg(not(feature = "derive"))]
 use purgify_derive::Purgify;
 use std::marker::PhantomData;
 

@@ -21,6 +21,8 @@ struct Ident {
 // Collects, in order of first use and without repeats, the type parameters of
 // `input_generics` that a walked type names by a path of exactly one segment.
 // Generic arguments of a path are never entered, so `Vec<T>` finds nothing.
+// An Expr::Verbatim (an expression of a form the parser does not know, see
+// syntax/parse_verbatim.cpp) holds tokens only and so names no parameter.
 struct BoundAccumulator {
   BoundAccumulator(const syntax::Tree& tree, const syntax::Node* generics)
       : tree_(&tree), input_generics(generics) {}

@@ -24,13 +24,19 @@ void append_runtime_path(TokenStream& out, std::string_view name) {
 
 void append_impl_header(TokenStream& out, const syntax::DeriveInput& input,
                         const syntax::GenericsSplit& split, const TokenStream& trait) {
+  const std::uint32_t begin = out.size();
   out.ident("impl");
   out.append(split.impl_generics);
+  const std::uint32_t trait_at = out.size();
   out.append(trait);
   out.ident("for");
   out.append_tree(input.stream(), input.root->token(syntax::slot::DeriveInput::ident));
   out.append(split.type_generics);
+  const std::uint32_t where_at = out.size();
   out.append(split.where_clause);
+  // The generics' last marks meet new neighbours here; the body's braces follow.
+  const std::uint32_t seams[] = {trait_at, where_at};
+  syntax::fit_seams(out, begin, seams, 2, true);
 }
 
 void append_method(TokenStream& out, std::string_view name, const TokenStream& body) {

@@ -39,7 +39,7 @@ bool parse_predicate_list(Tree& tree, PredicateList& out, ParseError& err) {
   out.trailing_comma = false;
   bool ok = run_parser(tree, err, [&](Parser& p) {
     while (!p.at_end()) {
-      out.predicates.push_back(parse_where_predicate(p));
+      out.predicates.push_back(parse_where_predicate(p, false));
       if (p.at_end()) break;
       p.expect_punct(',');
       out.trailing_comma = p.at_end();

@@ -153,6 +153,7 @@ Node* closure(Parser& p, Ctx ctx) {
   if (p.eat_keyword("static", &s)) n->slots[slot::ExprClosure::static_token] = s;
   if (p.eat_keyword("async", &s)) n->slots[slot::ExprClosure::async_token] = s;
   if (p.eat_keyword("move", &s)) n->slots[slot::ExprClosure::move_token] = s;
+  if (p.eat_keyword("use", &s)) n->slots[slot::ExprClosure::use_token] = s;
   n->slots[slot::ExprClosure::or1_token] = p.expect_punct('|');
   SlotList inputs;
   while (!p.peek_punct('|')) {
@@ -184,10 +185,60 @@ Node* closure(Parser& p, Ctx ctx) {
   return p.finish(n);
 }
 
+// `use || x` and `async use || x` capture by `use` instead of `move`.
+bool use_closure_at(const Parser& p, unsigned k) {
+  return p.peek_keyword("use", k) && p.peek_punct('|', k + 1);
+}
+
 bool closure_after(const Parser& p, unsigned k) {
-  return p.peek_punct('|', k) || p.peek_keyword("move", k) ||
+  return p.peek_punct('|', k) || p.peek_keyword("move", k) || use_closure_at(p, k) ||
          (p.peek_keyword("async", k) &&
-          (p.peek_punct('|', k + 1) || p.peek_keyword("move", k + 1)));
+          (p.peek_punct('|', k + 1) || p.peek_keyword("move", k + 1) || use_closure_at(p, k + 1)));
+}
+
+// `gen { }`, `gen move { }`, `async gen { }`, `async gen move { }`. In the
+// 2021 edition `gen { a }` is a struct literal, and a struct literal it
+// stays where its fields read as one (the braces empty, or starting with
+// `a:`, `a,`, `0:`, `..` or `a` alone): both editions then parse.
+bool gen_block_at(const Parser& p, Ctx ctx) {
+  unsigned k = p.peek_keyword("async") ? 1 : 0;
+  if (!p.peek_keyword("gen", k)) return false;
+  if (p.peek_keyword("move", k + 1)) return p.peek_group(Delimiter::Brace, k + 2);
+  if (!p.peek_group(Delimiter::Brace, k + 1)) return false;
+  if (k == 1) return true;
+  if (ctx.no_struct) return false;
+  Parser in = p.inside(p.ahead(1));
+  if (in.at_end() || in.peek_op("..")) return false;
+  if (!in.peek_ident() && !in.peek_literal()) return true;
+  return !(in.ahead(1) == in.end() || in.peek_punct(',', 1) ||
+           (in.peek_punct(':', 1) && !in.ts()[in.ahead(1)].joint()));
+}
+
+Node* gen_block(Parser& p) {
+  Node* n = p.start(NodeKind::ExprGen);
+  Slot s;
+  if (p.eat_keyword("async", &s)) n->slots[slot::ExprGen::async_token] = s;
+  n->slots[slot::ExprGen::gen_token] = p.take();
+  if (p.eat_keyword("move", &s)) n->slots[slot::ExprGen::move_token] = s;
+  n->slots[slot::ExprGen::block] = Slot::of(parse_block(p));
+  return p.finish(n);
+}
+
+// `builtin # offset_of(S, a)`
+bool builtin_at(const Parser& p) {
+  return p.peek_keyword("builtin") && p.peek_punct('#', 1) && p.peek_ident(2) &&
+         p.peek_group(Delimiter::Parenthesis, 3);
+}
+
+Node* builtin(Parser& p) {
+  Node* n = p.start(NodeKind::ExprBuiltin);
+  n->slots[slot::ExprBuiltin::builtin_token] = p.take();
+  n->slots[slot::ExprBuiltin::pound_token] = p.take();
+  n->slots[slot::ExprBuiltin::name] = p.take();
+  Slot group = p.take();
+  n->slots[slot::ExprBuiltin::delimiter] = group;
+  n->slots[slot::ExprBuiltin::tokens] = group;
+  return p.finish(n);
 }
 
 // `if` chains are built in a loop so that long `else if` chains do not
@@ -222,6 +273,17 @@ Node* match_arm(Parser& p) {
   if (p.eat_keyword("if", &s)) {
     arm->slots[slot::Arm::if_token] = s;
     arm->slots[slot::Arm::guard] = Slot::of(parse_expr(p));
+  }
+  // A never pattern's arm has no body: `Err(!),`.
+  if (!p.peek_op("=>") && (p.at_end() || p.peek_punct(','))) {
+    Node* bare = p.start(NodeKind::ArmWithoutBody, arm->first);
+    static_assert(+slot::ArmWithoutBody::pat == +slot::Arm::pat &&
+                  +slot::ArmWithoutBody::guard == +slot::Arm::guard);
+    for (std::uint16_t i = 0; i <= slot::Arm::guard; ++i) bare->slots[i] = arm->slots[i];
+    if (p.eat_punct(',', &s)) bare->slots[slot::ArmWithoutBody::comma] = s;
+    p.finish(bare);
+    set_attrs(p, bare, attrs);
+    return bare;
   }
   arm->slots[slot::Arm::fat_arrow_token] = p.expect_op("=>");
   Attrs body_attrs = parse_outer_attrs(p);
@@ -372,7 +434,9 @@ Node* keyword_atom(Parser& p, Ctx ctx) {
       (brace_next || (p.peek_keyword("move", 1) && p.peek_group(Delimiter::Brace, 2)))) {
     return keyword_block(p, NodeKind::ExprAsync);
   }
-  if (p.peek_keyword("move") ||
+  if (gen_block_at(p, ctx)) return gen_block(p);
+  if (builtin_at(p)) return builtin(p);
+  if (p.peek_keyword("move") || use_closure_at(p, 0) ||
       ((p.peek_keyword("static") || p.peek_keyword("const") || p.peek_keyword("async")) &&
        closure_after(p, 1)))
     return closure(p, ctx);
@@ -460,7 +524,7 @@ bool can_begin_expr(const Parser& p, Ctx ctx) {
         default: return false;
       }
     case TokenKind::Ident: {
-      if (p.peek_ident()) return true;
+      if (p.peek_ident() || use_closure_at(p, 0)) return true;
       static constexpr std::string_view kStarters[] = {
           "true", "false",  "if",     "match", "loop",     "while", "for",    "unsafe", "const",
           "move", "static", "return", "break", "continue", "yield", "become", "let",    "_"};

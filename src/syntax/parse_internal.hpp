@@ -20,9 +20,15 @@ Node* parse_meta(Parser& p);
 Node* parse_visibility(Parser& p);  // VisInherited when none is written
 Node* parse_generics(Parser& p);    // `<...>` params only; where clause separate
 Node* parse_where_clause(Parser& p);
-Node* parse_where_predicate(Parser& p);
+// `in_where_clause`: also attributes before the predicate and equality
+// predicates, which the compiler's parser takes in a where clause; a
+// `#[purgify(bound)]` string keeps to the plain predicate forms.
+Node* parse_where_predicate(Parser& p, bool in_where_clause);
 // A generic parameter list for `for<...>` binders.
 Node* parse_bound_lifetimes(Parser& p);
+// Generic parameters up to the `>` at the cursor, commas between them, a
+// trailing one kept.
+SlotList parse_params_until_gt(Parser& p);
 
 // --- paths, types, bounds (parse_types.cpp) --------------------------------
 enum class PathStyle {
@@ -48,6 +54,17 @@ Node* parse_return_type(Parser& p);  // nullptr when no `->` follows
 Node* parse_const_arg(Parser& p);
 // `path!(...)` with the path already parsed.
 Node* parse_macro_rest(Parser& p, const Node* path, std::uint32_t first);
+
+// --- open-ended positions (parse_verbatim.cpp) -------------------------------
+// Where a position ends: the rest of the parser's range (an array length,
+// the tokens of a const argument), or a `,` or the range's end (a
+// discriminant, a field's default value).
+enum class OpenEnd { Group, Comma };
+// An expression in an open-ended position. When the parser does not know
+// its form (it fails, not at the nesting limit, or leaves tokens before the
+// position's end), the tokens up to that end become one Expr::Verbatim
+// instead. An empty position stays the failure it was.
+Node* parse_open_expr(Parser& p, OpenEnd end);
 
 // --- expressions, patterns, statements (parse_exprs.cpp, ...) ---------------
 Node* parse_expr(Parser& p);

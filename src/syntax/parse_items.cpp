@@ -116,27 +116,27 @@ Node* parse_generic_param(Parser& p) {
   p.fail_expected("one of: lifetime, identifier, `const`");
 }
 
-// Parameters between `<` and `>`, commas between them, a trailing one kept.
-SlotList parse_params_until_gt(Parser& p) {
-  SlotList params;
-  while (!p.peek_punct('>')) {
-    params.push_back(Slot::of(parse_generic_param(p)));
-    if (p.peek_punct('>')) break;
-    p.expect_punct(',');
-  }
-  return params;
-}
-
-// Fields inside braces (`named`) or parentheses.
+// Fields inside braces (`named`) or parentheses. A named field may be
+// `unsafe`; any field may have a default value, which no expansion copies
+// (they copy names and types), so it is an open-ended position.
 Node* parse_field(Parser& p, bool named) {
   Node* n = p.start(NodeKind::Field);
   n->slots[slot::Field::attrs] = p.list(parse_outer_attrs(p));
   n->slots[slot::Field::vis] = Slot::of(parse_visibility(p));
   if (named) {
+    Slot unsafe_token;
+    if (p.peek_ident(1) && p.eat_keyword("unsafe", &unsafe_token)) {
+      n->slots[slot::Field::unsafe_token] = unsafe_token;
+    }
     n->slots[slot::Field::ident] = p.expect_ident();
     n->slots[slot::Field::colon_token] = p.expect_punct(':');
   }
   n->slots[slot::Field::ty] = Slot::of(parse_type(p));
+  Slot eq;
+  if (p.eat_punct('=', &eq)) {
+    n->slots[slot::Field::eq_token] = eq;
+    n->slots[slot::Field::default_value] = Slot::of(parse_open_expr(p, OpenEnd::Comma));
+  }
   return p.finish(n);
 }
 
@@ -179,8 +179,20 @@ Node* parse_variant(Parser& p) {
   Slot eq;
   if (p.eat_punct('=', &eq)) {
     n->slots[slot::Variant::eq_token] = eq;
-    n->slots[slot::Variant::discriminant] = Slot::of(parse_expr(p));
+    n->slots[slot::Variant::discriminant] = Slot::of(parse_open_expr(p, OpenEnd::Comma));
   }
+  return p.finish(n);
+}
+
+// `T::Item = u8` or `A == B`, after the left type; `typed` holds what was
+// parsed so far as a type predicate.
+Node* parse_eq_predicate(Parser& p, const Node* typed) {
+  Node* n = p.start(NodeKind::PredicateEq, typed->first);
+  n->slots[slot::PredicateEq::attrs] = typed->slots[slot::PredicateType::attrs];
+  n->slots[slot::PredicateEq::lifetimes] = typed->slots[slot::PredicateType::lifetimes];
+  n->slots[slot::PredicateEq::lhs_ty] = typed->slots[slot::PredicateType::bounded_ty];
+  n->slots[slot::PredicateEq::eq_token] = p.peek_op("==") ? p.take_op("==") : p.take();
+  n->slots[slot::PredicateEq::rhs_ty] = Slot::of(parse_type(p));
   return p.finish(n);
 }
 
@@ -189,6 +201,16 @@ Node* parse_optional_where(Parser& p) {
 }
 
 }  // namespace
+
+SlotList parse_params_until_gt(Parser& p) {
+  SlotList params;
+  while (!p.peek_punct('>')) {
+    params.push_back(Slot::of(parse_generic_param(p)));
+    if (p.peek_punct('>')) break;
+    p.expect_punct(',');
+  }
+  return params;
+}
 
 SlotList parse_outer_attrs(Parser& p) {
   SlotList attrs;
@@ -299,26 +321,34 @@ Node* parse_where_clause(Parser& p) {
         peek_lone_colon(p) || p.peek_punct('=')) {
       break;
     }
-    predicates.push_back(Slot::of(parse_where_predicate(p)));
+    predicates.push_back(Slot::of(parse_where_predicate(p, true)));
     if (!p.eat_punct(',')) break;
   }
   n->slots[slot::WhereClause::predicates] = p.list(predicates);
   return p.finish(n);
 }
 
-Node* parse_where_predicate(Parser& p) {
+// A predicate with the attributes and doc comments before it; they change
+// nothing for the derives and are copied with the predicate's range.
+Node* parse_where_predicate(Parser& p, bool in_where_clause) {
+  const std::uint32_t first = p.pos();
+  SlotList attrs;
+  if (in_where_clause) attrs = parse_outer_attrs(p);
   if (p.peek_lifetime() && p.peek_punct(':', 2)) {
-    Node* n = p.start(NodeKind::PredicateLifetime);
+    Node* n = p.start(NodeKind::PredicateLifetime, first);
+    n->slots[slot::PredicateLifetime::attrs] = p.list(attrs);
     n->slots[slot::PredicateLifetime::lifetime] = Slot::of(parse_lifetime(p));
     n->slots[slot::PredicateLifetime::colon_token] = p.take();
     n->slots[slot::PredicateLifetime::bounds] = p.list(parse_lifetime_bounds(p));
     return p.finish(n);
   }
-  Node* n = p.start(NodeKind::PredicateType);
+  Node* n = p.start(NodeKind::PredicateType, first);
+  n->slots[slot::PredicateType::attrs] = p.list(attrs);
   if (p.peek_keyword("for")) {
     n->slots[slot::PredicateType::lifetimes] = Slot::of(parse_bound_lifetimes(p));
   }
   n->slots[slot::PredicateType::bounded_ty] = Slot::of(parse_type(p));
+  if (in_where_clause && p.peek_punct('=')) return parse_eq_predicate(p, n);
   n->slots[slot::PredicateType::colon_token] = p.expect_punct(':');
   n->slots[slot::PredicateType::bounds] = p.list(parse_optional_bounds(p));
   return p.finish(n);

@@ -115,6 +115,9 @@ Node* paren_or_tuple_pattern(Parser& p) {
 Node* ident_pat(Parser& p) {
   Node* n = p.start(NodeKind::PatIdent);
   Slot s;
+  if (p.peek_keyword("mut") && p.peek_keyword("ref", 1)) {
+    n->slots[slot::PatIdent::outer_mut_token] = p.take();
+  }
   if (p.eat_keyword("ref", &s)) n->slots[slot::PatIdent::ref_token] = s;
   if (p.eat_keyword("mut", &s)) n->slots[slot::PatIdent::mut_token] = s;
   n->slots[slot::PatIdent::ident] = p.expect_ident();
@@ -303,6 +306,11 @@ Node* parse_pat_no_top_alt(Parser& p) {
       break;
     case TokenKind::Punct:
       if (t->ch == '&') return reference(p);
+      if (t->ch == '!' && !p.peek_op("!=")) {
+        Node* n = p.start(NodeKind::PatNever);
+        n->slots[slot::PatNever::bang_token] = p.take();
+        return p.finish(n);
+      }
       if (t->ch == '-') return maybe_range(p, signed_lit(p), NodeKind::PatLit);
       if (t->ch == '<' || p.peek_op("::")) return path_pat(p);
       if (p.peek_op("..")) {

@@ -39,6 +39,37 @@ enum class ItemEnd {
   BraceOrSemi,  // at its body group or at `;`
 };
 
+// Modifiers from k on (identifiers that are not reserved, as newer
+// contextual keywords are: `async`, `gen`, `safe`, `default`; `const`,
+// `unsafe`, `pub` with its group, `extern` with its ABI string), then an
+// item's keyword: items of any qualifier combination, also of syntax newer
+// than this grammar (`const async unsafe extern "C" fn`, `async gen fn`,
+// `const trait`, `macro m() {}`). No expression starts with two words of
+// this kind, so none is taken for an item.
+ItemEnd item_after_modifiers(const Parser& p, unsigned k) {
+  for (;;) {
+    if (p.peek_keyword("fn", k) || p.peek_keyword("trait", k) || p.peek_keyword("impl", k) ||
+        p.peek_keyword("mod", k) || p.peek_keyword("struct", k) || p.peek_keyword("enum", k) ||
+        p.peek_keyword("macro", k)) {
+      return ItemEnd::BraceOrSemi;
+    }
+    if (p.peek_keyword("type", k)) return ItemEnd::Semi;
+    if (p.peek_keyword("extern", k)) {
+      k += p.peek_literal(k + 1) ? 2 : 1;
+      if (p.peek_group(Delimiter::Brace, k)) return ItemEnd::BraceOrSemi;  // extern block
+      continue;
+    }
+    if (p.peek_keyword("pub", k)) {
+      k += p.peek_group(Delimiter::Parenthesis, k + 1) ? 2 : 1;
+      continue;
+    }
+    if (!p.peek_ident(k) && !p.peek_keyword("const", k) && !p.peek_keyword("unsafe", k)) {
+      return ItemEnd::NotItem;
+    }
+    ++k;
+  }
+}
+
 ItemEnd item_at(const Parser& p) {
   unsigned k = 0;
   if (p.peek_keyword("pub")) {
@@ -53,7 +84,10 @@ ItemEnd item_at(const Parser& p) {
     }
     return ItemEnd::BraceOrSemi;
   }
-  if (p.peek_keyword("use") || p.peek_keyword("type")) return ItemEnd::Semi;
+  // `use || x` is a closure.
+  if ((p.peek_keyword("use") && !p.peek_punct('|', 1)) || p.peek_keyword("type")) {
+    return ItemEnd::Semi;
+  }
   if (p.peek_keyword("extern")) {
     return p.peek_keyword("crate", 1) ? ItemEnd::Semi : ItemEnd::BraceOrSemi;
   }
@@ -66,14 +100,17 @@ ItemEnd item_at(const Parser& p) {
   }
   if (p.peek_keyword("const")) {
     if (p.peek_group(Delimiter::Brace, 1) || p.peek_punct('|', 1) || p.peek_keyword("move", 1) ||
-        p.peek_keyword("static", 1) || (p.peek_keyword("async", 1) && !p.peek_keyword("fn", 2))) {
+        p.peek_keyword("static", 1) ||
+        (p.peek_keyword("async", 1) && !p.peek_keyword("fn", 2) &&
+         item_after_modifiers(p, 1) == ItemEnd::NotItem)) {
       return ItemEnd::NotItem;
     }
     if (p.peek_keyword("fn", 1) || p.peek_keyword("unsafe", 1) || p.peek_keyword("extern", 1) ||
-        p.peek_keyword("async", 1)) {
+        p.peek_keyword("async", 1) || p.peek_keyword("trait", 1) || p.peek_keyword("impl", 1)) {
       return ItemEnd::BraceOrSemi;
     }
-    return ItemEnd::Semi;
+    return item_after_modifiers(p, 1) == ItemEnd::BraceOrSemi ? ItemEnd::BraceOrSemi
+                                                              : ItemEnd::Semi;
   }
   if (p.peek_keyword("fn") || p.peek_keyword("struct") || p.peek_keyword("enum") ||
       p.peek_keyword("trait") || p.peek_keyword("impl") || p.peek_keyword("mod")) {
@@ -84,19 +121,20 @@ ItemEnd item_at(const Parser& p) {
         p.peek_keyword("extern", 1) || p.peek_keyword("mod", 1) || p.peek_keyword("auto", 1)) {
       return ItemEnd::BraceOrSemi;
     }
-    return ItemEnd::NotItem;
+    return item_after_modifiers(p, 1);
   }
   if (p.peek_keyword("async")) {
     if (p.peek_keyword("fn", 1) || (p.peek_keyword("unsafe", 1) && p.peek_keyword("fn", 2))) {
       return ItemEnd::BraceOrSemi;
     }
-    return ItemEnd::NotItem;
+    return item_after_modifiers(p, 1);
   }
   if ((p.peek_keyword("union") && p.peek_ident(1)) ||
       (p.peek_keyword("auto") && p.peek_keyword("trait", 1)) ||
       (p.peek_keyword("macro_rules") && p.peek_punct('!', 1) && p.peek_ident(2))) {
     return ItemEnd::BraceOrSemi;
   }
+  if (p.peek_ident() || p.peek_keyword("macro")) return item_after_modifiers(p, 0);
   return ItemEnd::NotItem;
 }
 
@@ -183,7 +221,10 @@ Node* parse_stmt(Parser& p) {
     const std::uint32_t first = p.pos();
     Node* path = parse_path(p, PathStyle::Mod);
     Node* mac = parse_macro_rest(p, path, first);
-    if (brace || p.peek_punct(';')) {
+    // `m! {}` ends the statement unless a method call, field or `?`
+    // continues it, as a block does.
+    const bool continued = (p.peek_punct('.') && !p.peek_op("..")) || p.peek_punct('?');
+    if ((brace && !continued) || p.peek_punct(';')) {
       Node* n = p.start(NodeKind::StmtMacro, first);
       n->slots[slot::StmtMacro::mac] = Slot::of(mac);
       Slot semi;

@@ -21,6 +21,9 @@ struct ParseState {
   Tree* tree;
   ParseError* error;
   int depth = 0;
+  // Whether a failure was the nesting limit, which the verbatim fallback
+  // (parse_verbatim.cpp) never hides.
+  bool too_deep = false;
 };
 
 class Parser {

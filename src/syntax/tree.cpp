@@ -13,6 +13,10 @@ namespace {
   { #name, 'O' }
 #define L(name) \
   { #name, 'L' }
+#define X(name) \
+  { #name, 'X' }
+#define XL(name) \
+  { #name, 'Y' }
 // One more entry than the kind has slots: the last is {nullptr, 0}.
 #define PG_NODE(kind, display, ...)                                                               \
   constexpr SlotInfo kSlots_##kind[kSlotCounts[static_cast<std::size_t>(NodeKind::kind)] + 1] = { \
@@ -22,6 +26,8 @@ namespace {
 #undef R
 #undef O
 #undef L
+#undef X
+#undef XL
 
 constexpr KindInfo kKinds[] = {
 #define PG_NODE(kind, display, ...) \

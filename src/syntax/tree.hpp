@@ -30,6 +30,8 @@ namespace slot {
 #define R(name) name
 #define O(name) name
 #define L(name) name
+#define X(name) name
+#define XL(name) name
 #define PG_NODE(kind, display, ...)            \
   struct kind {                                \
     enum Index : std::uint8_t { __VA_ARGS__ }; \
@@ -39,6 +41,8 @@ namespace slot {
 #undef R
 #undef O
 #undef L
+#undef X
+#undef XL
 }  // namespace slot
 
 // Number of slots of each kind, for node construction in the header.
@@ -46,6 +50,8 @@ inline constexpr std::uint16_t kSlotCounts[] = {
 #define R(name) 'R'
 #define O(name) 'O'
 #define L(name) 'L'
+#define X(name) 'X'
+#define XL(name) 'Y'
 #define PG_NODE(kind, display, ...) \
   static_cast<std::uint16_t>(std::initializer_list<char>{__VA_ARGS__}.size()),
 #include "syntax/node_kinds.def"
@@ -53,6 +59,8 @@ inline constexpr std::uint16_t kSlotCounts[] = {
 #undef R
 #undef O
 #undef L
+#undef X
+#undef XL
 };
 
 struct Node;
@@ -114,7 +122,9 @@ struct Node {
 // Display name ("Type::Reference") and slot descriptions of a kind.
 struct SlotInfo {
   const char* name;
-  char mode;  // 'R' required, 'O' optional, 'L' list
+  // 'R' required, 'O' optional, 'L' list; 'X' optional and 'Y' list slots
+  // of a later form, left out of the debug dump while empty.
+  char mode;
 };
 struct KindInfo {
   const char* display;
