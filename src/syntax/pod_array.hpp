@@ -45,12 +45,15 @@ class PodStorage {
 template <class T>
 class PodArray : private PodStorage {
   static_assert(std::is_trivially_copyable<T>::value, "PodArray holds plain values only");
+  // T may be a pointer: its size is what is meant.
+  // NOLINTNEXTLINE(bugprone-sizeof-expression)
+  static constexpr std::size_t kElem = sizeof(T);
 
  public:
   PodArray() = default;
-  PodArray(const PodArray& o) : PodStorage() { copy_from(o, sizeof(T)); }
+  PodArray(const PodArray& o) : PodStorage() { copy_from(o, kElem); }
   PodArray& operator=(const PodArray& o) {
-    if (this != &o) copy_from(o, sizeof(T));
+    if (this != &o) copy_from(o, kElem);
     return *this;
   }
   PodArray(PodArray&& o) noexcept : PodStorage() { take(o); }
@@ -82,7 +85,7 @@ class PodArray : private PodStorage {
   void push_back(const T& value) {
     if (size_ == cap_) {
       T copy = value;  // `value` may live in the old block
-      grow(sizeof(T), size_ + 1, false);
+      grow(kElem, size_ + 1, false);
       new (data() + size_++) T(copy);
       return;
     }
@@ -91,11 +94,11 @@ class PodArray : private PodStorage {
   void pop_back() { --size_; }
   void clear() { size_ = 0; }
   void reserve(std::size_t n) {
-    if (n > cap_) grow(sizeof(T), n, true);
+    if (n > cap_) grow(kElem, n, true);
   }
   // New elements are value-initialised.
   void resize(std::size_t n) {
-    if (n > cap_) grow(sizeof(T), n, false);
+    if (n > cap_) grow(kElem, n, false);
     for (std::size_t i = size_; i < n; ++i) new (data() + i) T();
     size_ = n;
   }

@@ -45,15 +45,17 @@ namespace slot {
 #undef XL
 }  // namespace slot
 
-// Number of slots of each kind, for node construction in the header.
-inline constexpr std::uint16_t kSlotCounts[] = {
+// Number of slots of each kind, for node construction in the header: one
+// mark per slot after a leading 0, so that a kind without slots is no
+// special case, counted by sizeof (which analysers and the optimiser read
+// as a constant).
+namespace slot_marks {
 #define R(name) 'R'
 #define O(name) 'O'
 #define L(name) 'L'
 #define X(name) 'X'
 #define XL(name) 'Y'
-#define PG_NODE(kind, display, ...) \
-  static_cast<std::uint16_t>(std::initializer_list<char>{__VA_ARGS__}.size()),
+#define PG_NODE(kind, display, ...) constexpr char kind[] = {0, __VA_ARGS__};
 #include "syntax/node_kinds.def"
 #undef PG_NODE
 #undef R
@@ -61,6 +63,12 @@ inline constexpr std::uint16_t kSlotCounts[] = {
 #undef L
 #undef X
 #undef XL
+}  // namespace slot_marks
+
+inline constexpr std::uint16_t kSlotCounts[] = {
+#define PG_NODE(kind, display, ...) static_cast<std::uint16_t>(sizeof(slot_marks::kind) - 1),
+#include "syntax/node_kinds.def"
+#undef PG_NODE
 };
 
 struct Node;
@@ -210,7 +218,7 @@ class Arena {
 
   void* allocate(std::size_t bytes) {
     bytes = (bytes + 15) & ~static_cast<std::size_t>(15);
-    if (used_ + bytes > cap_) return allocate_slow(bytes);
+    if (last_ == nullptr || used_ + bytes > cap_) return allocate_slow(bytes);
     void* p = reinterpret_cast<std::byte*>(last_) + used_;
     used_ += bytes;
     return p;
