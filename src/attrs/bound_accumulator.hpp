@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "syntax/pod_array.hpp"
 #include "syntax/token.hpp"
 #include "syntax/tree.hpp"
 
@@ -36,16 +37,16 @@ struct BoundAccumulator {
   // path named it yet: each path is one look-up in a small open-addressing
   // table, not a scan of the list.
   struct Param {
-    std::string_view name;
-    std::uint32_t ident;
-    bool found;
+    std::string_view name;  // a free table entry has none
+    std::uint32_t ident = 0;
+    bool found = false;
   };
   void index_params();
-  Param* find_param(std::string_view name);
+  // The parameter's entry, or the free entry where it would go.
+  Param& entry(std::string_view name);
 
   const syntax::Tree* tree_;
-  std::vector<Param> params_;
-  std::vector<std::uint32_t> table_;  // index + 1 into params_; 0 is free
+  syntax::PodArray<Param> table_;  // a power of two in size, at most half full
   bool indexed_ = false;
 
  public:

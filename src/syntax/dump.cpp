@@ -3,7 +3,7 @@
 #include "syntax/dump.hpp"
 
 #include <string_view>
-#include <vector>
+#include "syntax/pod_array.hpp"
 
 #include "syntax/parser.hpp"
 
@@ -244,7 +244,8 @@ class Dumper {
       std::uint32_t end;
       bool first;
     };
-    std::vector<Level> levels{{end, true}};
+    PodArray<Level> levels;
+    levels.push_back({end, true});
     for (std::uint32_t i = begin;;) {
       if (i >= levels.back().end) {
         if (levels.size() == 1) break;

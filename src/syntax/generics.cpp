@@ -1,6 +1,6 @@
 #include "syntax/generics.hpp"
 
-#include <vector>
+#include "syntax/pod_array.hpp"
 
 namespace purgify::syntax {
 
@@ -40,12 +40,12 @@ class PieceWriter {
   TokenStream* out_;
   const TokenStream* ts_;
   std::uint32_t next_ = kNoToken;  // the input token that would continue the last copy
-  std::vector<std::uint32_t> seams_;
+  PodArray<std::uint32_t> seams_;
 };
 
 // The node items of a list slot (separators, if the parser kept any, left out).
-std::vector<const Node*> nodes_of(const Slot& list) {
-  std::vector<const Node*> out;
+PodArray<const Node*> nodes_of(const Slot& list) {
+  PodArray<const Node*> out;
   for (const Slot& s : list) {
     if (s.is_node()) out.push_back(s.node);
   }
@@ -138,7 +138,7 @@ using ParamWriter = void (*)(PieceWriter&, const Node*);
 // there.
 TokenStream write_params(const TokenStream& ts, const Node* generics, ParamWriter write) {
   TokenStream tokens;
-  std::vector<const Node*> params = nodes_of(generics->list(slot::Generics::params));
+  PodArray<const Node*> params = nodes_of(generics->list(slot::Generics::params));
   if (params.empty()) return tokens;
   PieceWriter out(tokens, ts);
   if (generics->has(slot::Generics::lt_token)) {
@@ -230,7 +230,7 @@ GenericsSplit GenericsCopy::split() const {
   if (has_where_ && !empty_) {
     out.where_clause.append(where_keyword_);
     out.where_clause.append(predicates_);
-    std::vector<std::uint32_t> seams = seams_;
+    PodArray<std::uint32_t> seams = seams_;
     for (std::uint32_t& s : seams) s += where_keyword_.size();
     fit_seams(out.where_clause, 0, seams.data(), seams.size(), false);
   }

@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "syntax/parser.hpp"
+#include "syntax/pod_array.hpp"
 #include "syntax/token.hpp"
 
 namespace purgify::syntax {
@@ -40,7 +40,7 @@ class GenericsCopy {
   TokenStream predicates_;  // predicates and commas as they stand
   bool empty_ = true;       // no predicate yet
   bool ends_with_comma_ = false;
-  std::vector<std::uint32_t> seams_;  // in predicates_: where a token got a new neighbour
+  PodArray<std::uint32_t> seams_;  // in predicates_: where a token got a new neighbour
 };
 
 // The split of the input's own generics.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "syntax/parse_exprs_internal.hpp"
+#include "syntax/pod_array.hpp"
 
 namespace purgify::syntax::exprs {
 
@@ -269,7 +270,7 @@ Node* builtin(Parser& p) {
 // `if` chains are built in a loop so that long `else if` chains do not
 // nest the parser.
 Node* if_expr(Parser& p) {
-  std::vector<Node*> chain;
+  PodArray<Node*> chain;
   for (;;) {
     Node* n = p.start(NodeKind::ExprIf);
     n->slots[slot::ExprIf::if_token] = p.take();

@@ -122,7 +122,6 @@ class Parser {
     n->last = pos_;
     return n;
   }
-  Slot list(const std::vector<Slot>& items) const { return tree().list(items); }
   Slot list(const SlotList& items) const { return tree().list(items); }
   Slot list(std::initializer_list<Slot> items) const {
     return tree().list(items.begin(), items.size());
