@@ -1,324 +1,418 @@
 //! Compiles the C++ core into a static library for the proc-macro to link.
 //!
 //! A proc-macro runs inside the compiler, so everything here is built for the
-//! host: the host's C++ compiler, the host's C++ runtime.
+//! host: the host's C++ compiler, the host's C++ runtime. The choices (which
+//! variables, which flags, which archiver and runtime) are plain functions in
+//! buildsys/, tested in tests/toolchain.rs; this file runs them.
+//!
+//! Every clean build of every user compiles this file first, so it stays
+//! plain: child processes spawned and waited for, no threads, no sorting or
+//! iterator chains, few generic calls.
+
+#[path = "buildsys/toolchain.rs"]
+mod toolchain;
+#[path = "buildsys/units.rs"]
+mod units;
 
 use std::env;
-use std::ffi::OsString;
 use std::fs;
-use std::path::{Path, PathBuf};
-use std::process::{self, Command, Output};
-use std::thread;
+use std::io::ErrorKind;
+use std::path::Path;
+use std::process::{self, Child, Command, Output, Stdio};
 
-/// Directories under src/ whose .cpp files make up the core.
+use toolchain::{Family, Opt, Tool};
+
+/// Directories whose .cpp files make up the core.
 const SOURCE_DIRS: [&str; 4] = ["src/syntax", "src/attrs", "src/expand", "src/entry"];
 
-/// At most this many translation units for the core: more would repeat the
-/// standard headers' cost for little gain in parallelism.
-const MAX_UNITS: usize = 4;
-
-// -Og: compiles as fast as -O0 (a quarter faster than -O1) and runs five
-// times faster than -O0, about half as fast as -O2. The core is a few
-// percent of a derive's time in the compiler, so only -O0 shows there; see
-// the benchmark section of the README.
-const BASE_FLAGS: [&str; 7] = [
-    "-std=c++20",
-    "-fPIC",
-    "-Og",
-    "-Wall",
-    "-Wextra",
-    "-fvisibility=hidden",
-    "-Isrc",
-];
+/// What the build needs, read once.
+struct Setup {
+    host: String,
+    compiler: Tool,
+    family: Family,
+    flags: Vec<String>,
+    out_dir: String,
+}
 
 fn main() {
     for dir in SOURCE_DIRS.iter() {
         println!("cargo:rerun-if-changed={}", dir);
     }
     println!("cargo:rerun-if-changed=build.rs");
-    for var in ["CXX", "HOST_CXX", "CXXFLAGS", "HOST_CXXFLAGS", "AR"].iter() {
-        println!("cargo:rerun-if-env-changed={}", var);
-    }
+    println!("cargo:rerun-if-changed=buildsys");
 
-    let out_dir = match env::var_os("OUT_DIR") {
-        Some(dir) => PathBuf::from(dir),
-        None => fail("OUT_DIR is not set; build.rs must be run by cargo"),
+    let host = match env::var("HOST") {
+        Ok(host) => host,
+        Err(_) => fail("HOST is not set; build.rs must be run by cargo"),
     };
+    let out_dir = match env::var("OUT_DIR") {
+        Ok(dir) => dir,
+        Err(_) => fail("OUT_DIR is not set (or not UTF-8); build.rs must be run by cargo"),
+    };
+
+    let cxx_names = toolchain::env_names("CXX", &host);
+    let compiler = match read_env(&cxx_names) {
+        Some((name, value)) => toolchain::parse_tool(&value, names_a_file(&value), &name),
+        None => toolchain::parse_tool(toolchain::default_compiler(&host), false, ""),
+    };
+    let family = toolchain::family_of(&compiler);
+    let user = match read_env(&toolchain::env_names("CXXFLAGS", &host)) {
+        Some((_, value)) => toolchain::words(&value),
+        None => Vec::new(),
+    };
+    let ar = match read_env(&toolchain::env_names("AR", &host)) {
+        Some((name, value)) => Some(toolchain::parse_tool(&value, names_a_file(&value), &name)),
+        None => None,
+    };
+    println!("cargo:rerun-if-env-changed=PURGIFY_CXX_STDLIB");
+    let forced_stdlib = env::var("PURGIFY_CXX_STDLIB").ok();
+    // The host's C runtime, which MSVC's compile must match.
+    let features = concat(&[",", &env::var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default(), ","]);
+    let crt_static = toolchain::has(&features, ",crt-static,");
+
+    let mut flags = toolchain::base_flags(family, &host, Opt::Debuggable, crt_static);
+    for flag in user.iter() {
+        flags.push(flag.clone());
+    }
+    let setup = Setup {
+        host,
+        compiler,
+        family,
+        flags,
+        out_dir,
+    };
+
     let sources = collect_sources();
     if sources.is_empty() {
         fail("no C++ sources found under src/syntax, src/attrs, src/expand, src/entry");
     }
+    let objects = compile_core(&setup, &sources, &cxx_names);
 
-    let cxx = first_env(&["HOST_CXX", "CXX"]).unwrap_or_else(|| OsString::from("c++"));
-    let mut flags: Vec<OsString> = BASE_FLAGS.iter().map(OsString::from).collect();
-    // The host's flags win over generic ones, as the host is what we build for.
-    if let Some(extra) = first_env(&["HOST_CXXFLAGS", "CXXFLAGS"]) {
-        flags.extend(
-            extra
-                .to_string_lossy()
-                .split_whitespace()
-                .map(OsString::from),
-        );
-    }
-
-    let objects = match compile_unity(&cxx, &flags, &sources, &out_dir) {
-        Some(objects) => objects,
-        None => compile_all(&cxx, &flags, &sources, &out_dir),
-    };
-    let archive = out_dir.join("libpurgify_core.a");
-    archive_objects(&archive, &objects);
-
-    println!("cargo:rustc-link-search=native={}", out_dir.display());
+    archive_objects(&setup, &objects, ar);
+    println!("cargo:rustc-link-search=native={}", setup.out_dir);
     println!("cargo:rustc-link-lib=static=purgify_core");
-    println!("cargo:rustc-link-lib={}", cxx_runtime());
+    let stdlib = toolchain::cxx_stdlib(
+        setup.family,
+        &setup.host,
+        &setup.compiler,
+        &user,
+        forced_stdlib.as_deref(),
+    );
+    if let Some(lib) = stdlib {
+        println!("cargo:rustc-link-lib={}", lib);
+    }
 }
 
-/// Every .cpp file of the source directories, sorted, so that the archive
-/// does not depend on the order in which the file system lists them.
-fn collect_sources() -> Vec<PathBuf> {
-    let mut sources = Vec::new();
+/// The first of `names` that is set, after telling cargo to rerun when any
+/// of them changes.
+fn read_env(names: &[String]) -> Option<(String, String)> {
+    for name in names {
+        println!("cargo:rerun-if-env-changed={}", name);
+    }
+    toolchain::first_set(names, &get_env)
+}
+
+fn get_env(name: &str) -> Option<String> {
+    env::var(name).ok()
+}
+
+fn names_a_file(value: &str) -> bool {
+    Path::new(toolchain::trim_blanks(value)).is_file()
+}
+
+/// Every .cpp file of the source directories as `src/dir/file.cpp`, sorted,
+/// so that the units and the archive do not depend on the order in which
+/// the file system lists them.
+fn collect_sources() -> Vec<String> {
+    let mut sources: Vec<String> = Vec::new();
     for dir in SOURCE_DIRS.iter() {
         let entries = match fs::read_dir(dir) {
             Ok(entries) => entries,
             // A directory that does not exist yet simply contributes nothing.
-            Err(ref e) if e.kind() == std::io::ErrorKind::NotFound => continue,
-            Err(e) => fail(&format!("cannot read directory {}: {}", dir, e)),
+            Err(ref e) if e.kind() == ErrorKind::NotFound => continue,
+            Err(e) => fail(&concat(&["cannot read directory ", dir, ": ", &e.to_string()])),
         };
         for entry in entries {
-            let path = match entry {
-                Ok(entry) => entry.path(),
-                Err(e) => fail(&format!("cannot read directory {}: {}", dir, e)),
+            let name = match entry {
+                Ok(entry) => entry.file_name(),
+                Err(e) => fail(&concat(&["cannot read directory ", dir, ": ", &e.to_string()])),
             };
-            if path.extension().map_or(false, |ext| ext == "cpp") && path.is_file() {
-                sources.push(path);
+            let name = name.to_string_lossy();
+            if name.ends_with(".cpp") {
+                sources.push(concat(&[dir, "/", &name]));
             }
         }
     }
-    sources.sort();
+    units::sort_small(&mut sources);
     sources
 }
 
-/// Compiles all sources at once, one compiler process per file, and returns
-/// the object files in source order. Stops the build on the first failure
-/// after every compiler has finished, with each failing file's diagnostics.
-fn compile_all(
-    cxx: &OsString,
-    flags: &[OsString],
-    sources: &[PathBuf],
-    out_dir: &Path,
-) -> Vec<PathBuf> {
-    let jobs: Vec<_> = sources
-        .iter()
-        .map(|source| {
-            let object = out_dir.join(object_name(source));
-            let mut cmd = Command::new(cxx);
-            cmd.args(flags).arg("-c").arg(source).arg("-o").arg(&object);
-            let handle = thread::spawn(move || cmd.output());
-            (source, object, handle)
-        })
-        .collect();
+/// One compiler run: a combined unit or a single source, its object, and
+/// which of the core's sources it holds.
+struct Job {
+    source: String,
+    object: String,
+    members: Vec<usize>,
+}
 
-    let mut objects = Vec::with_capacity(jobs.len());
-    let mut failed = Vec::new();
-    let mut cannot_run = false;
-    for (source, object, handle) in jobs {
-        let result: std::io::Result<Output> = match handle.join() {
-            Ok(result) => result,
-            Err(_) => Err(std::io::Error::new(
-                std::io::ErrorKind::Other,
-                "compiler thread failed",
-            )),
-        };
-        match result {
-            Ok(output) if output.status.success() => {
-                // Warnings of a successful compile are still worth seeing.
-                for line in String::from_utf8_lossy(&output.stderr).lines() {
-                    if !line.trim().is_empty() {
-                        println!("cargo:warning={}", line);
-                    }
-                }
-                objects.push(object);
-            }
-            Ok(output) => {
-                eprintln!(
-                    "--- {}:\n{}",
-                    source.display(),
-                    String::from_utf8_lossy(&output.stderr)
-                );
-                failed.push(format!(
-                    "the C++ compiler `{}` failed on {} ({})",
-                    cxx.to_string_lossy(),
-                    source.display(),
-                    output.status
-                ));
-            }
-            // The same for every file: say it once.
-            Err(e) if cannot_run => drop(e),
-            Err(e) => {
-                cannot_run = true;
-                failed.push(format!(
-                    "cannot run the C++ compiler `{}` (first needed for {}): {} (set HOST_CXX or CXX to a C++20 compiler)",
-                    cxx.to_string_lossy(),
-                    source.display(),
-                    e
-                ));
+/// Compiles the sources as a few combined units, one compiler process each;
+/// returns the objects. A unit that fails is reported with its diagnostics
+/// as they are, unless they look like two of its sources clashing on a
+/// name, which compiling those sources one by one gets past.
+fn compile_core(setup: &Setup, sources: &[String], cxx_names: &[String]) -> Vec<String> {
+    // NUM_JOBS as a number; 2 if it is not one.
+    let mut jobs = 0;
+    for &b in env::var("NUM_JOBS").unwrap_or_default().as_bytes() {
+        if b < b'0' || b > b'9' || jobs > 1000 {
+            jobs = 0;
+            break;
+        }
+        jobs = jobs * 10 + (b - b'0') as usize;
+    }
+    if jobs == 0 {
+        jobs = 2;
+    }
+    let groups = units::partition(sources, units::unit_count(jobs, sources.len()));
+    let cwd = match env::current_dir() {
+        Ok(dir) => toolchain::replace_bytes(&dir.to_string_lossy(), b'\\', b'\\', b'/'),
+        Err(e) => fail(&concat(&["cannot read the current directory: ", &e.to_string()])),
+    };
+    let suffix = toolchain::object_suffix(setup.family);
+
+    let mut unit_jobs: Vec<Job> = Vec::with_capacity(groups.len());
+    for group in groups {
+        // At most units::MAX_UNITS units: one digit.
+        let n = String::from(char::from(b'0' + unit_jobs.len() as u8));
+        let mut text = String::from("// Generated by build.rs: one unit of the C++ core.\n");
+        for &s in group.1.iter() {
+            text.push_str("#include \"");
+            text.push_str(&cwd);
+            text.push('/');
+            text.push_str(&sources[s]);
+            text.push_str("\"\n");
+        }
+        let unit = concat(&[&setup.out_dir, "/unit_", &n, ".cpp"]);
+        if let Err(e) = fs::write(&unit, text) {
+            fail(&concat(&["cannot write ", &unit, ": ", &e.to_string()]));
+        }
+        unit_jobs.push(Job {
+            source: unit,
+            object: concat(&[&setup.out_dir, "/unit_", &n, suffix]),
+            members: group.1,
+        });
+    }
+
+    let mut objects = Vec::with_capacity(unit_jobs.len());
+    let mut errors = String::new();
+    let outputs = run_all(setup, &unit_jobs, cxx_names);
+    for k in 0..unit_jobs.len() {
+        let (job, output) = (&unit_jobs[k], &outputs[k]);
+        if output.status.success() {
+            print_warnings(output);
+            objects.push(job.object.clone());
+            continue;
+        }
+        let diagnostics = diagnostics_of(output);
+        if !toolchain::looks_like_name_clash(&diagnostics) {
+            eprintln!("{}", diagnostics);
+            errors.push_str(&failure(setup, &unit_names(sources, &job.members), output));
+            continue;
+        }
+        println!("cargo:warning=two C++ sources of one combined unit clash on a name; compiling them one by one");
+        let mut alone: Vec<Job> = Vec::with_capacity(job.members.len());
+        for &s in job.members.iter() {
+            let name = toolchain::replace_bytes(&sources[s], b'/', b'/', b'_');
+            let mut members = Vec::with_capacity(1);
+            members.push(s);
+            alone.push(Job {
+                source: sources[s].clone(),
+                object: concat(&[&setup.out_dir, "/", &name, suffix]),
+                members,
+            });
+        }
+        let outputs = run_all(setup, &alone, cxx_names);
+        for k in 0..alone.len() {
+            let (one, output) = (&alone[k], &outputs[k]);
+            if output.status.success() {
+                print_warnings(output);
+                objects.push(one.object.clone());
+            } else {
+                eprintln!("{}", diagnostics_of(output));
+                errors.push_str(&failure(setup, &one.source, output));
             }
         }
     }
-    if !failed.is_empty() {
-        fail(&failed.join("\n"));
+    if !errors.is_empty() {
+        fail(&errors);
     }
     objects
 }
 
-/// Compiles the sources as a few translation units that each include a
-/// share of them, one compiler process per unit. Most of a file's compile
-/// time goes to the standard headers it includes, so this costs a third of
-/// compiling file by file. None if a unit fails: the caller then compiles
-/// file by file, which reports errors per file (and gets past two files that
-/// give the same internal name to different things).
-fn compile_unity(
-    cxx: &OsString,
-    flags: &[OsString],
-    sources: &[PathBuf],
-    out_dir: &Path,
-) -> Option<Vec<PathBuf>> {
-    let jobs = env::var("NUM_JOBS")
-        .ok()
-        .and_then(|n| n.parse::<usize>().ok())
-        .unwrap_or(2);
-    let units = jobs.clamp(1, MAX_UNITS).min(sources.len());
-    let cwd = env::current_dir().ok()?;
-    // Largest files first, each to the unit with the fewest bytes so far.
-    let mut by_size: Vec<(u64, &PathBuf)> = sources
-        .iter()
-        .map(|s| (fs::metadata(s).map(|m| m.len()).unwrap_or(0), s))
-        .collect();
-    by_size.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
-    let mut groups: Vec<(u64, Vec<&PathBuf>)> = vec![(0, Vec::new()); units];
-    for (size, source) in by_size {
-        let lightest = groups.iter_mut().min_by_key(|g| g.0)?;
-        lightest.0 += size;
-        lightest.1.push(source);
+/// Runs every job's compiler, all started before any is waited for; their
+/// outputs, in order.
+fn run_all(setup: &Setup, jobs: &[Job], cxx_names: &[String]) -> Vec<Output> {
+    let mut children: Vec<Child> = Vec::with_capacity(jobs.len());
+    for job in jobs {
+        children.push(spawn_compiler(setup, &job.source, &job.object, cxx_names));
     }
-
-    let mut handles = Vec::with_capacity(units);
-    for (i, (_, mut group)) in groups.into_iter().enumerate() {
-        group.sort();
-        let mut text = String::from("// Generated by build.rs: one unit of the C++ core.\n");
-        for source in group {
-            let path = cwd.join(source).to_string_lossy().replace('\\', "/");
-            text.push_str(&format!("#include \"{}\"\n", path));
-        }
-        let unit = out_dir.join(format!("unity_{}.cpp", i));
-        fs::write(&unit, text).ok()?;
-        let object = out_dir.join(format!("unity_{}.o", i));
-        let mut cmd = Command::new(cxx);
-        cmd.args(flags).arg("-c").arg(&unit).arg("-o").arg(&object);
-        handles.push((object, thread::spawn(move || cmd.output())));
-    }
-    let mut objects = Vec::with_capacity(units);
-    let mut warnings = Vec::new();
-    let mut ok = true;
-    for (object, handle) in handles {
-        match handle.join() {
-            Ok(Ok(output)) if output.status.success() => {
-                warnings.push(output.stderr);
-                objects.push(object);
-            }
-            _ => ok = false,
+    let mut outputs = Vec::with_capacity(children.len());
+    for child in children {
+        match child.wait_with_output() {
+            Ok(output) => outputs.push(output),
+            Err(e) => fail(&concat(&["lost the C++ compiler `", &setup.compiler.program, "`: ", &e.to_string()])),
         }
     }
-    if !ok {
-        println!(
-            "cargo:warning=the C++ core failed to compile as {} combined unit(s); compiling it file by file",
-            units
-        );
-        return None;
-    }
-    for stderr in warnings {
-        for line in String::from_utf8_lossy(&stderr).lines() {
-            if !line.trim().is_empty() {
-                println!("cargo:warning={}", line);
-            }
-        }
-    }
-    Some(objects)
+    outputs
 }
 
-/// `src/syntax/token.cpp` -> `syntax_token.o`: unique across directories.
-fn object_name(source: &Path) -> String {
-    let stem = source
-        .file_stem()
-        .map(|s| s.to_string_lossy().into_owned())
-        .unwrap_or_default();
-    let dir = source
-        .parent()
-        .and_then(|p| p.file_name())
-        .map(|s| s.to_string_lossy().into_owned())
-        .unwrap_or_default();
-    format!("{}_{}.o", dir, stem)
+fn spawn_compiler(setup: &Setup, source: &str, object: &str, cxx_names: &[String]) -> Child {
+    let args = toolchain::compile_args(setup.family, &setup.compiler, &setup.flags, &[], source, object);
+    let spawned = Command::new(&setup.compiler.program)
+        .args(&args)
+        .stdin(Stdio::null())
+        .stdout(Stdio::piped())
+        .stderr(Stdio::piped())
+        .spawn();
+    match spawned {
+        Ok(child) => child,
+        // The first compile says it, and nothing else is tried.
+        Err(e) => fail(&no_compiler(setup, cxx_names, &e.to_string())),
+    }
 }
 
-fn archive_objects(archive: &Path, objects: &[PathBuf]) {
+/// The one message when the compiler cannot be started at all.
+fn no_compiler(setup: &Setup, cxx_names: &[String], reason: &str) -> String {
+    let mut message = concat(&["no usable C++17 compiler: cannot run `", &setup.compiler.program, "` ("]);
+    if setup.compiler.origin.is_empty() {
+        message.push_str("the default for ");
+        message.push_str(&setup.host);
+    } else {
+        message.push_str("from ");
+        message.push_str(&setup.compiler.origin);
+    }
+    message.push_str("): ");
+    message.push_str(reason);
+    message.push_str("\nname one with any of these variables (the first that is set wins): ");
+    push_list(&mut message, cxx_names);
+    message
+}
+
+fn failure(setup: &Setup, what: &str, output: &Output) -> String {
+    concat(&[
+        "the C++ compiler `",
+        &setup.compiler.program,
+        "` failed on ",
+        what,
+        " (",
+        &output.status.to_string(),
+        "); its diagnostics are above\n",
+    ])
+}
+
+fn unit_names(sources: &[String], members: &[usize]) -> String {
+    let mut names = String::from("the combined unit of ");
+    for (i, &s) in members.iter().enumerate() {
+        if i > 0 {
+            names.push_str(", ");
+        }
+        names.push_str(&sources[s]);
+    }
+    names
+}
+
+/// What the compiler said: GCC and Clang write to stderr, MSVC to stdout.
+fn diagnostics_of(output: &Output) -> String {
+    let mut text = String::from_utf8_lossy(&output.stdout).into_owned();
+    text.push_str(&String::from_utf8_lossy(&output.stderr));
+    text
+}
+
+/// Warnings of a successful compile are still worth seeing. MSVC names the
+/// file it compiles on stdout; that line alone is no warning.
+fn print_warnings(output: &Output) {
+    let text = diagnostics_of(output);
+    let bytes = text.as_bytes();
+    let mut start = 0;
+    while start < bytes.len() {
+        let mut end = start;
+        while end < bytes.len() && bytes[end] != b'\n' {
+            end += 1;
+        }
+        // Trailing blanks and CR go; leading ones are the compiler's layout.
+        let mut last = end;
+        while last > start && (bytes[last - 1] == b' ' || bytes[last - 1] == b'\r' || bytes[last - 1] == b'\t') {
+            last -= 1;
+        }
+        let line = &text[start..last];
+        start = end + 1;
+        if !line.is_empty() && !(line.starts_with("unit_") && line.ends_with(".cpp")) {
+            println!("cargo:warning={}", line);
+        }
+    }
+}
+
+/// Archives the objects, the family's way.
+fn archive_objects(setup: &Setup, objects: &[String], named: Option<Tool>) {
+    let archive = concat(&[&setup.out_dir, "/", toolchain::archive_name(setup.family)]);
     // `ar crs` adds to an existing archive; start afresh so that objects of
     // removed sources do not linger.
-    if let Err(e) = fs::remove_file(archive) {
-        if e.kind() != std::io::ErrorKind::NotFound {
-            fail(&format!(
-                "cannot remove old archive {}: {}",
-                archive.display(),
-                e
-            ));
+    if let Err(e) = fs::remove_file(&archive) {
+        if e.kind() != ErrorKind::NotFound {
+            fail(&concat(&["cannot remove the old archive ", &archive, ": ", &e.to_string()]));
         }
     }
-    let ar = env::var_os("AR").unwrap_or_else(|| OsString::from("ar"));
-    let status = Command::new(&ar)
-        .arg("crs")
-        .arg(archive)
-        .args(objects)
-        .status();
-    match status {
-        Ok(status) if status.success() => {}
-        Ok(status) => fail(&format!(
-            "the archiver `{}` failed to create {} ({})",
-            ar.to_string_lossy(),
-            archive.display(),
-            status
-        )),
-        Err(e) => fail(&format!(
-            "cannot run the archiver `{}`: {} (set AR)",
-            ar.to_string_lossy(),
-            e
-        )),
+    let candidates = toolchain::archivers(setup.family, named, &setup.compiler);
+    let mut tried = String::new();
+    for tool in candidates.iter() {
+        let args = toolchain::archive_args(setup.family, tool, &archive, objects);
+        let output = Command::new(&tool.program).args(&args).stdin(Stdio::null()).output();
+        match output {
+            Ok(output) if output.status.success() => return,
+            Ok(output) => {
+                eprintln!("{}", diagnostics_of(&output));
+                fail(&concat(&[
+                    "the archiver `",
+                    &tool.program,
+                    "` failed to create ",
+                    &archive,
+                    " (",
+                    &output.status.to_string(),
+                    ")",
+                ]));
+            }
+            // Not there: the next one may be.
+            Err(ref e) if e.kind() == ErrorKind::NotFound => {
+                if !tried.is_empty() {
+                    tried.push_str(", ");
+                }
+                tried.push_str(&tool.program);
+            }
+            Err(e) => fail(&concat(&["cannot run the archiver `", &tool.program, "`: ", &e.to_string()])),
+        }
+    }
+    let mut message = concat(&["no archiver: cannot run ", &tried, "\nname one with any of these variables: "]);
+    push_list(&mut message, &toolchain::env_names("AR", &setup.host));
+    fail(&message)
+}
+
+fn push_list(out: &mut String, names: &[String]) {
+    for (i, name) in names.iter().enumerate() {
+        if i > 0 {
+            out.push_str(", ");
+        }
+        out.push_str(name);
     }
 }
 
-/// The C++ standard library as the platform usually links it.
-fn cxx_runtime() -> &'static str {
-    let os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
-    let triple = env::var("TARGET")
-        .or_else(|_| env::var("HOST"))
-        .unwrap_or_default();
-    let apple = matches!(
-        os.as_str(),
-        "macos" | "ios" | "tvos" | "watchos" | "visionos"
-    ) || triple.contains("-apple-");
-    if apple {
-        "c++"
-    } else {
-        "stdc++"
+fn concat(parts: &[&str]) -> String {
+    let mut out = String::new();
+    for part in parts {
+        out.push_str(part);
     }
-}
-
-fn first_env(names: &[&str]) -> Option<OsString> {
-    names.iter().filter_map(env::var_os).find(|v| !v.is_empty())
+    out
 }
 
 fn fail(message: &str) -> ! {
-    eprintln!(
-        "error: building the purgify_derive C++ core failed:\n{}",
-        message
-    );
+    eprintln!("error: building the purgify_derive C++ core failed:\n{}", message);
     process::exit(1);
 }

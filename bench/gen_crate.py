@@ -308,8 +308,9 @@ def snapshot(out):
         # The copies are members of the generated workspace and need no
         # tables of their own for tests.
         toml = re.sub(r"(?ms)^\[(workspace|dev-dependencies)\].*?(?=^\[|\Z)", "", toml)
-        # The runtime's optional dependency on the derive crate names the copy.
-        toml = toml.replace('path = ".."', "path = %s" % quote(derive_dir))
+        # The runtime's optional `derive` dependency names the derive crate
+        # by its place in the repository.
+        toml = toml.replace('path = ".."', 'path = "../purgify_derive"')
         write(os.path.join(d, "Cargo.toml"), toml)
     return derive_dir, runtime
 

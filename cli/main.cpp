@@ -1,37 +1,77 @@
 // Command line of purgify-expand.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli.hpp"
 
 namespace {
 
 const char kUsage[] =
-    "usage: purgify-expand FILE.rs\n"
+    "usage: purgify-expand [--color[=WHEN]] FILE.rs|CRATE|DIR|- ...\n"
     "       purgify-expand --records --check [FILE|-]\n"
     "       purgify-expand --records --derive Purgify|PurgifyOnDrop [--spans] [FILE|-]\n"
     "\n"
-    "FILE.rs: prints the items that #[derive(Purgify)] and #[derive(PurgifyOnDrop)]\n"
-    "generate for every struct, enum and union of the file.\n"
+    "Prints the items that #[derive(Purgify)] and #[derive(PurgifyOnDrop)] generate\n"
+    "for every struct, enum and union of each input, each after a comment naming\n"
+    "the derive, the type's path and its position. An input is one of:\n"
+    "  FILE.rs  a Rust source file (the files of its `mod NAME;` are not read)\n"
+    "  -        the source on standard input\n"
+    "  CRATE    a directory with Cargo.toml: src/lib.rs and src/main.rs and the\n"
+    "           files that their `mod` declarations name\n"
+    "  DIR      any other directory: every .rs file below it\n"
+    "Notes on standard error name the files without such a type, the module files\n"
+    "not read, and the macro_rules! whose types cannot be shown. Exit status 1\n"
+    "when an input cannot be read or an expansion fails (its error is printed as\n"
+    "the compiler shows it).\n"
+    "\n"
+    "  --color[=WHEN]  colours for a terminal: always (bare --color), auto (when\n"
+    "                  standard output is a terminal) or never (the default)\n"
+    "\n"
     "--records: the input holds type definitions separated by lines that are\n"
-    "exactly //---; prints one line per record.\n";
+    "exactly //---; prints one line per record.\n"
+    "  --check   parses each record as a derive input: `ok` or its first syntax\n"
+    "            error `error: MSG @L:C`. A parse check only: no derive runs\n"
+    "  --derive  runs that derive on each record: `tokens: ...` or `stop: MSG`\n"
+    "  --spans   every generated token followed by @L:C, or @- when it has no\n"
+    "            position in the record\n";
 
-bool read_all(const char* path, std::string& out) {
-  FILE* f = (path == nullptr || std::strcmp(path, "-") == 0) ? stdin : std::fopen(path, "rb");
-  if (f == nullptr) return false;
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  bool ok = std::ferror(f) == 0;
-  if (f != stdin) std::fclose(f);
-  return ok;
+int usage_error(const std::string& msg) {
+  std::fprintf(stderr, "purgify-expand: %s\n\n%s", msg.c_str(), kUsage);
+  return 2;
 }
 
-int usage_error(const char* msg) {
-  std::fprintf(stderr, "purgify-expand: %s\n\n%s", msg, kUsage);
-  return 2;
+// `--color=auto`: a terminal that is not marked as colourless.
+bool stdout_wants_color() {
+  const char* term = std::getenv("TERM");
+  return isatty(STDOUT_FILENO) != 0 && std::getenv("NO_COLOR") == nullptr &&
+         !(term != nullptr && std::strcmp(term, "dumb") == 0);
+}
+
+int run_records(bool check, const char* derive, bool spans, const char* file) {
+  purgify::cli::Derive which = purgify::cli::Derive::PurgifyOnDrop;
+  if (derive != nullptr) {
+    if (std::strcmp(derive, "Purgify") == 0) {
+      which = purgify::cli::Derive::Purgify;
+    } else if (std::strcmp(derive, "PurgifyOnDrop") != 0) {
+      return usage_error("--derive takes Purgify or PurgifyOnDrop");
+    }
+  }
+  std::string text;
+  if (!purgify::cli::read_input(file ? file : "-", text)) {
+    std::fprintf(stderr, "purgify-expand: cannot read %s: %s\n", file ? file : "-",
+                 std::strerror(errno));
+    return 1;
+  }
+  std::string out =
+      check ? purgify::cli::check_records(text) : purgify::cli::expand_records(text, which, spans);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
 }
 
 }  // namespace
@@ -41,7 +81,8 @@ int main(int argc, char** argv) {
   bool check = false;
   bool spans = false;
   const char* derive = nullptr;
-  const char* file = nullptr;
+  const char* color = nullptr;
+  std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     if (std::strcmp(a, "--records") == 0) {
@@ -53,49 +94,40 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(a, "--derive") == 0) {
       if (++i == argc) return usage_error("--derive needs a value");
       derive = argv[i];
+    } else if (std::strcmp(a, "--color") == 0) {
+      color = "always";
+    } else if (std::strncmp(a, "--color=", 8) == 0) {
+      color = a + 8;
     } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (a[0] == '-' && a[1] != '\0') {
-      return usage_error((std::string("unknown option ") + a).c_str());
-    } else if (file == nullptr) {
-      file = a;
+      return usage_error(std::string("unknown option ") + a);
     } else {
-      return usage_error("more than one input file");
+      paths.emplace_back(a);
     }
   }
-  purgify::cli::Derive which = purgify::cli::Derive::PurgifyOnDrop;
-  if (derive != nullptr) {
-    if (std::strcmp(derive, "Purgify") == 0) {
-      which = purgify::cli::Derive::Purgify;
-    } else if (std::strcmp(derive, "PurgifyOnDrop") != 0) {
-      return usage_error("--derive takes Purgify or PurgifyOnDrop");
+  if (records) {
+    if (check == (derive != nullptr)) {
+      return usage_error("--records needs exactly one of --check and --derive");
     }
+    if (color != nullptr) return usage_error("--color goes without --records");
+    if (paths.size() > 1) return usage_error("--records reads one input");
+    return run_records(check, derive, spans, paths.empty() ? nullptr : paths[0].c_str());
   }
-  if (records && check == (derive != nullptr)) {
-    return usage_error("--records needs exactly one of --check and --derive");
-  }
-  if (!records && (check || derive != nullptr || spans)) {
+  if (check || derive != nullptr || spans) {
     return usage_error("--check, --derive and --spans go with --records");
   }
-  if (!records && file == nullptr) return usage_error("no input file");
-
-  std::string text;
-  if (!read_all(file, text)) {
-    std::fprintf(stderr, "purgify-expand: cannot read %s: %s\n", file ? file : "-",
-                 std::strerror(errno));
-    return 1;
+  if (paths.empty()) return usage_error("no input file");
+  bool paint = false;
+  if (color != nullptr) {
+    if (std::strcmp(color, "auto") == 0) {
+      paint = stdout_wants_color();
+    } else if (std::strcmp(color, "always") == 0) {
+      paint = true;
+    } else if (std::strcmp(color, "never") != 0) {
+      return usage_error("--color takes always, auto or never");
+    }
   }
-  std::string out;
-  int status = 0;
-  if (records) {
-    out = check ? purgify::cli::check_records(text)
-                : purgify::cli::expand_records(text, which, spans);
-  } else {
-    bool failed = false;
-    out = purgify::cli::expand_file(text, file, failed);
-    if (failed) status = 1;
-  }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  return status;
+  return purgify::cli::expand_paths(paths, purgify::cli::Painter(paint));
 }

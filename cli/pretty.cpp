@@ -1,10 +1,13 @@
-// Readable Rust from generated tokens: line breaks after statements, items
-// and match arms, indented blocks, and the spacing a person would write.
-// Meant for reading the expansion, not as a full formatter.
+// Readable Rust from generated tokens, with the spacing rustfmt gives them:
+// line breaks after statements, items and match arms, indented blocks, a
+// where clause with one predicate a line. Only whitespace is added: the
+// tokens printed are exactly the tokens generated. Meant for reading the
+// expansion, not as a full formatter.
 #include <string>
 #include <vector>
 
 #include "cli.hpp"
+#include "paint.hpp"
 
 namespace purgify::cli {
 
@@ -25,7 +28,7 @@ bool is_keyword_before_space(std::string_view s) {
 
 class Printer {
  public:
-  explicit Printer(const TokenStream& s) : s_(s) {}
+  Printer(const TokenStream& s, const Painter& painter) : s_(s), painter_(painter) {}
 
   std::string run() {
     range(0, s_.size(), true);
@@ -35,10 +38,22 @@ class Printer {
 
  private:
   const TokenStream& s_;
+  const Painter& painter_;
   std::string out_;
   int indent_ = 0;
   bool line_start_ = true;
   std::int64_t prev_ = -1;  // previous token printed, or -1
+  bool prev_group_closed_ = false;
+  std::vector<bool> angles_;  // open `<`: true when it opened impl generics
+  std::int64_t impl_close_ = -2;
+  // A `-`, `*` or `?` that prefixes what follows (`?Sized`, `*const T`, `-1`)
+  // rather than standing between two operands.
+  bool prev_prefix_mark_ = false;
+  bool lifetime_next_ = false;  // the identifier after a `'`
+  // Inside a where clause laid out one predicate a line: the angle depth at
+  // its `where`, or -1.
+  int where_depth_ = -1;
+  bool body_after_where_ = false;
 
   // A brace group is laid out on several lines when it holds statements,
   // items or match arms.
@@ -69,12 +84,23 @@ class Printer {
     }
   }
 
+  // What a mark at `i` is, from what was printed before it.
+  bool is_prefix_mark(std::uint32_t i) const {
+    const Token& t = s_[i];
+    if (!(t.is_punct('-') || t.is_punct('*') || t.is_punct('?'))) return false;
+    if (prev_ < 0) return true;
+    const Token& p = s_[static_cast<std::uint32_t>(prev_)];
+    if (p.kind == TokenKind::Punct) return true;
+    return p.kind == TokenKind::Ident && is_keyword_before_space(s_.text_of(p));
+  }
+
   bool space_before(std::uint32_t i) {
     if (prev_ < 0) return false;
     auto pi = static_cast<std::uint32_t>(prev_);
     const Token& p = s_[pi];
     const Token& t = s_[i];
     if (p.joint()) return false;
+    if (prev_prefix_mark_) return false;
     // The second mark of a `::` binds to what follows.
     if (p.is_punct(':') && pi > 0 && s_[pi - 1].is_punct(':') && s_[pi - 1].joint()) return false;
     bool prev_ident = p.kind == TokenKind::Ident;
@@ -82,15 +108,18 @@ class Printer {
     bool after_impl_generics = impl_close_ == prev_;
     if (t.kind == TokenKind::Punct) {
       char c = t.ch;
-      if (c == ',' || c == ';' || c == '.' || c == '?') return false;
+      if (c == '?') return is_prefix_mark(i) && (p.is_punct(':') || p.is_punct('+'));
+      if (c == ',' || c == ';' || c == '.') return false;
       if (c == ':' && !t.joint()) return false;
       if (c == ':' && t.joint()) {  // a `::`
         if (prev_kw || after_impl_generics) return true;
         if (prev_ident || p.is_punct('>') || p.is_punct('<')) return false;
         return true;
       }
-      if (c == '<')
+      if (c == '<') {
+        if (s_.is_ident(pi, "for")) return false;  // `for<'a>`
         return !prev_ident || prev_kw ? !s_.is_ident(pi, "impl") && !p.is_punct('<') : false;
+      }
       if (c == '>') return p.is_punct('=') || p.is_punct('-');
     }
     if (p.kind == TokenKind::Punct) {
@@ -105,36 +134,102 @@ class Printer {
     return true;
   }
 
-  // Tracks `<` ... `>` so that the `>` closing `impl<...>` is followed by a space.
+  // Tracks `<` ... `>` so that the `>` closing `impl<...>` is followed by a
+  // space; the `>` of `->` and `=>` closes nothing.
   void track_angles(std::uint32_t i) {
     const Token& t = s_[i];
     if (t.is_punct('<')) {
       angles_.push_back(prev_ >= 0 && s_.is_ident(static_cast<std::uint32_t>(prev_), "impl"));
-    } else if (t.is_punct('>') && !angles_.empty() && !(prev_ >= 0 && s_[prev_].joint())) {
+    } else if (t.is_punct('>') && !angles_.empty() && !arrow_head()) {
       if (angles_.back()) impl_close_ = i;
       angles_.pop_back();
     }
   }
 
+  bool arrow_head() const {
+    if (prev_ < 0) return false;
+    const Token& p = s_[static_cast<std::uint32_t>(prev_)];
+    return p.joint() && (p.is_punct('-') || p.is_punct('='));
+  }
+
+  void write_token(std::uint32_t i) {
+    const Token& t = s_[i];
+    if (t.kind == TokenKind::Punct) {
+      std::string mark(1, t.ch);
+      if (t.ch == '\'') {
+        painter_.paint(out_, Paint::Lifetime, mark);
+        lifetime_next_ = true;
+      } else {
+        out_ += mark;
+      }
+      return;
+    }
+    std::string_view text = s_.text_of(t);
+    if (t.kind == TokenKind::Literal) {
+      painter_.paint(out_, Paint::Literal, text);
+    } else if (lifetime_next_) {
+      painter_.paint(out_, Paint::Lifetime, text);
+    } else if (is_keyword(text)) {
+      painter_.paint(out_, Paint::Keyword, text);
+    } else if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') {
+      painter_.paint(out_, Paint::TypeName, text);
+    } else {
+      out_ += text;
+    }
+    lifetime_next_ = false;
+  }
+
+  // `where` at the level of an item: on its own line, the predicates below
+  // it, the item's body on the line after them.
+  void begin_where() {
+    newline();
+    where_depth_ = static_cast<int>(angles_.size());
+  }
+
+  void end_where() {
+    where_depth_ = -1;
+    --indent_;
+    newline();
+    body_after_where_ = true;
+  }
+
   void range(std::uint32_t begin, std::uint32_t end, bool lines) {
+    // Blocks inside `<...>` (const arguments) break no line.
+    std::size_t depth = angles_.size();
     for (std::uint32_t i = begin; i < end; i = s_.next(i)) {
       const Token& t = s_[i];
+      bool at_where_level = where_depth_ == static_cast<int>(angles_.size());
+      if (lines && where_depth_ >= 0 && at_where_level && t.is_group(Delimiter::Brace)) {
+        end_where();
+      }
       if (t.kind == TokenKind::Group) {
         group(i, lines);
       } else {
+        bool where_kw = lines && where_depth_ < 0 && s_.is_ident(i, "where");
+        if (where_kw) begin_where();
         begin_token(i);
-        out_ += t.kind == TokenKind::Punct ? std::string(1, t.ch) : std::string(s_.text_of(t));
+        write_token(i);
+        bool prefix = is_prefix_mark(i);
         track_angles(i);
         prev_ = i;
+        prev_prefix_mark_ = prefix;
+        if (where_kw) {
+          ++indent_;
+          newline();
+        }
+        if (lines && where_depth_ >= 0 && t.is_punct(',') &&
+            where_depth_ == static_cast<int>(angles_.size()))
+          newline();
         if (lines && t.is_punct(';')) newline();
-        if (lines && t.is_punct(',') && i > begin && prev_group_closed_) newline();
+        if (lines && t.is_punct(',') && i > begin && prev_group_closed_ && angles_.size() == depth)
+          newline();
       }
       prev_group_closed_ = t.kind == TokenKind::Group && t.is_group(Delimiter::Brace);
       // An outer attribute stands on its own line.
       if (lines && t.is_group(Delimiter::Bracket) && i > begin && s_[i - 1].is_punct('#'))
         newline();
       // A block ends a line unless punctuation (`=>`, `,`, `.`) follows it.
-      if (lines && prev_group_closed_) {
+      if (lines && prev_group_closed_ && angles_.size() == depth) {
         std::uint32_t n = s_.next(i);
         bool glued = n < end && s_[n].kind == TokenKind::Punct && !s_[n].is_punct('#');
         if (!glued) newline();
@@ -146,6 +241,9 @@ class Printer {
     const Token& t = s_[g];
     std::uint32_t inner = g + 1;
     std::uint32_t end = g + 1 + t.size;
+    bool after_where = body_after_where_;
+    body_after_where_ = false;
+    prev_prefix_mark_ = false;
     switch (t.delimiter()) {
       case Delimiter::None: range(inner, end, lines); return;
       case Delimiter::Parenthesis:
@@ -157,13 +255,17 @@ class Printer {
         range(inner, end, false);
         out_.push_back(paren ? ')' : ']');
         prev_ = g;
+        prev_prefix_mark_ = false;
         return;
       }
       case Delimiter::Brace: break;
     }
     begin_token(g);
     if (t.size == 0) {
-      out_ += "{}";
+      // rustfmt opens and closes an empty body on two lines after a where
+      // clause.
+      out_ += after_where ? "{\n" + std::string(static_cast<std::size_t>(indent_) * 4, ' ') + "}"
+                          : "{}";
     } else if (!multiline(g)) {
       out_ += "{ ";
       prev_ = -1;
@@ -182,16 +284,14 @@ class Printer {
       line_start_ = false;
     }
     prev_ = g;
-    (void)lines;
+    prev_prefix_mark_ = false;
   }
-
-  bool prev_group_closed_ = false;
-  std::vector<bool> angles_;  // open `<`: true when it opened impl generics
-  std::int64_t impl_close_ = -2;
 };
 
 }  // namespace
 
-std::string pretty(const TokenStream& s) { return Printer(s).run(); }
+std::string pretty(const TokenStream& s, const Painter& painter) {
+  return Printer(s, painter).run();
+}
 
 }  // namespace purgify::cli

@@ -56,7 +56,7 @@ void check_ranges(const syntax::Node* root, std::uint32_t ntoks) {
       const syntax::Slot& s = n->slots[i];
       char mode = syntax::kind_info(n->kind).slots[i].mode;
       if (s.tag == syntax::Slot::Tag::List) {
-        fuzz::check(mode == 'L', "list in a non-list slot");
+        fuzz::check(mode == 'L' || mode == 'Y', "list in a non-list slot");
         for (const syntax::Slot& item : s) {
           fuzz::check(item.tag != syntax::Slot::Tag::List, "list inside a list");
           visit(item);

@@ -3,7 +3,7 @@
 
 mod support;
 
-use support::build_crate;
+use support::{build_crate, skip, toolchain_minor};
 
 const USER_CRATE: &str = r#"
 #![deny(warnings, rust_2018_idioms, unused_qualifications)]
@@ -88,8 +88,17 @@ pub fn wipe_all(key: &mut Key<'_, u32, 8>, message: &mut Message) {
 
 #[test]
 fn generated_code_is_warning_free_in_every_edition() {
+    let minor = toolchain_minor();
     let mut failures = Vec::new();
-    for edition in ["2018", "2021", "2024"] {
+    // Each edition with the first toolchain that knows it.
+    for (edition, since) in [("2018", 31), ("2021", 56), ("2024", 85)] {
+        if minor < since {
+            skip(
+                &format!("edition {}", edition),
+                &format!("needs Rust 1.{}, the toolchain is 1.{}", since, minor),
+            );
+            continue;
+        }
         let build = build_crate(&format!("edition_{}", edition), edition, USER_CRATE);
         if !build.success || build.stderr.contains("warning") {
             failures.push(format!("--- edition {}\n{}", edition, build.stderr));

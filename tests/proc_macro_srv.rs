@@ -12,6 +12,8 @@ use std::io::{BufRead, BufReader, Write};
 use std::path::{Path, PathBuf};
 use std::process::{Command, Stdio};
 
+mod support;
+
 fn server() -> Option<PathBuf> {
     let rustc = env::var_os("RUSTC").unwrap_or_else(|| OsString::from("rustc"));
     let output = Command::new(rustc)
@@ -68,7 +70,10 @@ fn ide_server_lists_both_derives() {
     let server = match server() {
         Some(server) => server,
         None => {
-            eprintln!("skipped: the toolchain has no rust-analyzer-proc-macro-srv");
+            support::skip(
+                "ide_server_lists_both_derives",
+                "the toolchain has no rust-analyzer-proc-macro-srv",
+            );
             return;
         }
     };

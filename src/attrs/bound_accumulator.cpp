@@ -28,10 +28,11 @@ void BoundAccumulator::visit_path(const Node* path) {
     index_params();
     indexed_ = true;
   }
-  Param* param = find_param(name);
-  if (param == nullptr || param->found) return;
-  param->found = true;
-  found_params.push_back(Ident{std::string(name), ts[param->ident].span});
+  if (table_.empty()) return;
+  Param& param = entry(name);
+  if (param.name.data() == nullptr || param.found) return;
+  param.found = true;
+  found_params.push_back(Ident{std::string(name), ts[param.ident].span});
 }
 
 namespace {
@@ -52,28 +53,21 @@ void BoundAccumulator::index_params() {
   if (count == 0) return;
   std::size_t size = 8;
   while (size < 2 * count) size *= 2;
-  table_.assign(size, 0);
-  params_.reserve(count);
+  table_.resize(size);
   for (const Slot& p : params) {
     if (!p.is_node() || !p.node->is(NodeKind::TypeParam)) continue;
     std::uint32_t tok = p.node->token(slot::TypeParam::ident);
     std::string_view name = ts.text_of(tok);
-    if (find_param(name) != nullptr) continue;
-    std::size_t i = hash_of(name) & (size - 1);
-    while (table_[i] != 0) i = (i + 1) & (size - 1);
-    params_.push_back(Param{name, tok, false});
-    table_[i] = static_cast<std::uint32_t>(params_.size());
+    Param& e = entry(name);
+    if (e.name.data() == nullptr) e = Param{name, tok, false};
   }
 }
 
-BoundAccumulator::Param* BoundAccumulator::find_param(std::string_view name) {
-  if (table_.empty()) return nullptr;
+BoundAccumulator::Param& BoundAccumulator::entry(std::string_view name) {
   std::size_t mask = table_.size() - 1;
-  for (std::size_t i = hash_of(name) & mask; table_[i] != 0; i = (i + 1) & mask) {
-    Param& p = params_[table_[i] - 1];
-    if (p.name == name) return &p;
-  }
-  return nullptr;
+  std::size_t i = hash_of(name) & mask;
+  while (table_[i].name.data() != nullptr && table_[i].name != name) i = (i + 1) & mask;
+  return table_[i];
 }
 
 }  // namespace purgify::attrs

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "syntax/pod_array.hpp"
 #include "syntax/token.hpp"
 #include "syntax/tree.hpp"
 
@@ -20,6 +21,8 @@ struct Ident {
 // Collects, in order of first use and without repeats, the type parameters of
 // `input_generics` that a walked type names by a path of exactly one segment.
 // Generic arguments of a path are never entered, so `Vec<T>` finds nothing.
+// An Expr::Verbatim (an expression of a form the parser does not know, see
+// syntax/parse_verbatim.cpp) holds tokens only and so names no parameter.
 struct BoundAccumulator {
   BoundAccumulator(const syntax::Tree& tree, const syntax::Node* generics)
       : tree_(&tree), input_generics(generics) {}
@@ -34,16 +37,16 @@ struct BoundAccumulator {
   // path named it yet: each path is one look-up in a small open-addressing
   // table, not a scan of the list.
   struct Param {
-    std::string_view name;
-    std::uint32_t ident;
-    bool found;
+    std::string_view name;  // a free table entry has none
+    std::uint32_t ident = 0;
+    bool found = false;
   };
   void index_params();
-  Param* find_param(std::string_view name);
+  // The parameter's entry, or the free entry where it would go.
+  Param& entry(std::string_view name);
 
   const syntax::Tree* tree_;
-  std::vector<Param> params_;
-  std::vector<std::uint32_t> table_;  // index + 1 into params_; 0 is free
+  syntax::PodArray<Param> table_;  // a power of two in size, at most half full
   bool indexed_ = false;
 
  public:

@@ -30,17 +30,25 @@ void append_runtime_path(TokenStream& out, std::string_view name) {
   out.ident(name);
 }
 
-void append_impl_start(TokenStream& out, const syntax::GenericsSplit& split) {
+ImplHeader append_impl_start(TokenStream& out, const syntax::GenericsSplit& split) {
+  ImplHeader header;
+  header.begin = out.size();
   out.ident("impl");
   out.append(split.impl_generics);
+  header.trait_at = out.size();
+  return header;
 }
 
 void append_impl_for(TokenStream& out, const syntax::DeriveInput& input,
-                     const syntax::GenericsSplit& split) {
+                     const syntax::GenericsSplit& split, const ImplHeader& header) {
   out.ident("for");
   out.append_tree(input.stream(), input.root->token(syntax::slot::DeriveInput::ident));
   out.append(split.type_generics);
+  const std::uint32_t where_at = out.size();
   out.append(split.where_clause);
+  // The generics' last marks meet new neighbours here; the body's braces follow.
+  const std::uint32_t seams[] = {header.trait_at, where_at};
+  syntax::fit_seams(out, header.begin, seams, 2, true);
 }
 
 std::uint32_t open_method(TokenStream& out, std::string_view name) {

@@ -18,11 +18,18 @@ void reserve_output(syntax::TokenStream& out, const syntax::DeriveInput& input);
 void append_doc_hidden(syntax::TokenStream& out);
 // `::purgify::NAME`
 void append_runtime_path(syntax::TokenStream& out, std::string_view name);
+// Where an impl header and its trait start in the output.
+struct ImplHeader {
+  std::uint32_t begin = 0;
+  std::uint32_t trait_at = 0;
+};
 // `impl IMPL_GENERICS`: the trait follows.
-void append_impl_start(syntax::TokenStream& out, const syntax::GenericsSplit& split);
-// `for NAME TYPE_GENERICS WHERE_CLAUSE`: after the trait.
+ImplHeader append_impl_start(syntax::TokenStream& out, const syntax::GenericsSplit& split);
+// `for NAME TYPE_GENERICS WHERE_CLAUSE`, after the trait; then the marks at
+// the seams between the copied pieces get the spacing their new neighbours
+// call for (the impl body's braces follow).
 void append_impl_for(syntax::TokenStream& out, const syntax::DeriveInput& input,
-                     const syntax::GenericsSplit& split);
+                     const syntax::GenericsSplit& split, const ImplHeader& header);
 // `fn NAME(&mut self) {`: returns the body's group for close_group.
 std::uint32_t open_method(syntax::TokenStream& out, std::string_view name);
 

@@ -28,9 +28,9 @@ void append_use_internal(TokenStream& out, std::string_view trait) {
 // `#[doc(hidden)] impl ... ::purgify::PurgifyOnDrop for NAME ... {}`
 void append_marker_impl(TokenStream& out, const DeriveInput& input, const GenericsSplit& split) {
   append_doc_hidden(out);
-  append_impl_start(out, split);
+  ImplHeader header = append_impl_start(out, split);
   append_runtime_path(out, "PurgifyOnDrop");
-  append_impl_for(out, input, split);
+  append_impl_for(out, input, split, header);
   out.close_group(out.open_group(Delimiter::Brace));
 }
 
@@ -44,9 +44,9 @@ TokenStream derive_purgify_on_drop_impl(DeriveInput input) {
   GenericsSplit split = syntax::split_generics(input);
   TokenStream out;
   reserve_output(out, input);
-  append_impl_start(out, split);
+  ImplHeader header = append_impl_start(out, split);
   out.ident("Drop");
-  append_impl_for(out, input, split);
+  append_impl_for(out, input, split, header);
   std::uint32_t items = out.open_group(Delimiter::Brace);
   std::uint32_t block = open_method(out, "drop");
   append_use_internal(out, "AssertPurgify");

@@ -16,9 +16,9 @@ namespace {
 void append_drop_impl(TokenStream& out, const syntax::DeriveInput& input,
                       const syntax::GenericsSplit& split) {
   append_doc_hidden(out);
-  append_impl_start(out, split);
+  ImplHeader header = append_impl_start(out, split);
   out.ident("Drop");
-  append_impl_for(out, input, split);
+  append_impl_for(out, input, split, header);
   std::uint32_t items = out.open_group(Delimiter::Brace);
   std::uint32_t block = open_method(out, "drop");
   out.ident("self");
@@ -59,9 +59,9 @@ TokenStream derive_purgify_impl(syntax::DeriveInput input) {
   method_tokens.ident("purgify");
   TokenStream out;
   reserve_output(out, input);
-  append_impl_start(out, split);
+  ImplHeader header = append_impl_start(out, split);
   append_runtime_path(out, "Purgify");
-  append_impl_for(out, input, split);
+  append_impl_for(out, input, split, header);
   std::uint32_t items = out.open_group(Delimiter::Brace);
   std::uint32_t block = open_method(out, "purgify");
   append_fields(out, input, method_tokens);

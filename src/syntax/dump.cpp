@@ -3,7 +3,7 @@
 #include "syntax/dump.hpp"
 
 #include <string_view>
-#include <vector>
+#include "syntax/pod_array.hpp"
 
 #include "syntax/parser.hpp"
 
@@ -85,11 +85,16 @@ class Dumper {
     }
     ++depth_;
     out_ += " { ";
+    bool first = true;
     for (std::uint16_t i = 0; i < info.nslots; ++i) {
-      if (i != 0) out_ += ", ";
+      const Slot& s = n->slots[i];
+      const char mode = info.slots[i].mode;
+      if ((mode == 'X' && s.empty()) || (mode == 'Y' && s.begin() == s.end())) continue;
+      if (!first) out_ += ", ";
+      first = false;
       out_ += info.slots[i].name;
       out_ += ": ";
-      slot(n->slots[i], info.slots[i]);
+      slot(s, info.slots[i]);
     }
     out_ += " }";
     --depth_;
@@ -101,7 +106,7 @@ class Dumper {
 
   void slot(const Slot& s, const SlotInfo& info) {
     std::string_view name = info.name;
-    if (info.mode == 'L') {
+    if (info.mode == 'L' || info.mode == 'Y') {
       if (name == "tokens") {
         // Consecutive token trees read as one stream, so joint marks pair up.
         out_ += "TokenStream [";
@@ -128,7 +133,7 @@ class Dumper {
       out_ += "None";
       return;
     }
-    bool optional = info.mode == 'O';
+    bool optional = info.mode == 'O' || info.mode == 'X';
     if (optional) out_ += "Some(";
     if (name == "tokens" && s.is_token()) {
       out_ += "TokenStream [";
@@ -239,7 +244,8 @@ class Dumper {
       std::uint32_t end;
       bool first;
     };
-    std::vector<Level> levels{{end, true}};
+    PodArray<Level> levels;
+    levels.push_back({end, true});
     for (std::uint32_t i = begin;;) {
       if (i >= levels.back().end) {
         if (levels.size() == 1) break;

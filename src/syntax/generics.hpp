@@ -3,7 +3,11 @@
 // clause can grow.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "syntax/parser.hpp"
+#include "syntax/pod_array.hpp"
 #include "syntax/token.hpp"
 
 namespace purgify::syntax {
@@ -36,9 +40,21 @@ class GenericsCopy {
   TokenStream predicates_;  // predicates and commas as they stand
   bool empty_ = true;       // no predicate yet
   bool ends_with_comma_ = false;
+  PodArray<std::uint32_t> seams_;  // in predicates_: where a token got a new neighbour
 };
 
 // The split of the input's own generics.
 GenericsSplit split_generics(const DeriveInput& input);
+
+// Generated code joins pieces copied from the input, so a copied mark may get
+// a neighbour it did not have there. At each seam (an index into `out`,
+// ascending, on the top level that starts at `begin`) the mark ending the
+// tree before it gets the spacing its new neighbour calls for: joint only
+// before a mark it joins, so that the output renders and lexes back to
+// itself (`S<#[a] 'a>` makes the type generics `<'a>` with an alone `<`).
+// Marks before a new mark keep their spacing. With `group_follows`, the end
+// of `out` is a seam before a group (the braces of an impl body).
+void fit_seams(TokenStream& out, std::uint32_t begin, const std::uint32_t* seams,
+               std::size_t nseams, bool group_follows);
 
 }  // namespace purgify::syntax

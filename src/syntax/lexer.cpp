@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include "syntax/pod_array.hpp"
 
 #include "syntax/lexer_internal.hpp"
 
@@ -155,7 +155,7 @@ class Lexer {
   SourceMap* map_;
   TokenStream& out_;
   LexError& err_;
-  std::vector<Open> stack_;
+  PodArray<Open> stack_;
   std::size_t ntok_ = 0;  // tokens in use in out_.toks
   std::size_t tok_cap_ = 0;
   Token* tok_base_ = nullptr;

@@ -6,6 +6,7 @@
 
 namespace purgify::syntax {
 
+// DeriveInput, then the end of the stream.
 bool parse_derive_input(TokenStream tokens, DeriveInput& out, ParseError& err) {
   out = DeriveInput();
   out.tokens = new TokenStream(std::move(tokens));
@@ -19,6 +20,7 @@ bool parse_derive_input(TokenStream tokens, DeriveInput& out, ParseError& err) {
   return ok;
 }
 
+// MetaList : ( MetaItem `,` )* MetaItem?   (the contents of `group`)
 bool parse_meta_list(Tree& tree, std::uint32_t group, std::vector<const Node*>& items,
                      ParseError& err) {
   items.clear();
@@ -34,12 +36,14 @@ bool parse_meta_list(Tree& tree, std::uint32_t group, std::vector<const Node*>& 
   return ok;
 }
 
+// PredicateList : ( WhereClauseItem `,` )* WhereClauseItem?   (plain predicates:
+//     no attributes, no EqPredicate)
 bool parse_predicate_list(Tree& tree, PredicateList& out, ParseError& err) {
   out.predicates.clear();
   out.trailing_comma = false;
   bool ok = run_parser(tree, err, [&](Parser& p) {
     while (!p.at_end()) {
-      out.predicates.push_back(parse_where_predicate(p));
+      out.predicates.push_back(parse_where_predicate(p, false));
       if (p.at_end()) break;
       p.expect_punct(',');
       out.trailing_comma = p.at_end();
@@ -49,6 +53,7 @@ bool parse_predicate_list(Tree& tree, PredicateList& out, ParseError& err) {
   return ok;
 }
 
+// Type, then the end of the stream.
 bool parse_type_stream(Tree& tree, const Node*& out, ParseError& err) {
   out = nullptr;
   const Node* node = nullptr;
@@ -60,6 +65,7 @@ bool parse_type_stream(Tree& tree, const Node*& out, ParseError& err) {
   return ok;
 }
 
+// Expression, then the end of the stream.
 bool parse_expr_stream(Tree& tree, const Node*& out, ParseError& err) {
   out = nullptr;
   const Node* node = nullptr;

@@ -1,19 +1,26 @@
 // Expression atoms: literals, paths, macros, struct literals, groups,
 // closures, blocks and control flow.
+//
+// The rules of the functions declared in parse_internal.hpp and
+// parse_exprs_internal.hpp stand there.
 #include <string_view>
 
 #include "syntax/parse_exprs_internal.hpp"
+#include "syntax/pod_array.hpp"
 
 namespace purgify::syntax::exprs {
 
 namespace {
 
+// LiteralExpression : LITERAL | `true` | `false`   (the caller has seen it)
 Node* lit(Parser& p) {
   Node* n = p.start(NodeKind::ExprLit);
   n->slots[slot::ExprLit::lit] = p.take();
   return p.finish(n);
 }
 
+// GroupedExpression : `(` Expression `)`
+// TupleExpression : `(` `)` | `(` Expression `,` CallParams `)`
 // `( )`, `(a)`, `(a,)`, `(a, b)`
 Node* paren_or_tuple(Parser& p) {
   std::uint32_t group = p.bump();
@@ -41,6 +48,7 @@ Node* paren_or_tuple(Parser& p) {
   return p.finish(n);
 }
 
+// ArrayExpression : `[` CallParams `]` | `[` Expression `;` Expression `]`
 // `[a, b]`, `[x; n]`
 Node* array(Parser& p) {
   std::uint32_t group = p.bump();
@@ -67,6 +75,7 @@ Node* array(Parser& p) {
   return p.finish(n);
 }
 
+// GroupExpression : an invisible group holding one Expression (a macro fragment)
 Node* none_group(Parser& p) {
   std::uint32_t group = p.bump();
   Parser in = p.inside(group);
@@ -77,6 +86,10 @@ Node* none_group(Parser& p) {
   return p.finish(n);
 }
 
+// StructBody : `{` ( StructExprField `,` )* ( StructExprField | StructBase )? `}`
+// StructExprField : OuterAttribute* ( IDENTIFIER ( `:` Expression )? | LITERAL `:` Expression )
+// StructBase : `..` Expression?
+// An IDENTIFIER alone is the shorthand, read as a SimplePath: `a::b` passes.
 // The contents of `S { ... }` after the path.
 Node* struct_literal(Parser& p, Node* n) {
   std::uint32_t group = p.bump();
@@ -122,6 +135,10 @@ Node* struct_literal(Parser& p, Node* n) {
   return p.finish(n);
 }
 
+// PathBasedExpr : Path(Expr) `!` DelimTokenTree
+//               | QualifiedPath(Expr) StructBody   (not in `ctx.no_struct`)
+//               | QualifiedPath(Expr)
+// A macro's path may have turbofish arguments; a `!` of `!=` is no macro's.
 // A path expression, macro invocation or struct literal.
 Node* path_based(Parser& p, Ctx ctx) {
   const std::uint32_t first = p.pos();
@@ -144,6 +161,10 @@ Node* path_based(Parser& p, Ctx ctx) {
   return p.finish(n);
 }
 
+// ClosureExpression : ForLifetimes? `const`? `static`? `async`? `move`? `use`?
+//     `|` ( ClosureParam `,` )* ClosureParam? `|`
+//     ( FunctionReturnType Block | ExprPrec(Assign) )
+// ClosureParam : OuterAttribute* PatternNoTopAlt ( `:` Type )?
 Node* closure(Parser& p, Ctx ctx) {
   Node* n = p.start(NodeKind::ExprClosure);
   if (p.peek_keyword("for"))
@@ -153,6 +174,7 @@ Node* closure(Parser& p, Ctx ctx) {
   if (p.eat_keyword("static", &s)) n->slots[slot::ExprClosure::static_token] = s;
   if (p.eat_keyword("async", &s)) n->slots[slot::ExprClosure::async_token] = s;
   if (p.eat_keyword("move", &s)) n->slots[slot::ExprClosure::move_token] = s;
+  if (p.eat_keyword("use", &s)) n->slots[slot::ExprClosure::use_token] = s;
   n->slots[slot::ExprClosure::or1_token] = p.expect_punct('|');
   SlotList inputs;
   while (!p.peek_punct('|')) {
@@ -184,16 +206,71 @@ Node* closure(Parser& p, Ctx ctx) {
   return p.finish(n);
 }
 
-bool closure_after(const Parser& p, unsigned k) {
-  return p.peek_punct('|', k) || p.peek_keyword("move", k) ||
-         (p.peek_keyword("async", k) &&
-          (p.peek_punct('|', k + 1) || p.peek_keyword("move", k + 1)));
+// `use || x` and `async use || x` capture by `use` instead of `move`.
+bool use_closure_at(const Parser& p, unsigned k) {
+  return p.peek_keyword("use", k) && p.peek_punct('|', k + 1);
 }
 
+bool closure_after(const Parser& p, unsigned k) {
+  return p.peek_punct('|', k) || p.peek_keyword("move", k) || use_closure_at(p, k) ||
+         (p.peek_keyword("async", k) &&
+          (p.peek_punct('|', k + 1) || p.peek_keyword("move", k + 1) || use_closure_at(p, k + 1)));
+}
+
+// `gen { }`, `gen move { }`, `async gen { }`, `async gen move { }`. In the
+// 2021 edition `gen { a }` is a struct literal, and a struct literal it
+// stays where its fields read as one (the braces empty, or starting with
+// `a:`, `a,`, `0:`, `..` or `a` alone): both editions then parse.
+bool gen_block_at(const Parser& p, Ctx ctx) {
+  unsigned k = p.peek_keyword("async") ? 1 : 0;
+  if (!p.peek_keyword("gen", k)) return false;
+  if (p.peek_keyword("move", k + 1)) return p.peek_group(Delimiter::Brace, k + 2);
+  if (!p.peek_group(Delimiter::Brace, k + 1)) return false;
+  if (k == 1) return true;
+  if (ctx.no_struct) return false;
+  Parser in = p.inside(p.ahead(1));
+  if (in.at_end() || in.peek_op("..")) return false;
+  if (!in.peek_ident() && !in.peek_literal()) return true;
+  return !(in.ahead(1) == in.end() || in.peek_punct(',', 1) ||
+           (in.peek_punct(':', 1) && !in.ts()[in.ahead(1)].joint()));
+}
+
+// GenBlockExpression : `async`? `gen` `move`? Block
+Node* gen_block(Parser& p) {
+  Node* n = p.start(NodeKind::ExprGen);
+  Slot s;
+  if (p.eat_keyword("async", &s)) n->slots[slot::ExprGen::async_token] = s;
+  n->slots[slot::ExprGen::gen_token] = p.take();
+  if (p.eat_keyword("move", &s)) n->slots[slot::ExprGen::move_token] = s;
+  n->slots[slot::ExprGen::block] = Slot::of(parse_block(p));
+  return p.finish(n);
+}
+
+// `builtin # offset_of(S, a)`
+bool builtin_at(const Parser& p) {
+  return p.peek_keyword("builtin") && p.peek_punct('#', 1) && p.peek_ident(2) &&
+         p.peek_group(Delimiter::Parenthesis, 3);
+}
+
+// BuiltinExpression : `builtin` `#` IDENTIFIER `(` TokenTree* `)`   (kept as tokens)
+Node* builtin(Parser& p) {
+  Node* n = p.start(NodeKind::ExprBuiltin);
+  n->slots[slot::ExprBuiltin::builtin_token] = p.take();
+  n->slots[slot::ExprBuiltin::pound_token] = p.take();
+  n->slots[slot::ExprBuiltin::name] = p.take();
+  Slot group = p.take();
+  n->slots[slot::ExprBuiltin::delimiter] = group;
+  n->slots[slot::ExprBuiltin::tokens] = group;
+  return p.finish(n);
+}
+
+// IfExpression : `if` ExpressionExceptStruct Block
+//     ( `else` ( BlockExpression | IfExpression ) )?
+// The condition takes `let` chains: LetExpression is an atom.
 // `if` chains are built in a loop so that long `else if` chains do not
 // nest the parser.
 Node* if_expr(Parser& p) {
-  std::vector<Node*> chain;
+  PodArray<Node*> chain;
   for (;;) {
     Node* n = p.start(NodeKind::ExprIf);
     n->slots[slot::ExprIf::if_token] = p.take();
@@ -214,6 +291,11 @@ Node* if_expr(Parser& p) {
   return chain.front();
 }
 
+// MatchArm : OuterAttribute* Pattern ( `if` Expression )?
+//     ( `=>` OuterAttribute* StmtExpr `,`? | `,`? )
+// The `,` after a body is needed unless the body is block-like or the arm
+// is the last; an arm without `=>` (ArmWithoutBody, for a never pattern)
+// ends at `,` or the end.
 Node* match_arm(Parser& p) {
   Attrs attrs = parse_outer_attrs(p);
   Node* arm = p.start(NodeKind::Arm);
@@ -222,6 +304,17 @@ Node* match_arm(Parser& p) {
   if (p.eat_keyword("if", &s)) {
     arm->slots[slot::Arm::if_token] = s;
     arm->slots[slot::Arm::guard] = Slot::of(parse_expr(p));
+  }
+  // A never pattern's arm has no body: `Err(!),`.
+  if (!p.peek_op("=>") && (p.at_end() || p.peek_punct(','))) {
+    Node* bare = p.start(NodeKind::ArmWithoutBody, arm->first);
+    static_assert(+slot::ArmWithoutBody::pat == +slot::Arm::pat &&
+                  +slot::ArmWithoutBody::guard == +slot::Arm::guard);
+    for (std::uint16_t i = 0; i <= slot::Arm::guard; ++i) bare->slots[i] = arm->slots[i];
+    if (p.eat_punct(',', &s)) bare->slots[slot::ArmWithoutBody::comma] = s;
+    p.finish(bare);
+    set_attrs(p, bare, attrs);
+    return bare;
   }
   arm->slots[slot::Arm::fat_arrow_token] = p.expect_op("=>");
   Attrs body_attrs = parse_outer_attrs(p);
@@ -237,6 +330,7 @@ Node* match_arm(Parser& p) {
   return arm;
 }
 
+// MatchExpression : `match` ExpressionExceptStruct `{` InnerAttribute* MatchArm* `}`
 Node* match_expr(Parser& p) {
   // Arms with block-like bodies (`_ => match ..`) nest without passing
   // through parse_expr_prec, so the guard stands here.
@@ -255,6 +349,8 @@ Node* match_expr(Parser& p) {
   return p.finish(n);
 }
 
+// LoopExpression : LoopLabel? ( `loop` Block | `while` ExpressionExceptStruct Block
+//     | `for` Pattern `in` ExpressionExceptStruct Block | Block )
 // `loop`, `while`, `for` and labelled blocks, after an optional label.
 Node* labelled(Parser& p, Node* label) {
   const std::uint32_t first = label != nullptr ? label->first : p.pos();
@@ -287,6 +383,7 @@ Node* labelled(Parser& p, Node* label) {
   return p.finish(n);
 }
 
+// LoopLabel : LIFETIME `:`
 Node* label(Parser& p) {
   Node* n = p.start(NodeKind::Label);
   n->slots[slot::Label::name] = Slot::of(parse_lifetime(p));
@@ -300,6 +397,7 @@ static_assert(slot::ExprUnsafe::unsafe_token == 1 && slot::ExprUnsafe::block == 
 static_assert(slot::ExprConst::const_token == 1 && slot::ExprConst::block == 2);
 static_assert(slot::ExprTryBlock::try_token == 1 && slot::ExprTryBlock::block == 2);
 static_assert(slot::ExprAsync::async_token == 1 && slot::ExprAsync::block == 3);
+// KeywordBlock : `unsafe` Block | `const` Block | `try` Block | `async` `move`? Block
 Node* keyword_block(Parser& p, NodeKind kind) {
   Node* n = p.start(kind);
   n->slots[1] = p.take();
@@ -316,6 +414,12 @@ Node* keyword_block(Parser& p, NodeKind kind) {
 static_assert(slot::ExprReturn::return_token == 1 && slot::ExprReturn::expr == 2);
 static_assert(slot::ExprYield::yield_token == 1 && slot::ExprYield::expr == 2);
 static_assert(slot::ExprBecome::become_token == 1 && slot::ExprBecome::expr == 2);
+// ContinueExpression : `continue` LIFETIME?
+// BreakExpression : `break` LIFETIME? ExprPrec(Assign)?
+//     (`break 'a: loop {}` breaks with a labelled loop as its value)
+// ReturnExpression : `return` ExprPrec(Assign)?
+// YieldExpression : `yield` ExprPrec(Assign)?
+// BecomeExpression : `become` ExprPrec(Assign)
 Node* jump(Parser& p, Ctx ctx) {
   if (p.peek_keyword("continue")) {
     Node* n = p.start(NodeKind::ExprContinue);
@@ -346,6 +450,7 @@ Node* jump(Parser& p, Ctx ctx) {
   return p.finish(n);
 }
 
+// LetExpression : `let` Pattern `=` ExprPrec(Compare)
 Node* let_expr(Parser& p, Ctx ctx) {
   Node* n = p.start(NodeKind::ExprLet);
   n->slots[slot::ExprLet::let_token] = p.take();
@@ -356,6 +461,10 @@ Node* let_expr(Parser& p, Ctx ctx) {
   return p.finish(n);
 }
 
+// KeywordAtom : `true` | `false` | IfExpression | MatchExpression | LoopExpression
+//     | KeywordBlock | GenBlockExpression | BuiltinExpression | ClosureExpression
+//     | ContinueExpression | BreakExpression | ReturnExpression | YieldExpression
+//     | BecomeExpression | LetExpression | `_` | PathBasedExpr
 Node* keyword_atom(Parser& p, Ctx ctx) {
   const bool brace_next = p.peek_group(Delimiter::Brace, 1);
   if (p.peek_keyword("true") || p.peek_keyword("false")) return lit(p);
@@ -372,7 +481,9 @@ Node* keyword_atom(Parser& p, Ctx ctx) {
       (brace_next || (p.peek_keyword("move", 1) && p.peek_group(Delimiter::Brace, 2)))) {
     return keyword_block(p, NodeKind::ExprAsync);
   }
-  if (p.peek_keyword("move") ||
+  if (gen_block_at(p, ctx)) return gen_block(p);
+  if (builtin_at(p)) return builtin(p);
+  if (p.peek_keyword("move") || use_closure_at(p, 0) ||
       ((p.peek_keyword("static") || p.peek_keyword("const") || p.peek_keyword("async")) &&
        closure_after(p, 1)))
     return closure(p, ctx);
@@ -460,7 +571,7 @@ bool can_begin_expr(const Parser& p, Ctx ctx) {
         default: return false;
       }
     case TokenKind::Ident: {
-      if (p.peek_ident()) return true;
+      if (p.peek_ident() || use_closure_at(p, 0)) return true;
       static constexpr std::string_view kStarters[] = {
           "true", "false",  "if",     "match", "loop",     "while", "for",    "unsafe", "const",
           "move", "static", "return", "break", "continue", "yield", "become", "let",    "_"};

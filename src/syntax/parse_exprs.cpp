@@ -1,5 +1,8 @@
 // Expressions: binary operators by precedence climbing, prefix and postfix
 // operators. Atoms are in parse_expr_atoms.cpp.
+//
+// The rules of the functions declared in parse_internal.hpp and
+// parse_exprs_internal.hpp stand there.
 #include <string_view>
 
 #include "syntax/parse_exprs_internal.hpp"
@@ -26,6 +29,11 @@ bool joined(const Parser& p, std::uint32_t i, unsigned k, char c) {
   return i + k < p.end() && ts[i + k].is_punct(c);
 }
 
+// BinaryOperator : `as` | `=` | CompoundAssignOp | `..` | `..=` | `||` | `&&`
+//     | `==` | `!=` | `<` | `>` | `<=` | `>=` | `|` | `^` | `&` | `<<` | `>>`
+//     | `+` | `-` | `*` | `/` | `%`
+// CompoundAssignOp : `+=` | `-=` | `*=` | `/=` | `%=` | `^=` | `&=` | `|=` | `<<=` | `>>=`
+// The one at the cursor (marks joint), or None; `->`, `=>` and `...` are none.
 BinOp peek_binop(const Parser& p) {
   const Token* t = p.peek();
   if (t == nullptr) return {};
@@ -110,6 +118,11 @@ Node* field(Parser& p, Node* base, Slot dot, std::uint32_t member) {
   return n;
 }
 
+// DotSuffix : `.` `await`
+//           | `.` IDENTIFIER_OR_KEYWORD ( `::` GenericArgs )? `(` CallParams `)`
+//           | `.` IDENTIFIER_OR_KEYWORD | `.` TUPLE_INDEX
+//           | `.` FLOAT_LITERAL of the form `0.1` (two tuple indices)
+// TUPLE_INDEX is a literal of decimal digits only, with no suffix.
 // `.` at the cursor: field, tuple index, method call or `.await`.
 Node* parse_dot(Parser& p, Node* e) {
   Slot dot = p.take();
@@ -188,11 +201,13 @@ namespace {
 // The attribute lists live in frames of their own, off the recursion that
 // nests expressions, which keeps the frames of the deepest allowed nesting
 // small.
+// OuterAttribute+ ExprPrec(min)
 [[gnu::noinline]] Node* expr_with_attrs(Parser& p, Prec min, Ctx ctx) {
   const Attrs attrs = parse_outer_attrs(p);
   return parse_expr_prec(p, min, ctx, &attrs);
 }
 
+// OuterAttribute+ UnaryExpr
 [[gnu::noinline]] Node* unary_with_attrs(Parser& p, Ctx ctx) {
   const Attrs attrs = parse_outer_attrs(p);
   return parse_unary(p, ctx, &attrs);

@@ -1,5 +1,7 @@
 // The derive input: attributes, meta items, visibility, generics, where
 // clauses, fields and variants.
+//
+// The rules of the functions that parse_internal.hpp declares stand there.
 #include <vector>
 
 #include "syntax/parse_internal.hpp"
@@ -10,6 +12,7 @@ namespace {
 
 bool peek_lone_colon(const Parser& p) { return p.peek_punct(':') && !p.peek_op("::"); }
 
+// MetaPath : `::`? IDENTIFIER_OR_KEYWORD ( `::` IDENTIFIER_OR_KEYWORD )*
 // Attribute paths take any identifier, keywords included (`#[r#type]`,
 // `#[macro_use]`, `#[purgify(type)]`), and no generic arguments.
 Node* parse_meta_path(Parser& p) {
@@ -29,6 +32,11 @@ Node* parse_meta_path(Parser& p) {
   return p.finish(n);
 }
 
+// OuterAttribute : `#` `[` AttrBody `]`
+// InnerAttribute : `#` `!` `[` AttrBody `]`
+// AttrBody : MetaItem | an invisible group holding a MetaItem (`#[$m]`)
+// The caller has seen the `#` (and the `!` when `inner`). `#[unsafe(..)]`
+// is a MetaList whose path is `unsafe`.
 Node* parse_attribute(Parser& p, bool inner) {
   Node* n = p.start(NodeKind::Attribute);
   n->slots[slot::Attribute::pound_token] = p.take();
@@ -50,6 +58,7 @@ Node* parse_attribute(Parser& p, bool inner) {
   return p.finish(n);
 }
 
+// LifetimeBounds : ( Lifetime `+` )* Lifetime?
 // `'a + 'b`, possibly empty, with a trailing `+` accepted.
 SlotList parse_lifetime_bounds(Parser& p) {
   SlotList bounds;
@@ -60,6 +69,7 @@ SlotList parse_lifetime_bounds(Parser& p) {
   return bounds;
 }
 
+// OptionalBounds : TypeParamBounds?
 // Bounds after a parameter's or predicate's `:`; none at all is allowed.
 SlotList parse_optional_bounds(Parser& p) {
   if (p.at_end() || p.peek_punct(',') || p.peek_punct('>') || p.peek_punct('=') ||
@@ -69,6 +79,11 @@ SlotList parse_optional_bounds(Parser& p) {
   return parse_bounds(p);
 }
 
+// GenericParam : OuterAttribute* ( LifetimeParam | ConstParam | TypeParam )
+// LifetimeParam : Lifetime `:`? LifetimeBounds
+// ConstParam : `const` IDENTIFIER `:` Type ( `=` ConstArg )?
+// TypeParam : IDENTIFIER ( `:` OptionalBounds )? ( `=` Type )?
+// A lifetime parameter's bounds are read whether or not the `:` is written.
 Node* parse_generic_param(Parser& p) {
   const std::uint32_t first = p.pos();
   SlotList attrs = parse_outer_attrs(p);
@@ -116,30 +131,35 @@ Node* parse_generic_param(Parser& p) {
   p.fail_expected("one of: lifetime, identifier, `const`");
 }
 
-// Parameters between `<` and `>`, commas between them, a trailing one kept.
-SlotList parse_params_until_gt(Parser& p) {
-  SlotList params;
-  while (!p.peek_punct('>')) {
-    params.push_back(Slot::of(parse_generic_param(p)));
-    if (p.peek_punct('>')) break;
-    p.expect_punct(',');
-  }
-  return params;
-}
-
-// Fields inside braces (`named`) or parentheses.
+// StructField : OuterAttribute* Visibility `unsafe`? IDENTIFIER `:` Type ( `=` OpenExpr )?
+// TupleField : OuterAttribute* Visibility Type ( `=` OpenExpr )?
+// Fields inside braces (`named`) or parentheses. A named field may be
+// `unsafe`; any field may have a default value, which no expansion copies
+// (they copy names and types), so it is an open-ended position.
 Node* parse_field(Parser& p, bool named) {
   Node* n = p.start(NodeKind::Field);
   n->slots[slot::Field::attrs] = p.list(parse_outer_attrs(p));
   n->slots[slot::Field::vis] = Slot::of(parse_visibility(p));
   if (named) {
+    Slot unsafe_token;
+    if (p.peek_ident(1) && p.eat_keyword("unsafe", &unsafe_token)) {
+      n->slots[slot::Field::unsafe_token] = unsafe_token;
+    }
     n->slots[slot::Field::ident] = p.expect_ident();
     n->slots[slot::Field::colon_token] = p.expect_punct(':');
   }
   n->slots[slot::Field::ty] = Slot::of(parse_type(p));
+  Slot eq;
+  if (p.eat_punct('=', &eq)) {
+    n->slots[slot::Field::eq_token] = eq;
+    n->slots[slot::Field::default_value] = Slot::of(parse_open_expr(p, OpenEnd::Comma));
+  }
   return p.finish(n);
 }
 
+// StructFields : `{` ( StructField ( `,` StructField )* `,`? )? `}`
+// TupleFields : `(` ( TupleField ( `,` TupleField )* `,`? )? `)`
+// The caller has seen the group.
 Node* parse_fields(Parser& p, bool named) {
   Node* n = p.start(named ? NodeKind::FieldsNamed : NodeKind::FieldsUnnamed);
   Slot group = p.take();
@@ -160,8 +180,13 @@ Node* parse_fields(Parser& p, bool named) {
   return p.finish(n);
 }
 
+// UnitFields : (no tokens: `struct S;`, a variant `V`)
 Node* parse_unit_fields(Parser& p) { return p.finish(p.start(NodeKind::FieldsUnit)); }
 
+// EnumVariant : OuterAttribute* Visibility IDENTIFIER ( StructFields | TupleFields )?
+//     ( `=` OpenExpr )?
+// The visibility, which the compiler's parser takes and a later check refuses,
+// is read and not kept.
 Node* parse_variant(Parser& p) {
   Node* n = p.start(NodeKind::Variant);
   n->slots[slot::Variant::attrs] = p.list(parse_outer_attrs(p));
@@ -179,16 +204,40 @@ Node* parse_variant(Parser& p) {
   Slot eq;
   if (p.eat_punct('=', &eq)) {
     n->slots[slot::Variant::eq_token] = eq;
-    n->slots[slot::Variant::discriminant] = Slot::of(parse_expr(p));
+    n->slots[slot::Variant::discriminant] = Slot::of(parse_open_expr(p, OpenEnd::Comma));
   }
   return p.finish(n);
 }
 
+// EqPredicate : ForLifetimes? Type ( `=` | `==` ) Type
+// `T::Item = u8` or `A == B`, after the left type; `typed` holds what was
+// parsed so far as a type predicate.
+Node* parse_eq_predicate(Parser& p, const Node* typed) {
+  Node* n = p.start(NodeKind::PredicateEq, typed->first);
+  n->slots[slot::PredicateEq::attrs] = typed->slots[slot::PredicateType::attrs];
+  n->slots[slot::PredicateEq::lifetimes] = typed->slots[slot::PredicateType::lifetimes];
+  n->slots[slot::PredicateEq::lhs_ty] = typed->slots[slot::PredicateType::bounded_ty];
+  n->slots[slot::PredicateEq::eq_token] = p.peek_op("==") ? p.take_op("==") : p.take();
+  n->slots[slot::PredicateEq::rhs_ty] = Slot::of(parse_type(p));
+  return p.finish(n);
+}
+
+// OptionalWhere : WhereClause?   (nullptr when there is none)
 Node* parse_optional_where(Parser& p) {
   return p.peek_keyword("where") ? parse_where_clause(p) : nullptr;
 }
 
 }  // namespace
+
+SlotList parse_params_until_gt(Parser& p) {
+  SlotList params;
+  while (!p.peek_punct('>')) {
+    params.push_back(Slot::of(parse_generic_param(p)));
+    if (p.peek_punct('>')) break;
+    p.expect_punct(',');
+  }
+  return params;
+}
 
 SlotList parse_outer_attrs(Parser& p) {
   SlotList attrs;
@@ -299,26 +348,34 @@ Node* parse_where_clause(Parser& p) {
         peek_lone_colon(p) || p.peek_punct('=')) {
       break;
     }
-    predicates.push_back(Slot::of(parse_where_predicate(p)));
+    predicates.push_back(Slot::of(parse_where_predicate(p, true)));
     if (!p.eat_punct(',')) break;
   }
   n->slots[slot::WhereClause::predicates] = p.list(predicates);
   return p.finish(n);
 }
 
-Node* parse_where_predicate(Parser& p) {
+// A predicate with the attributes and doc comments before it; they change
+// nothing for the derives and are copied with the predicate's range.
+Node* parse_where_predicate(Parser& p, bool in_where_clause) {
+  const std::uint32_t first = p.pos();
+  SlotList attrs;
+  if (in_where_clause) attrs = parse_outer_attrs(p);
   if (p.peek_lifetime() && p.peek_punct(':', 2)) {
-    Node* n = p.start(NodeKind::PredicateLifetime);
+    Node* n = p.start(NodeKind::PredicateLifetime, first);
+    n->slots[slot::PredicateLifetime::attrs] = p.list(attrs);
     n->slots[slot::PredicateLifetime::lifetime] = Slot::of(parse_lifetime(p));
     n->slots[slot::PredicateLifetime::colon_token] = p.take();
     n->slots[slot::PredicateLifetime::bounds] = p.list(parse_lifetime_bounds(p));
     return p.finish(n);
   }
-  Node* n = p.start(NodeKind::PredicateType);
+  Node* n = p.start(NodeKind::PredicateType, first);
+  n->slots[slot::PredicateType::attrs] = p.list(attrs);
   if (p.peek_keyword("for")) {
     n->slots[slot::PredicateType::lifetimes] = Slot::of(parse_bound_lifetimes(p));
   }
   n->slots[slot::PredicateType::bounded_ty] = Slot::of(parse_type(p));
+  if (in_where_clause && p.peek_punct('=')) return parse_eq_predicate(p, n);
   n->slots[slot::PredicateType::colon_token] = p.expect_punct(':');
   n->slots[slot::PredicateType::bounds] = p.list(parse_optional_bounds(p));
   return p.finish(n);

@@ -1,4 +1,7 @@
 // Patterns.
+//
+// The rules of the functions declared in parse_internal.hpp and
+// parse_exprs_internal.hpp stand there.
 #include "syntax/parse_exprs_internal.hpp"
 
 namespace purgify::syntax {
@@ -9,12 +12,14 @@ namespace {
 
 bool at_range_op(const Parser& p) { return p.peek_op(".."); }
 
+// LiteralExpression : LITERAL | `true` | `false`   (the caller has seen it)
 Node* expr_lit(Parser& p) {
   Node* n = p.start(NodeKind::ExprLit);
   n->slots[slot::ExprLit::lit] = p.take();
   return p.finish(n);
 }
 
+// SignedLiteral : `-`? LiteralExpression
 // A literal, optionally negated, as an expression.
 Node* signed_lit(Parser& p) {
   if (!p.peek_punct('-')) return expr_lit(p);
@@ -35,6 +40,7 @@ bool can_begin_range_end(const Parser& p) {
          (p.peek_keyword("const") && p.peek_group(Delimiter::Brace, 1));
 }
 
+// PathExpression : QualifiedPath(Expr)
 Node* expr_path(Parser& p) {
   Node* n = p.start(NodeKind::ExprPath);
   Slot qself;
@@ -43,6 +49,7 @@ Node* expr_path(Parser& p) {
   return p.finish(n);
 }
 
+// RangePatternBound : `const` Block | PathExpression | SignedLiteral
 Node* range_end(Parser& p) {
   if (p.peek_keyword("const")) {
     Node* n = p.start(NodeKind::ExprConst);
@@ -54,18 +61,26 @@ Node* range_end(Parser& p) {
   return signed_lit(p);
 }
 
+// RangePattern : RangePatternBound? RangeTail   (`..` alone is a RestPattern)
+// RangeTail : `..` RangePatternBound? | ( `..=` | `...` ) RangePatternBound
+// The caller has parsed the start.
 // `start..`, `start..=end`, `start...end`, `..=end` (start may be null).
 Node* range(Parser& p, Node* start, std::uint32_t first) {
   Node* n = p.start(NodeKind::PatRange, first);
   n->slots[slot::PatRange::start] = Slot::of(start);
   const bool closed = p.peek_op("..=") || p.peek_op("...");
   n->slots[slot::PatRange::limits] = p.take_op(closed ? "..=" : "..");
+  // `-` without a literal is left to `signed_lit`, which names what is missing.
+  if (closed && !can_begin_range_end(p) && !p.peek_punct('-')) {
+    p.fail("inclusive range with no end");
+  }
   if (closed || can_begin_range_end(p)) {
     n->slots[slot::PatRange::end] = Slot::of(range_end(p));
   }
   return p.finish(n);
 }
 
+// BoundPattern : RangePatternBound RangeTail?   (the bound parsed as `start`)
 // A range, or the pattern that `start` (an expression) makes alone.
 Node* maybe_range(Parser& p, Node* start, NodeKind alone) {
   if (at_range_op(p)) return range(p, start, start->first);
@@ -79,6 +94,7 @@ Node* maybe_range(Parser& p, Node* start, NodeKind alone) {
   return p.finish(n);
 }
 
+// PatternList : ( Pattern `,` )* Pattern?
 // Top-level patterns separated by commas; a trailing comma is allowed.
 SlotList pattern_list(Parser& p) {
   SlotList items;
@@ -90,6 +106,8 @@ SlotList pattern_list(Parser& p) {
   return items;
 }
 
+// GroupedPattern : `(` Pattern `)`
+// TuplePattern : `(` `)` | `(` Pattern `,` PatternList `)` | `(` RestPattern `)`
 Node* paren_or_tuple_pattern(Parser& p) {
   std::uint32_t group = p.bump();
   Parser in = p.inside(group);
@@ -112,9 +130,13 @@ Node* paren_or_tuple_pattern(Parser& p) {
   return p.finish(n);
 }
 
+// IdentifierPattern : ( `mut`? `ref` )? `mut`? IDENTIFIER ( `@` PatternNoTopAlt )?
 Node* ident_pat(Parser& p) {
   Node* n = p.start(NodeKind::PatIdent);
   Slot s;
+  if (p.peek_keyword("mut") && p.peek_keyword("ref", 1)) {
+    n->slots[slot::PatIdent::outer_mut_token] = p.take();
+  }
   if (p.eat_keyword("ref", &s)) n->slots[slot::PatIdent::ref_token] = s;
   if (p.eat_keyword("mut", &s)) n->slots[slot::PatIdent::mut_token] = s;
   n->slots[slot::PatIdent::ident] = p.expect_ident();
@@ -125,6 +147,12 @@ Node* ident_pat(Parser& p) {
   return p.finish(n);
 }
 
+// StructPatternBody :
+//     `{` ( StructPatternField `,` )* ( StructPatternField | StructPatternEtCetera )? `}`
+// StructPatternField : OuterAttribute* ( ( IDENTIFIER | LITERAL ) `:` Pattern
+//     | `box`? IdentifierPattern )
+// StructPatternEtCetera : OuterAttribute* `..`
+// The shorthand takes a whole IdentifierPattern, `@` and subpattern included.
 // The fields of `S { ... }` after the path.
 Node* struct_pat(Parser& p, Node* n) {
   std::uint32_t group = p.bump();
@@ -173,6 +201,8 @@ Node* struct_pat(Parser& p, Node* n) {
   return p.finish(n);
 }
 
+// PathBasedPattern : Path(Expr) `!` DelimTokenTree
+//     | QualifiedPath(Expr) ( `(` PatternList `)` | StructPatternBody | RangeTail )?
 // A path pattern and what may follow its path: macro, tuple struct, struct,
 // range.
 Node* path_pat(Parser& p) {
@@ -227,6 +257,8 @@ bool plain_binding(const Parser& p) {
   return true;
 }
 
+// KeywordPattern : `_` | BoundPattern (`true`, `false`, `const` Block)
+//                | IdentifierPattern | `box` PatternNoTopAlt | PathBasedPattern
 Node* keyword_pat(Parser& p) {
   if (p.peek_keyword("_")) {
     Node* n = p.start(NodeKind::PatWild);
@@ -251,6 +283,7 @@ Node* keyword_pat(Parser& p) {
   return path_pat(p);
 }
 
+// ReferencePattern : ( `&` | `&&` ) `mut`? PatternNoTopAlt
 Node* reference(Parser& p) {
   // `&&p` is a reference to a reference, one `&` each.
   Node* outer = nullptr;
@@ -303,6 +336,11 @@ Node* parse_pat_no_top_alt(Parser& p) {
       break;
     case TokenKind::Punct:
       if (t->ch == '&') return reference(p);
+      if (t->ch == '!' && !p.peek_op("!=")) {
+        Node* n = p.start(NodeKind::PatNever);
+        n->slots[slot::PatNever::bang_token] = p.take();
+        return p.finish(n);
+      }
       if (t->ch == '-') return maybe_range(p, signed_lit(p), NodeKind::PatLit);
       if (t->ch == '<' || p.peek_op("::")) return path_pat(p);
       if (p.peek_op("..")) {

@@ -1,4 +1,7 @@
 // Blocks and statements. Items inside blocks are kept as their tokens.
+//
+// The rules of the functions declared in parse_internal.hpp and
+// parse_exprs_internal.hpp stand there.
 #include "syntax/parse_exprs_internal.hpp"
 
 namespace purgify::syntax {
@@ -7,6 +10,7 @@ namespace exprs {
 
 namespace {
 
+// Lookahead: `::`? IDENTIFIER ( `::` IDENTIFIER )* `!` DelimTokenTree
 // `path!` followed by a delimited group at the cursor (the path without
 // generic arguments, as macro paths are). Sets `brace` for `m! { }`.
 bool macro_call_at(const Parser& p, bool& brace) {
@@ -39,6 +43,43 @@ enum class ItemEnd {
   BraceOrSemi,  // at its body group or at `;`
 };
 
+// Modifiers from k on (identifiers that are not reserved, as newer
+// contextual keywords are: `async`, `gen`, `safe`, `default`; `const`,
+// `unsafe`, `pub` with its group, `extern` with its ABI string), then an
+// item's keyword: items of any qualifier combination, also of syntax newer
+// than this grammar (`const async unsafe extern "C" fn`, `async gen fn`,
+// `const trait`, `macro m() {}`). No expression starts with two words of
+// this kind, so none is taken for an item.
+ItemEnd item_after_modifiers(const Parser& p, unsigned k) {
+  for (;;) {
+    if (p.peek_keyword("fn", k) || p.peek_keyword("trait", k) || p.peek_keyword("impl", k) ||
+        p.peek_keyword("mod", k) || p.peek_keyword("struct", k) || p.peek_keyword("enum", k) ||
+        p.peek_keyword("macro", k)) {
+      return ItemEnd::BraceOrSemi;
+    }
+    if (p.peek_keyword("type", k)) return ItemEnd::Semi;
+    if (p.peek_keyword("extern", k)) {
+      k += p.peek_literal(k + 1) ? 2 : 1;
+      if (p.peek_group(Delimiter::Brace, k)) return ItemEnd::BraceOrSemi;  // extern block
+      continue;
+    }
+    if (p.peek_keyword("pub", k)) {
+      k += p.peek_group(Delimiter::Parenthesis, k + 1) ? 2 : 1;
+      continue;
+    }
+    if (!p.peek_ident(k) && !p.peek_keyword("const", k) && !p.peek_keyword("unsafe", k)) {
+      return ItemEnd::NotItem;
+    }
+    ++k;
+  }
+}
+
+// Whether an item starts at the cursor, and how it ends: Visibility items;
+// `use` (not `use |`), `type`, `extern crate`, `static` and `const` items that
+// end at `;`; `fn`, `struct`, `enum`, `trait`, `impl`, `mod`, `union`,
+// `auto trait`, `macro_rules!`, `extern` blocks and the ones that
+// item_after_modifiers finds, which end at a body or `;`. `static` before
+// a closure and `const` before a closure or a block are expressions.
 ItemEnd item_at(const Parser& p) {
   unsigned k = 0;
   if (p.peek_keyword("pub")) {
@@ -53,7 +94,10 @@ ItemEnd item_at(const Parser& p) {
     }
     return ItemEnd::BraceOrSemi;
   }
-  if (p.peek_keyword("use") || p.peek_keyword("type")) return ItemEnd::Semi;
+  // `use || x` is a closure.
+  if ((p.peek_keyword("use") && !p.peek_punct('|', 1)) || p.peek_keyword("type")) {
+    return ItemEnd::Semi;
+  }
   if (p.peek_keyword("extern")) {
     return p.peek_keyword("crate", 1) ? ItemEnd::Semi : ItemEnd::BraceOrSemi;
   }
@@ -66,14 +110,17 @@ ItemEnd item_at(const Parser& p) {
   }
   if (p.peek_keyword("const")) {
     if (p.peek_group(Delimiter::Brace, 1) || p.peek_punct('|', 1) || p.peek_keyword("move", 1) ||
-        p.peek_keyword("static", 1) || (p.peek_keyword("async", 1) && !p.peek_keyword("fn", 2))) {
+        p.peek_keyword("static", 1) ||
+        (p.peek_keyword("async", 1) && !p.peek_keyword("fn", 2) &&
+         item_after_modifiers(p, 1) == ItemEnd::NotItem)) {
       return ItemEnd::NotItem;
     }
     if (p.peek_keyword("fn", 1) || p.peek_keyword("unsafe", 1) || p.peek_keyword("extern", 1) ||
-        p.peek_keyword("async", 1)) {
+        p.peek_keyword("async", 1) || p.peek_keyword("trait", 1) || p.peek_keyword("impl", 1)) {
       return ItemEnd::BraceOrSemi;
     }
-    return ItemEnd::Semi;
+    return item_after_modifiers(p, 1) == ItemEnd::BraceOrSemi ? ItemEnd::BraceOrSemi
+                                                              : ItemEnd::Semi;
   }
   if (p.peek_keyword("fn") || p.peek_keyword("struct") || p.peek_keyword("enum") ||
       p.peek_keyword("trait") || p.peek_keyword("impl") || p.peek_keyword("mod")) {
@@ -84,22 +131,24 @@ ItemEnd item_at(const Parser& p) {
         p.peek_keyword("extern", 1) || p.peek_keyword("mod", 1) || p.peek_keyword("auto", 1)) {
       return ItemEnd::BraceOrSemi;
     }
-    return ItemEnd::NotItem;
+    return item_after_modifiers(p, 1);
   }
   if (p.peek_keyword("async")) {
     if (p.peek_keyword("fn", 1) || (p.peek_keyword("unsafe", 1) && p.peek_keyword("fn", 2))) {
       return ItemEnd::BraceOrSemi;
     }
-    return ItemEnd::NotItem;
+    return item_after_modifiers(p, 1);
   }
   if ((p.peek_keyword("union") && p.peek_ident(1)) ||
       (p.peek_keyword("auto") && p.peek_keyword("trait", 1)) ||
       (p.peek_keyword("macro_rules") && p.peek_punct('!', 1) && p.peek_ident(2))) {
     return ItemEnd::BraceOrSemi;
   }
+  if (p.peek_ident() || p.peek_keyword("macro")) return item_after_modifiers(p, 0);
   return ItemEnd::NotItem;
 }
 
+// ItemVerbatim : TokenTree* ( `;` | `{` TokenTree* `}` )   (a body only with BraceOrSemi)
 // The item's tokens up to and including its final `;` or body group. A
 // body group ends the item only outside `<...>`, so that a const generic
 // block (`S<{ N }>`) does not end it.
@@ -128,6 +177,8 @@ Node* item_verbatim(Parser& p, const Attrs& attrs, ItemEnd end) {
   return n;
 }
 
+// LetStatement : `let` Pattern ( `:` Type )? ( `=` Expression ( `else` Block )? )? `;`
+// The attributes are parsed by the caller.
 Node* local(Parser& p, const Attrs& attrs) {
   Node* n = p.start(NodeKind::StmtLocal);
   n->slots[slot::StmtLocal::let_token] = p.take();
@@ -151,6 +202,9 @@ Node* local(Parser& p, const Attrs& attrs) {
   return n;
 }
 
+// ExpressionStatement : Expression `;`?
+// The `;` may be left out after a block-like expression (`complete`) or at
+// the end of the block.
 Node* expr_stmt(Parser& p, Node* e, bool complete) {
   Node* n = p.start(NodeKind::StmtExpr, e->first);
   n->slots[slot::StmtExpr::expr] = Slot::of(e);
@@ -163,6 +217,11 @@ Node* expr_stmt(Parser& p, Node* e, bool complete) {
   return p.finish(n);
 }
 
+// Statement : `;` | OuterAttribute* ( LetStatement | ItemVerbatim | MacroStatement
+//     | ExpressionStatement )
+// MacroStatement : SimplePath `!` ( `{` TokenTree* `}` `;`? | DelimTokenTree `;` )
+// A macro call followed by anything else (`m!(..).f()`, `m![..] + 1`, a `{}`
+// call continued by `.` or `?`) starts an ExpressionStatement.
 Node* parse_stmt(Parser& p) {
   if (p.peek_punct(';')) {
     Node* n = p.start(NodeKind::StmtEmpty);
@@ -183,7 +242,10 @@ Node* parse_stmt(Parser& p) {
     const std::uint32_t first = p.pos();
     Node* path = parse_path(p, PathStyle::Mod);
     Node* mac = parse_macro_rest(p, path, first);
-    if (brace || p.peek_punct(';')) {
+    // `m! {}` ends the statement unless a method call, field or `?`
+    // continues it, as a block does.
+    const bool continued = (p.peek_punct('.') && !p.peek_op("..")) || p.peek_punct('?');
+    if ((brace && !continued) || p.peek_punct(';')) {
       Node* n = p.start(NodeKind::StmtMacro, first);
       n->slots[slot::StmtMacro::mac] = Slot::of(mac);
       Slot semi;

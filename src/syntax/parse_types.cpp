@@ -4,6 +4,8 @@
 // be a bare trait object (not after `&`, `*const`, `->`), `(A) + B` is a
 // trait object with a parenthesised bound, and an invisible group stands for
 // a type that a macro fragment produced.
+//
+// The rules of the functions that parse_internal.hpp declares stand there.
 #include <string_view>
 #include <vector>
 
@@ -32,29 +34,46 @@ bool peek_single_colon(const Parser& p, unsigned n = 0) {
 
 bool peek_path_sep(const Parser& p, unsigned n = 0) { return op_at(p, p.ahead(n), "::"); }
 
+// `[const]`, the bound modifier, n token trees ahead.
+bool peek_const_brackets(const Parser& p, unsigned n = 0) {
+  if (!p.peek_group(Delimiter::Bracket, n)) return false;
+  const std::uint32_t g = p.ahead(n);
+  return p.ts()[g].size == 1 && p.ts().is_ident(g + 1, "const");
+}
+
 // `dyn` is a keyword when a bound follows it, and a name when a path goes on
 // (`dyn::x`, `dyn<T>`), as in the 2015 edition.
 bool peek_dyn(const Parser& p) {
   if (!p.peek_keyword("dyn")) return false;
   if (p.peek_punct('<', 1) || peek_path_sep(p, 1)) return false;
   return p.peek_ident(1) || p.peek_lifetime(1) || p.peek_punct('?', 1) || p.peek_punct('~', 1) ||
-         p.peek_keyword("for", 1) || p.peek_keyword("const", 1) ||
-         p.peek_group(Delimiter::Parenthesis, 1) || p.peek_group(Delimiter::None, 1);
+         p.peek_keyword("for", 1) || p.peek_keyword("const", 1) || p.peek_keyword("use", 1) ||
+         peek_const_brackets(p, 1) || p.peek_group(Delimiter::Parenthesis, 1) ||
+         p.peek_group(Delimiter::None, 1);
 }
 
+// First tokens of a TypeParamBound: IDENTIFIER, LIFETIME, `for`, `use`,
+// `const`, `::`, `?`, `~`, `!`, `[const]`, `(`, an invisible group.
 bool can_start_bound(const Parser& p) {
   return p.peek_ident() || p.peek_lifetime() || p.peek_keyword("for") || p.peek_keyword("use") ||
          p.peek_keyword("const") || p.peek_op("::") || p.peek_punct('?') || p.peek_punct('~') ||
-         p.peek_punct('!') || p.peek_group(Delimiter::Parenthesis) || p.peek_group(Delimiter::None);
+         p.peek_punct('!') || peek_const_brackets(p) || p.peek_group(Delimiter::Parenthesis) ||
+         p.peek_group(Delimiter::None);
 }
 
 bool peek_literal_or_bool(const Parser& p, unsigned n = 0) {
   return p.peek_literal(n) || p.peek_keyword("true", n) || p.peek_keyword("false", n);
 }
 
+// `const { ... }`: an inline const block.
+bool peek_const_block(const Parser& p) {
+  return p.peek_keyword("const") && p.peek_group(Delimiter::Brace, 1);
+}
+
+// First tokens of a ConstArg other than its path form.
 bool can_start_const_arg(const Parser& p) {
   return peek_literal_or_bool(p) || (p.peek_punct('-') && p.peek_literal(1)) ||
-         p.peek_group(Delimiter::Brace);
+         p.peek_group(Delimiter::Brace) || peek_const_block(p);
 }
 
 SlotList items_of(const Slot& list) { return SlotList(list.begin(), list.end()); }
@@ -72,22 +91,21 @@ bool is_mod_style(const Node* path) {
   return true;
 }
 
-bool has_trait_bound(const SlotList& bounds) {
-  for (const Slot& b : bounds) {
-    if (b.is_node() && b.node->is(NodeKind::TraitBound)) return true;
-  }
-  return false;
-}
-
 Node* parse_type_impl(Parser& p, bool allow_plus);
 
 // --- paths ---------------------------------------------------------------------
 
+// TypePathFn : `(` ( `..` | ( Type `,` )* Type? ) `)` FunctionReturnType
+// The caller has seen the group. `(..)` is return type notation.
 Node* parse_parenthesized_args(Parser& p) {
   Node* n = p.start(NodeKind::ParenthesizedArgs);
   Slot paren = p.take();
   Parser in = p.inside(paren.tok);
   SlotList inputs;
+  // Return type notation: `method(..)`.
+  if (in.peek_op("..") && in.ahead(2) == in.end() && !in.peek_op("...")) {
+    n->slots[slot::ParenthesizedArgs::dot2_token] = in.take_op("..");
+  }
   while (!in.at_end()) {
     inputs.push_back(Slot::of(parse_type(in)));
     if (in.at_end()) break;
@@ -99,6 +117,10 @@ Node* parse_parenthesized_args(Parser& p) {
   return p.finish(n);
 }
 
+// PathSegment : PathIdentSegment ( `::`? GenericArgs | TypePathFn )?   (Type)
+//             | PathIdentSegment ( `::` GenericArgs )?                (Expr)
+//             | PathIdentSegment                                      (Mod)
+// PathIdentSegment : IDENTIFIER   (`self`, `super` and `crate` take no arguments)
 Node* parse_segment(Parser& p, PathStyle style) {
   if (!p.peek_ident()) p.fail_expected("identifier");
   Node* n = p.start(NodeKind::PathSegment);
@@ -120,6 +142,7 @@ Node* parse_segment(Parser& p, PathStyle style) {
   return p.finish(n);
 }
 
+// ( `::` PathSegment )*   (stops before `::<`)
 // Segments after a `::`, appended to `segments`, while `::` goes on.
 void parse_more_segments(Parser& p, PathStyle style, SlotList& segments) {
   while (p.peek_op("::") && !p.peek_punct('<', 2)) {
@@ -130,7 +153,12 @@ void parse_more_segments(Parser& p, PathStyle style, SlotList& segments) {
 
 // --- bounds --------------------------------------------------------------------
 
-// `for<...>`, modifiers (`?`, `~const`, `const`, `async`, `!`) and the path,
+// TraitBound : ForLifetimes? BoundModifier* ForLifetimes? TypePath
+// BoundModifier : `?` | `!` | `~` `const` | `const` | `[const]` | `async`
+// Modifiers in any order and number; the second ForLifetimes only when the
+// first is absent and a modifier was written; `async` only before an
+// identifier.
+// `for<...>`, modifiers (`?`, `~const`, `[const]`, `const`, `async`, `!`) and the path,
 // into a TraitBound node.
 void fill_trait_bound(Parser& p, Node* n) {
   Slot lifetimes;
@@ -142,7 +170,8 @@ void fill_trait_bound(Parser& p, Node* n) {
     } else if (p.peek_punct('~') && p.peek_keyword("const", 1)) {
       modifiers.push_back(p.take());
       modifiers.push_back(p.take());
-    } else if (p.peek_keyword("const") || (p.peek_keyword("async") && p.peek_ident(1))) {
+    } else if (p.peek_keyword("const") || (p.peek_keyword("async") && p.peek_ident(1)) ||
+               peek_const_brackets(p)) {
       modifiers.push_back(p.take());
     } else {
       break;
@@ -156,6 +185,9 @@ void fill_trait_bound(Parser& p, Node* n) {
   n->slots[slot::TraitBound::path] = Slot::of(parse_path(p, PathStyle::Type));
 }
 
+// UseBound : `use` `<` ( UseBoundArg `,` )* UseBoundArg? `>`
+// UseBoundArg : Lifetime | IDENTIFIER
+// The caller has seen `use` `<`.
 Node* parse_precise_capture(Parser& p) {
   Node* n = p.start(NodeKind::PreciseCapture);
   n->slots[slot::PreciseCapture::use_token] = p.take();
@@ -177,6 +209,8 @@ Node* parse_precise_capture(Parser& p) {
   return p.finish(n);
 }
 
+// TypeParamBound : Lifetime | UseBound | `(` TraitBound `)` | TraitBound
+//                | an invisible group holding a TypeParamBound
 Node* parse_bound(Parser& p) {
   NestingGuard guard(p);
   if (p.peek_lifetime()) return parse_lifetime(p);
@@ -201,6 +235,8 @@ Node* parse_bound(Parser& p) {
   return p.finish(n);
 }
 
+// TypeParamBounds : TypeParamBound ( `+` TypeParamBound )* `+`?   (`allow_plus`)
+//                 | TypeParamBound
 // Bounds joined by `+`; with `allow_plus` false only the first one. A
 // trailing `+` is accepted, as the compiler does.
 SlotList parse_bound_list(Parser& p, bool allow_plus) {
@@ -216,15 +252,16 @@ SlotList parse_bound_list(Parser& p, bool allow_plus) {
 
 // --- types ---------------------------------------------------------------------
 
+// Bounds of lifetimes alone (`dyn 'a`, `'a + 'b`) pass: later checks of the
+// compiler refuse them, its parser does not.
 Node* finish_trait_object(Parser& p, Node* n, Slot dyn, const SlotList& bounds) {
-  if (!has_trait_bound(bounds)) {
-    p.fail_range("at least one trait is required for an object type", n->first, p.pos());
-  }
   n->slots[slot::TypeTraitObject::dyn_token] = dyn;
   n->slots[slot::TypeTraitObject::bounds] = p.list(bounds);
   return p.finish(n);
 }
 
+// GroupType : an invisible group holding a Type, then ( `::` PathSegment )*
+//             when that Type is a TypePath without QSelf
 // An invisible group around a type. A path inside may go on after the group
 // (`$t::Assoc`), which makes one longer path.
 Node* parse_type_group(Parser& p) {
@@ -280,6 +317,12 @@ Node* paren_as_bound(Parser& p, const Node* inner, std::uint32_t group) {
   return nullptr;
 }
 
+// ParenType : `(` `)` | `(` Type `)` | `(` ( Type `,` )+ Type? `)`
+//           | `(` `?` TraitBound `)` ( `+` TypeParamBounds? )?
+//           | `(` TypePath `)` `+` TypeParamBounds?             (`allow_plus`)
+//           | `(` TraitBound `)` `+` TypeParamBounds?           (`allow_plus`)
+// The last two are trait objects whose first bound is the parenthesised
+// path or lone trait bound.
 Node* parse_paren_type(Parser& p, bool allow_plus) {
   std::uint32_t first = p.pos();
   std::uint32_t g = p.bump();
@@ -341,6 +384,27 @@ Node* parse_paren_type(Parser& p, bool allow_plus) {
   return p.finish(n);
 }
 
+// `mut x:`, `&x:`, `&&x:`: a parameter written as a pattern, which the
+// compiler's parser takes (and a later check refuses).
+bool pattern_param_at(const Parser& p) {
+  unsigned k = 0;
+  if (p.peek_keyword("mut")) {
+    k = 1;
+  } else if (p.peek_op("&&")) {
+    k = 2;
+  } else if (p.peek_punct('&')) {
+    k = 1;
+  }
+  return k != 0 && p.peek_ident(k) && peek_single_colon(p, k + 1);
+}
+
+// BareFunctionType : ForLifetimes? `unsafe`? ( `extern` LITERAL? )? `fn`
+//     `(` ( MaybeNamedParam `,` )* ( MaybeNamedParam | Variadic `,`? )? `)`
+//     FunctionReturnType
+// MaybeNamedParam : OuterAttribute* ( ( IDENTIFIER | `_` ) `:` | ParamPattern `:` )? Type
+// ParamPattern : a Pattern, where `mut x:`, `&x:` or `&&x:` starts the parameter
+// Variadic : OuterAttribute* ( ( IDENTIFIER | `_` ) `:` )? `...`
+// The `for<...>` is parsed by the caller and passed in `lifetimes`.
 Node* parse_bare_fn(Parser& p, Slot lifetimes, std::uint32_t first) {
   Node* n = p.start(NodeKind::TypeBareFn, first);
   n->slots[slot::TypeBareFn::lifetimes] = lifetimes;
@@ -362,6 +426,17 @@ Node* parse_bare_fn(Parser& p, Slot lifetimes, std::uint32_t first) {
     std::uint32_t arg_first = in.pos();
     SlotList attrs = parse_outer_attrs(in);
     bool named = (in.peek_ident() || in.peek_keyword("_")) && peek_single_colon(in, 1);
+    if (!named && pattern_param_at(in)) {
+      Node* arg = in.start(NodeKind::BareFnArg, arg_first);
+      arg->slots[slot::BareFnArg::attrs] = in.list(attrs);
+      arg->slots[slot::BareFnArg::pat] = Slot::of(parse_pattern(in));
+      arg->slots[slot::BareFnArg::colon_token] = in.expect_punct(':');
+      arg->slots[slot::BareFnArg::ty] = Slot::of(parse_type(in));
+      inputs.push_back(Slot::of(in.finish(arg)));
+      if (in.at_end()) break;
+      in.expect_punct(',');
+      continue;
+    }
     if (in.peek_op("...") || (named && op_at(in, in.ahead(2), "..."))) {
       Node* v = in.start(NodeKind::BareVariadic, arg_first);
       v->slots[slot::BareVariadic::attrs] = in.list(attrs);
@@ -391,6 +466,23 @@ Node* parse_bare_fn(Parser& p, Slot lifetimes, std::uint32_t first) {
   return p.finish(n);
 }
 
+// UnsafeBinderType : `unsafe` `<` GenericParamList `>` TypeNoBounds
+// `unsafe<'a, ...> T`
+Node* parse_unsafe_binder(Parser& p) {
+  Node* n = p.start(NodeKind::TypeUnsafeBinder);
+  n->slots[slot::TypeUnsafeBinder::unsafe_token] = p.take();
+  n->slots[slot::TypeUnsafeBinder::lt_token] = p.take();
+  n->slots[slot::TypeUnsafeBinder::lifetimes] = p.list(parse_params_until_gt(p));
+  n->slots[slot::TypeUnsafeBinder::gt_token] = p.expect_punct('>');
+  n->slots[slot::TypeUnsafeBinder::elem] = Slot::of(parse_type_no_plus(p));
+  return p.finish(n);
+}
+
+// PathType : QualifiedPathType ( `::` PathSegment )+
+//          | SimplePath `!` DelimTokenTree                   (no ForLifetimes)
+//          | ForLifetimes? TypePath `+` TypeParamBounds?     (a trait object)
+//          | ForLifetimes TypePath                           (a trait object)
+//          | TypePath
 // A type that starts with a path (or `for<...>` and a path).
 Node* parse_path_type(Parser& p, bool allow_plus, Slot lifetimes, std::uint32_t first) {
   Slot qself;
@@ -428,6 +520,8 @@ Node* parse_path_type(Parser& p, bool allow_plus, Slot lifetimes, std::uint32_t 
   return p.finish(n);
 }
 
+// SliceType : `[` Type `]`
+// ArrayType : `[` Type `;` OpenExpr `]`
 Node* parse_bracket_type(Parser& p) {
   std::uint32_t first = p.pos();
   Slot bracket = p.take();
@@ -443,11 +537,18 @@ Node* parse_bracket_type(Parser& p) {
   n->slots[slot::TypeArray::bracket_token] = bracket;
   n->slots[slot::TypeArray::elem] = Slot::of(elem);
   n->slots[slot::TypeArray::semi_token] = in.expect_punct(';');
-  n->slots[slot::TypeArray::len] = Slot::of(parse_expr(in));
+  n->slots[slot::TypeArray::len] = Slot::of(parse_open_expr(in, OpenEnd::Group));
   in.expect_end();
   return p.finish(n);
 }
 
+// Type : GroupType | ParenType | UnsafeBinderType | BareFunctionType
+//      | `dyn` TypeParamBounds | PathType | SliceType | ArrayType
+//      | `&` Lifetime? `mut`? TypeNoBounds | `*` ( `const` | `mut` ) TypeNoBounds
+//      | `!` | `impl` TypeParamBounds | `_` | Lifetime `+` TypeParamBounds?
+// Without `allow_plus` (TypeNoBounds) `dyn`, `impl` and bare trait objects
+// take one bound. `for<...>` goes before a BareFunctionType or a trait path
+// only; `'a` alone fails (a lifetime-only object needs a `+`).
 Node* parse_type_impl(Parser& p, bool allow_plus) {
   NestingGuard guard(p);
   const std::uint32_t first = p.pos();
@@ -463,6 +564,9 @@ Node* parse_type_impl(Parser& p, bool allow_plus) {
   }
 
   if (p.peek_group(Delimiter::Parenthesis)) return parse_paren_type(p, allow_plus);
+  if (lifetimes.empty() && p.peek_keyword("unsafe") && p.peek_punct('<', 1)) {
+    return parse_unsafe_binder(p);
+  }
   if (p.peek_keyword("fn") || p.peek_keyword("unsafe") || p.peek_keyword("extern")) {
     return parse_bare_fn(p, lifetimes, first);
   }
@@ -505,11 +609,7 @@ Node* parse_type_impl(Parser& p, bool allow_plus) {
   if (p.peek_keyword("impl")) {
     Node* n = p.start(NodeKind::TypeImplTrait);
     n->slots[slot::TypeImplTrait::impl_token] = p.take();
-    SlotList bounds = parse_bound_list(p, allow_plus);
-    if (!has_trait_bound(bounds)) {
-      p.fail_range("at least one trait must be specified", first, p.pos());
-    }
-    n->slots[slot::TypeImplTrait::bounds] = p.list(bounds);
+    n->slots[slot::TypeImplTrait::bounds] = p.list(parse_bound_list(p, allow_plus));
     return p.finish(n);
   }
   if (p.peek_keyword("_")) {
@@ -518,12 +618,21 @@ Node* parse_type_impl(Parser& p, bool allow_plus) {
     return p.finish(n);
   }
   if (p.peek_lifetime()) {
+    // `'a` alone is no type; `'a + 'b` is a trait object.
     Node* n = p.start(NodeKind::TypeTraitObject);
-    return finish_trait_object(p, n, Slot(), parse_bound_list(p, allow_plus));
+    SlotList bounds = parse_bound_list(p, allow_plus);
+    if (bounds.size() == 1 && !p.ts()[p.pos() - 1].is_punct('+')) {
+      p.fail_range("at least one trait is required for an object type", n->first, p.pos());
+    }
+    return finish_trait_object(p, n, Slot(), bounds);
   }
   p.fail_expected("type");
 }
 
+// GenericArg : Lifetime | ConstArg | Type | AssocBinding | AssocConstraint
+// AssocBinding : IDENTIFIER GenericArgs? `=` ( ConstArg | Type )
+// AssocConstraint : IDENTIFIER ( GenericArgs | TypePathFn )? `:` TypeParamBounds?
+// A lifetime followed by `+` is a Type (a trait object).
 // A generic argument: a lifetime, a const argument, a type, or an
 // associated item binding (`Item = T`, `Item<'a> = T`, `N = 3`, `Item: Bound`).
 Node* parse_generic_arg(Parser& p) {
@@ -540,8 +649,8 @@ Node* parse_generic_arg(Parser& p) {
   const Node* seg = only_segment(path);
   if (seg == nullptr || path->has(slot::Path::leading_colon)) return ty;
   const Node* args = seg->child(slot::PathSegment::arguments);
-  if (args != nullptr && !args->is(NodeKind::AngleBracketedArgs)) return ty;
   if (p.peek_punct('=') && !p.peek_op("==")) {
+    if (args != nullptr && !args->is(NodeKind::AngleBracketedArgs)) return ty;
     Slot eq = p.take();
     if (can_start_const_arg(p)) {
       Node* n = p.start(NodeKind::AssocConst, first);
@@ -558,6 +667,7 @@ Node* parse_generic_arg(Parser& p) {
     n->slots[slot::AssocType::ty] = Slot::of(parse_type(p));
     return p.finish(n);
   }
+  // `Item: Bound`, and with return type notation `method(..): Send`.
   if (peek_single_colon(p)) {
     Node* n = p.start(NodeKind::Constraint, first);
     n->slots[slot::Constraint::ident] = seg->slots[slot::PathSegment::ident];
@@ -660,7 +770,7 @@ Node* parse_const_arg(Parser& p) {
   std::uint32_t end;
   if (peek_literal_or_bool(p) || p.peek_group(Delimiter::Brace)) {
     end = p.ahead(1);
-  } else if (p.peek_punct('-') && p.peek_literal(1)) {
+  } else if (peek_const_block(p) || (p.peek_punct('-') && p.peek_literal(1))) {
     end = p.ahead(2);
   } else if (p.peek_ident() || p.peek_op("::")) {
     Parser probe = p;
@@ -670,11 +780,11 @@ Node* parse_const_arg(Parser& p) {
     p.fail_expected("a literal, a block or a path");
   }
   // The expression parser sees exactly these tokens, so a `>` or `,` after
-  // them is never taken for an operator.
+  // them is never taken for an operator; a block of a form it does not know
+  // is kept verbatim (parse_verbatim.cpp).
   const Token& t = p.ts()[first];
   Parser sub(p.state(), first, end, t.kind == TokenKind::Group ? t.close : t.span);
-  Node* e = parse_expr(sub);
-  sub.expect_end();
+  Node* e = parse_open_expr(sub, OpenEnd::Group);
   p.reset(end);
   return e;
 }

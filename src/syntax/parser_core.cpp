@@ -150,6 +150,7 @@ Parser Parser::inside(std::uint32_t group_index) const {
 
 NestingGuard::NestingGuard(const Parser& p) : state_(&p.state()) {
   if (++state_->depth > kMaxNesting) {
+    state_->too_deep = true;
     p.fail("nesting too deep");
   }
 }

@@ -21,6 +21,9 @@ struct ParseState {
   Tree* tree;
   ParseError* error;
   int depth = 0;
+  // Whether a failure was the nesting limit, which the verbatim fallback
+  // (parse_verbatim.cpp) never hides.
+  bool too_deep = false;
 };
 
 class Parser {
@@ -61,14 +64,17 @@ class Parser {
     std::uint32_t i = ahead(n);
     return i < end_ && ts_->is_ident(i, kw);
   }
+  // IDENTIFIER in the parse functions' rules:
   // Any identifier that is not a reserved keyword (raw identifiers count).
   bool peek_ident(unsigned n = 0) const;
+  // LIFETIME in the parse functions' rules:
   // `'` joint followed by an identifier.
   bool peek_lifetime(unsigned n = 0) const;
   bool peek_group(Delimiter d, unsigned n = 0) const {
     const Token* t = peek(n);
     return t != nullptr && t->is_group(d);
   }
+  // LITERAL in the parse functions' rules.
   bool peek_literal(unsigned n = 0) const {
     const Token* t = peek(n);
     return t != nullptr && t->kind == TokenKind::Literal;
@@ -116,7 +122,6 @@ class Parser {
     n->last = pos_;
     return n;
   }
-  Slot list(const std::vector<Slot>& items) const { return tree().list(items); }
   Slot list(const SlotList& items) const { return tree().list(items); }
   Slot list(std::initializer_list<Slot> items) const {
     return tree().list(items.begin(), items.size());

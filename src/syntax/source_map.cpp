@@ -4,7 +4,8 @@
 
 namespace purgify::syntax {
 
-SourceMap::SourceMap(std::string_view source) : source_(source), ranges_(16) {
+SourceMap::SourceMap(std::string_view source) : source_(source) {
+  ranges_.resize(16);
   ranges_[0] = {0, 0};  // id 0: the call site
 }
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "syntax/pod_array.hpp"
 #include "syntax/token.hpp"
 
 namespace purgify::syntax {
@@ -51,9 +51,9 @@ class SourceMap {
   void grow();
 
   std::string source_;
-  std::vector<Range> ranges_;  // [0, count_) in use; the rest is headroom
+  PodArray<Range> ranges_;  // [0, count_) in use; the rest is headroom
   std::uint32_t count_ = 1;
-  mutable std::vector<std::uint32_t> line_starts_;  // built on first query
+  mutable PodArray<std::uint32_t> line_starts_;  // built on first query
   // The last position asked for: queries in source order on a long line
   // then count only the characters in between.
   mutable std::uint32_t last_offset_ = 0;

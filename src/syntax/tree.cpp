@@ -13,6 +13,10 @@ namespace {
   { #name, 'O' }
 #define L(name) \
   { #name, 'L' }
+#define X(name) \
+  { #name, 'X' }
+#define XL(name) \
+  { #name, 'Y' }
 // One more entry than the kind has slots: the last is {nullptr, 0}.
 #define PG_NODE(kind, display, ...)                                                               \
   constexpr SlotInfo kSlots_##kind[kSlotCounts[static_cast<std::size_t>(NodeKind::kind)] + 1] = { \
@@ -22,6 +26,8 @@ namespace {
 #undef R
 #undef O
 #undef L
+#undef X
+#undef XL
 
 constexpr KindInfo kKinds[] = {
 #define PG_NODE(kind, display, ...) \
@@ -42,21 +48,22 @@ const KindInfo& kind_info(NodeKind k) { return kKinds[static_cast<std::size_t>(k
 
 // Sized to keep what follows it as aligned as operator new's result.
 struct alignas(16) Arena::Chunk {
-  Chunk* prev;
+  Chunk* next;
 };
 
-Arena::Arena(Arena&& o) noexcept : last_(o.last_), used_(o.used_), cap_(o.cap_) {
-  o.last_ = nullptr;
+Arena::Arena(Arena&& o) noexcept : first_(o.first_), last_(o.last_), used_(o.used_), cap_(o.cap_) {
+  o.first_ = o.last_ = nullptr;
   o.used_ = o.cap_ = 0;
 }
 
 Arena& Arena::operator=(Arena&& o) noexcept {
   if (this != &o) {
     release();
+    first_ = o.first_;
     last_ = o.last_;
     used_ = o.used_;
     cap_ = o.cap_;
-    o.last_ = nullptr;
+    o.first_ = o.last_ = nullptr;
     o.used_ = o.cap_ = 0;
   }
   return *this;
@@ -65,24 +72,75 @@ Arena& Arena::operator=(Arena&& o) noexcept {
 Arena::~Arena() { release(); }
 
 void Arena::release() {
-  while (last_ != nullptr) {
-    Chunk* prev = last_->prev;
-    ::operator delete(last_);
-    last_ = prev;
+  while (first_ != nullptr) {
+    Chunk* next = first_->next;
+    ::operator delete(first_);
+    first_ = next;
   }
+  last_ = nullptr;
+  used_ = cap_ = 0;
 }
 
 void* Arena::allocate_slow(std::size_t bytes) {
-  // Each chunk has twice the room of the last, from kFirstChunk to kChunk.
-  std::size_t last_room = cap_ == 0 ? 0 : cap_ - sizeof(Chunk);
-  std::size_t room =
-      last_room == 0 ? kFirstChunk : (last_room < kChunk / 2 ? 2 * last_room : kChunk);
-  std::size_t size = sizeof(Chunk) + (bytes > room ? bytes : room);
-  auto* chunk = new (::operator new(size)) Chunk{last_};
+  // Each chunk is twice the size of the last, from kFirstChunk to kChunk.
+  std::size_t next = cap_ == 0 ? kFirstChunk : (cap_ < kChunk / 2 ? 2 * cap_ : kChunk);
+  std::size_t size = sizeof(Chunk) + bytes > next ? sizeof(Chunk) + bytes : next;
+  auto* chunk = new (::operator new(size)) Chunk{nullptr};
+  (last_ != nullptr ? last_->next : first_) = chunk;
   last_ = chunk;
   used_ = sizeof(Chunk) + bytes;
   cap_ = size;
   return reinterpret_cast<std::byte*>(chunk) + sizeof(Chunk);
+}
+
+SlotList& SlotList::operator=(const SlotList& o) {
+  if (this != &o) {
+    size_ = 0;
+    append(o.data(), o.size_);
+  }
+  return *this;
+}
+
+SlotList& SlotList::operator=(SlotList&& o) noexcept {
+  if (this != &o) {
+    release();
+    take(o);
+  }
+  return *this;
+}
+
+void SlotList::spill() { reserve_heap(size_ + 1); }
+
+// Room for `total` items in the heap block, with the items so far in it.
+void SlotList::reserve_heap(std::size_t total) {
+  if (total > cap_) {
+    std::size_t cap = cap_ == 0 ? 2 * kInline : 2 * cap_;
+    if (cap < total) cap = total;
+    auto* block = static_cast<Slot*>(::operator new(sizeof(Slot) * cap));
+    if (size_ > kInline) std::memcpy(static_cast<void*>(block), heap_, sizeof(Slot) * size_);
+    ::operator delete(heap_);
+    heap_ = block;
+    cap_ = cap;
+  }
+  if (size_ <= kInline) std::memcpy(static_cast<void*>(heap_), inline_, sizeof(Slot) * size_);
+}
+
+void SlotList::append(const Slot* items, std::size_t count) {
+  std::size_t total = size_ + count;
+  Slot* to = inline_;
+  if (total > kInline) {
+    reserve_heap(total);
+    to = heap_;
+  }
+  if (count != 0) std::memcpy(static_cast<void*>(to + size_), items, sizeof(Slot) * count);
+  size_ = total;
+}
+
+void SlotList::release() {
+  ::operator delete(heap_);
+  heap_ = nullptr;
+  cap_ = 0;
+  size_ = 0;
 }
 
 Slot Tree::list(const Slot* items, std::size_t count) {

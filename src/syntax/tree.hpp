@@ -14,8 +14,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <new>
-#include <utility>
-#include <vector>
 
 #include "syntax/token.hpp"
 
@@ -32,6 +30,8 @@ namespace slot {
 #define R(name) name
 #define O(name) name
 #define L(name) name
+#define X(name) name
+#define XL(name) name
 #define PG_NODE(kind, display, ...)            \
   struct kind {                                \
     enum Index : std::uint8_t { __VA_ARGS__ }; \
@@ -41,20 +41,34 @@ namespace slot {
 #undef R
 #undef O
 #undef L
+#undef X
+#undef XL
 }  // namespace slot
 
-// Number of slots of each kind, for node construction in the header.
-inline constexpr std::uint16_t kSlotCounts[] = {
+// Number of slots of each kind, for node construction in the header: one
+// mark per slot after a leading 0, so that a kind without slots is no
+// special case, counted by sizeof (which analysers and the optimiser read
+// as a constant).
+namespace slot_marks {
 #define R(name) 'R'
 #define O(name) 'O'
 #define L(name) 'L'
-#define PG_NODE(kind, display, ...) \
-  static_cast<std::uint16_t>(std::initializer_list<char>{__VA_ARGS__}.size()),
+#define X(name) 'X'
+#define XL(name) 'Y'
+#define PG_NODE(kind, display, ...) constexpr char kind[] = {0, __VA_ARGS__};
 #include "syntax/node_kinds.def"
 #undef PG_NODE
 #undef R
 #undef O
 #undef L
+#undef X
+#undef XL
+}  // namespace slot_marks
+
+inline constexpr std::uint16_t kSlotCounts[] = {
+#define PG_NODE(kind, display, ...) static_cast<std::uint16_t>(sizeof(slot_marks::kind) - 1),
+#include "syntax/node_kinds.def"
+#undef PG_NODE
 };
 
 struct Node;
@@ -116,7 +130,9 @@ struct Node {
 // Display name ("Type::Reference") and slot descriptions of a kind.
 struct SlotInfo {
   const char* name;
-  char mode;  // 'R' required, 'O' optional, 'L' list
+  // 'R' required, 'O' optional, 'L' list; 'X' optional and 'Y' list slots
+  // of a later form, left out of the debug dump while empty.
+  char mode;
 };
 struct KindInfo {
   const char* display;
@@ -126,74 +142,71 @@ struct KindInfo {
 const KindInfo& kind_info(NodeKind k);
 
 // A growable list of slots that keeps the first few inline, for the lists a
-// parser collects before it stores them (most hold one to four items).
+// parser collects before it stores them (most hold one to four items). Past
+// that, all items live in one heap block that clear() keeps.
 class SlotList {
  public:
   SlotList() = default;
-  SlotList(std::initializer_list<Slot> items) {
-    for (const Slot& s : items) push_back(s);
-  }
-  SlotList(const Slot* b, const Slot* e) {
-    for (; b != e; ++b) push_back(*b);
-  }
-  SlotList(const SlotList& o) { *this = o; }
-  SlotList& operator=(const SlotList& o) {
-    if (this != &o) {
-      clear();
-      for (const Slot& s : o) push_back(s);
-    }
-    return *this;
-  }
-  SlotList(SlotList&& o) noexcept { *this = std::move(o); }
-  SlotList& operator=(SlotList&& o) noexcept {
-    if (this != &o) {
-      size_ = o.size_;
-      heap_ = std::move(o.heap_);
-      for (std::size_t i = 0; i < kInline && i < size_; ++i) inline_[i] = o.inline_[i];
-      o.size_ = 0;
-      o.heap_.clear();
-    }
-    return *this;
+  SlotList(std::initializer_list<Slot> items) { append(items.begin(), items.size()); }
+  SlotList(const Slot* b, const Slot* e) { append(b, static_cast<std::size_t>(e - b)); }
+  SlotList(const SlotList& o) { append(o.data(), o.size_); }
+  SlotList& operator=(const SlotList& o);
+  SlotList(SlotList&& o) noexcept { take(o); }
+  SlotList& operator=(SlotList&& o) noexcept;
+  ~SlotList() {
+    if (heap_ != nullptr) release();
   }
 
   void push_back(const Slot& s) {
     if (size_ < kInline) {
-      inline_[size_] = s;
-    } else {
-      if (size_ == kInline) heap_.assign(inline_, inline_ + kInline);
-      heap_.push_back(s);
+      inline_[size_++] = s;
+      return;
     }
-    ++size_;
+    if (size_ == kInline || size_ == cap_) spill();
+    new (&heap_[size_++]) Slot(s);
   }
   template <class It>
   void insert(const Slot* /*at end*/, It b, It e) {
     for (; b != e; ++b) push_back(*b);
   }
-  void clear() {
-    size_ = 0;
-    heap_.clear();
-  }
+  void clear() { size_ = 0; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const Slot* data() const { return size_ <= kInline ? inline_ : heap_.data(); }
-  Slot* data() { return size_ <= kInline ? inline_ : heap_.data(); }
+  const Slot* data() const { return size_ <= kInline ? inline_ : heap_; }
+  Slot* data() { return size_ <= kInline ? inline_ : heap_; }
   const Slot* begin() const { return data(); }
   const Slot* end() const { return data() + size_; }
   Slot& operator[](std::size_t i) { return data()[i]; }
   const Slot& operator[](std::size_t i) const { return data()[i]; }
   Slot& back() { return data()[size_ - 1]; }
-  // For callers that keep their own vectors.
-  operator std::vector<Slot>() const { return std::vector<Slot>(begin(), end()); }  // NOLINT
 
  private:
   static constexpr std::size_t kInline = 4;
+  // Makes room for one more item past the inline ones: moves them to the
+  // heap block on the way out, grows the block when it is full.
+  void spill();
+  void reserve_heap(std::size_t total);
+  void append(const Slot* items, std::size_t count);
+  void take(SlotList& o) {
+    for (std::size_t i = 0; i < kInline; ++i) inline_[i] = o.inline_[i];
+    size_ = o.size_;
+    heap_ = o.heap_;
+    cap_ = o.cap_;
+    o.size_ = 0;
+    o.heap_ = nullptr;
+    o.cap_ = 0;
+  }
+  void release();
+
   Slot inline_[kInline];
   std::size_t size_ = 0;
-  std::vector<Slot> heap_;
+  Slot* heap_ = nullptr;
+  std::size_t cap_ = 0;  // items the heap block holds
 };
 
 // Bump allocator for nodes and slots. Its chunks form a list through a
-// header at the start of each, so that it needs no container of its own.
+// header at the start of each, so that it needs no container of its own;
+// they are freed in the order they came, as the allocator likes it best.
 class Arena {
  public:
   Arena() = default;
@@ -205,7 +218,7 @@ class Arena {
 
   void* allocate(std::size_t bytes) {
     bytes = (bytes + 15) & ~static_cast<std::size_t>(15);
-    if (used_ + bytes > cap_) return allocate_slow(bytes);
+    if (last_ == nullptr || used_ + bytes > cap_) return allocate_slow(bytes);
     void* p = reinterpret_cast<std::byte*>(last_) + used_;
     used_ += bytes;
     return p;
@@ -216,7 +229,8 @@ class Arena {
   void* allocate_slow(std::size_t bytes);
   void release();
 
-  Chunk* last_ = nullptr;  // newest chunk; each links to the one before
+  Chunk* first_ = nullptr;
+  Chunk* last_ = nullptr;  // the newest chunk, the one in use
   std::size_t used_ = 0;   // bytes of `last_` in use, its header included
   std::size_t cap_ = 0;
 };
@@ -244,7 +258,6 @@ class Tree {
   }
   // Copies the slots into the arena as one list slot.
   Slot list(const Slot* items, std::size_t count);
-  Slot list(const std::vector<Slot>& items) { return list(items.data(), items.size()); }
   Slot list(const SlotList& items) { return list(items.data(), items.size()); }
 
  private:

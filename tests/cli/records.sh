@@ -3,13 +3,7 @@
 # the record.
 set -euo pipefail
 exe=$1
-fail=0
-expect() {  # expect NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3"
-    fail=1
-  fi
-}
+source "$(dirname "$0")/expect.bash"
 
 input=$'struct A;\n//---\n// second record\nstruct B {\n    a: u8\n    b: u8\n}\n//---\nenum\n//---\nstruct C(u8) extra'
 expect check "$(printf 'ok\nerror: expected `,` @4:5\nerror: unexpected end of input, expected identifier @1:5\nerror: expected one of: `where`, `;` @1:14')" \

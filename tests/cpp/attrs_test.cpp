@@ -346,6 +346,9 @@ TEST(PurgifyAttrs, BadBoundStrings) {
       {"\"T: Clone U: Copy\"", nullptr},
       {"\"T: (\"", nullptr},
       {"\"T: \\\"x\"", nullptr},
+      // Where clauses take these; a bound string keeps to plain predicates.
+      {"\"T::Item = u8\"", "expected `:`"},
+      {"\"#[a] T: Clone\"", nullptr},
       {"\"T: Clone\"x", "unexpected suffix `x` on string literal"},
       {"r\"T: Clone\"_suf", "unexpected suffix `_suf` on string literal"},
   };

@@ -272,10 +272,9 @@ TEST(ParseType, Failures) {
       {"extern \"C\" u8", "expected `fn` @1:12"},
       {"unsafe", "unexpected end of input, expected `fn` @-"},
       {"m!", "unexpected end of input, expected one of `(`, `[`, `{` @-"},
-      {"dyn 'a", "at least one trait is required for an object type @1:1"},
-      {"'a + 'b", "at least one trait is required for an object type @1:1"},
-      {"impl 'a", "at least one trait must be specified @1:1"},
-      {"impl use<'a>", "at least one trait must be specified @1:1"},
+      // A lifetime alone is no type; with `dyn`, `impl` or `+` it is one
+      // (the compiler's later checks refuse those without a trait).
+      {"'a", "at least one trait is required for an object type @1:1"},
       {"impl", "unexpected end of input, expected identifier @-"},
       {"for<'a> dyn Fn()", "expected `fn` or a trait path after `for<...>` @1:9"},
       {"for<'a> [u8]", "expected `fn` or a trait path after `for<...>` @1:9"},

@@ -354,5 +354,17 @@ TEST(Regression, InferredBoundsByNameKeepFirstDeclarationAndOrder) {
       << text;
 }
 
+// A const argument is one token tree: tokens after it are an error, not
+// part of it, so copied bounds never hold a brace group in the impl header's
+// own level, where it would read as the impl's body.
+TEST(Regression, ConstArgumentsEndAfterTheirBlock) {
+  testing::Lexed lexed("struct S<T: Tr<{ 1 } truct S {} #[a] pub>>(T);");
+  for (auto run : {entry::derive_purgify, entry::derive_purgify_on_drop}) {
+    entry::EntryResult r = run(lexed.tokens);
+    ASSERT_EQ(r.kind, entry::EntryResult::Kind::Tokens);
+    EXPECT_TRUE(r.tokens.is_ident(5, "compile_error")) << syntax::render(r.tokens);
+  }
+}
+
 }  // namespace
 }  // namespace purgify

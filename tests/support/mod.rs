@@ -9,6 +9,7 @@
 use std::env;
 use std::ffi::OsString;
 use std::fs;
+use std::io::Write;
 use std::path::{Path, PathBuf};
 use std::process::Command;
 use std::sync::Mutex;
@@ -89,6 +90,34 @@ pub fn build_crate(name: &str, edition: &str, lib_rs: &str) -> Build {
         success: output.status.success(),
         stderr: String::from_utf8_lossy(&output.stderr).into_owned(),
     }
+}
+
+/// The minor version of the toolchain that builds the test crates: the lower
+/// of `cargo`'s and `rustc`'s (`RUSTC` and `CARGO` as cargo passes them).
+pub fn toolchain_minor() -> u32 {
+    let minor = |var: &str, default: &str| -> u32 {
+        let program = env::var_os(var).unwrap_or_else(|| OsString::from(default));
+        let output = Command::new(&program)
+            .arg("--version")
+            .output()
+            .unwrap_or_else(|e| panic!("cannot run {:?} --version: {}", program, e));
+        let text = String::from_utf8_lossy(&output.stdout).into_owned();
+        // "cargo 1.65.0 (...)", "rustc 1.63.0"
+        text.split_whitespace()
+            .nth(1)
+            .and_then(|v| v.split('.').nth(1))
+            .and_then(|m| m.parse().ok())
+            .unwrap_or_else(|| panic!("no version in {:?}", text))
+    };
+    minor("CARGO", "cargo").min(minor("RUSTC", "rustc"))
+}
+
+/// Says on the terminal that (part of) a test did not run and why. Written
+/// to stderr directly: the test harness would swallow `eprintln!` of a test
+/// that passes.
+pub fn skip(what: &str, reason: &str) {
+    let line = format!("skipped: {}: {}\n", what, reason);
+    let _ = std::io::stderr().write_all(line.as_bytes());
 }
 
 /// The message of a derive that stopped: rustc reports the panic as

@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""Clean build as a user's CI sees it: ours against the syn-based way.
+
+Two user crates of one type each, deriving both macros: `ours` depends on
+purgify_derive and purgify, `syn` on bench/syn_twin (the same two derives on
+syn, quote and proc-macro2) and purgify. Every dependency comes from a local
+directory registry, as from a registry: this repository's two crates as
+`cargo package` makes them, and Debian's syn, quote, proc-macro2 and
+unicode-ident (librust-syn-dev etc., in /usr/share/cargo/registry).
+
+Each round builds both crates in a random order, for each profile, with
+`taskset -c CPUS cargo build -jN --offline` from an empty target directory and
+CARGO_INCREMENTAL=0 (cargo never builds a registry dependency incrementally).
+Prints per profile the median and minimum wall seconds of each crate and the
+median of the per-round ratios ours/syn.
+
+With --timings, one more build of each with cargo's --timings report, split by
+unit (build script compile and run, the shim, syn, ...).
+
+Usage: clean_build.py [--rounds 7] [--cpus 2,3] [--jobs 2]
+                      [--profile debug|release|both] [--work DIR] [--timings]
+"""
+
+import argparse
+import json
+import os
+import random
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tarfile
+import tempfile
+import time
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DEBIAN_REGISTRY = "/usr/share/cargo/registry"
+DEBIAN_CRATES = ["syn", "quote", "proc-macro2", "unicode-ident"]
+CHECKSUM = '{"package":"","files":{}}'
+
+USER_TYPE = """
+#[derive({path}Purgify, {path}PurgifyOnDrop)]
+pub struct Credential {{
+    pub key: [u8; 32],
+    pub password: String,
+    #[purgify(skip)]
+    pub id: u64,
+}}
+"""
+
+
+def sh(cmd, cwd, env=None):
+    done = subprocess.run(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if done.returncode != 0:
+        sys.exit("clean_build.py: %s failed:\n%s" % (" ".join(cmd), done.stdout[-4000:]))
+    return done.stdout
+
+
+def make_registry(work):
+    """A directory registry with our two crates packaged, the twin and Debian's crates."""
+    registry = os.path.join(work, "registry")
+    os.makedirs(registry)
+    pkg_target = os.path.join(work, "package-target")
+    sh(["cargo", "package", "--offline", "--no-verify", "--allow-dirty", "-p", "purgify_derive", "-p", "purgify",
+        "--target-dir", pkg_target], REPO)
+    pkg_dir = os.path.join(pkg_target, "package")
+    for name in os.listdir(pkg_dir):
+        if name.endswith(".crate"):
+            with tarfile.open(os.path.join(pkg_dir, name)) as tar:
+                tar.extractall(registry)
+    twin = os.path.join(registry, "syn_twin_derive-0.1.0")
+    shutil.copytree(os.path.join(REPO, "bench", "syn_twin"), twin)
+    for name in os.listdir(registry):
+        with open(os.path.join(registry, name, ".cargo-checksum.json"), "w") as f:
+            f.write(CHECKSUM)
+    found = set()
+    for name in sorted(os.listdir(DEBIAN_REGISTRY)):
+        crate = name.rsplit("-", 1)[0]
+        if crate in DEBIAN_CRATES:
+            os.symlink(os.path.join(DEBIAN_REGISTRY, name), os.path.join(registry, name))
+            found.add(crate)
+    missing = set(DEBIAN_CRATES) - found
+    if missing:
+        sys.exit("clean_build.py: %s not in %s (apt-get install librust-syn-dev librust-quote-dev "
+                 "librust-proc-macro2-dev)" % (", ".join(sorted(missing)), DEBIAN_REGISTRY))
+    os.makedirs(os.path.join(work, ".cargo"))
+    with open(os.path.join(work, ".cargo", "config.toml"), "w") as f:
+        f.write('[source.crates-io]\nreplace-with = "local"\n\n[source.local]\ndirectory = "%s"\n' % registry)
+
+
+def make_user(work, name, derive_crate, path):
+    crate = os.path.join(work, name)
+    os.makedirs(os.path.join(crate, "src"))
+    with open(os.path.join(crate, "Cargo.toml"), "w") as f:
+        f.write('[package]\nname = "user_%s"\nversion = "0.1.0"\nedition = "2021"\n\n[dependencies]\n'
+                'purgify = "0.1"\n%s = "0.1"\n' % (name, derive_crate))
+    with open(os.path.join(crate, "src", "lib.rs"), "w") as f:
+        f.write("use purgify::Purgify;\n" + USER_TYPE.format(path=path))
+    sh(["cargo", "generate-lockfile", "--offline"], crate)
+    return crate
+
+
+def build(args, crate, profile, timings=False):
+    target = os.path.join(crate, "target")
+    shutil.rmtree(target, ignore_errors=True)
+    cmd = ["taskset", "-c", args.cpus, "cargo", "build", "-j", str(args.jobs), "--offline"]
+    if profile == "release":
+        cmd.append("--release")
+    if timings:
+        cmd.append("--timings")
+    env = dict(os.environ, CARGO_INCREMENTAL="0")
+    start = time.perf_counter()
+    done = subprocess.run(cmd, cwd=crate, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    wall = time.perf_counter() - start
+    if done.returncode != 0:
+        sys.exit("clean_build.py: %s failed in %s:\n%s" % (" ".join(cmd), crate, done.stderr[-4000:]))
+    return wall
+
+
+def print_split(crate):
+    """Each unit's start and duration from cargo's --timings report."""
+    with open(os.path.join(crate, "target", "cargo-timings", "cargo-timing.html")) as f:
+        html = f.read()
+    units = json.loads(re.search(r"const UNIT_DATA = (\[.*?\]);", html, re.S).group(1))
+    for u in units:
+        name = u["name"] + (" " + u["target"].strip() if u["target"].strip() else "")
+        print("      %-36s starts %5.2f s, takes %5.2f s" % (name, u["start"], u["duration"]))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--rounds", type=int, default=7)
+    ap.add_argument("--cpus", default="2,3")
+    ap.add_argument("--jobs", type=int, default=2)
+    ap.add_argument("--profile", choices=["debug", "release", "both"], default="both")
+    ap.add_argument("--work", help="work directory (default: a temporary one, removed at the end)")
+    ap.add_argument("--timings", action="store_true", help="then one more build of each with cargo's --timings, split by unit")
+    args = ap.parse_args()
+    work = args.work or tempfile.mkdtemp(prefix="purgify-clean-build-")
+    if os.path.exists(work) and os.listdir(work):
+        sys.exit("clean_build.py: %s is not empty" % work)
+    os.makedirs(work, exist_ok=True)
+    make_registry(work)
+    crates = {
+        "ours": make_user(work, "ours", "purgify_derive", "purgify_derive::"),
+        "syn": make_user(work, "syn", "syn_twin_derive", "syn_twin_derive::"),
+    }
+    profiles = ["debug", "release"] if args.profile == "both" else [args.profile]
+    walls = {(p, c): [] for p in profiles for c in crates}
+    ratios = {p: [] for p in profiles}
+    for _ in range(args.rounds):
+        for profile in profiles:
+            order = list(crates)
+            random.shuffle(order)
+            got = {name: build(args, crates[name], profile) for name in order}
+            for name, wall in got.items():
+                walls[(profile, name)].append(wall)
+            ratios[profile].append(got["ours"] / got["syn"])
+    print("clean `cargo build -j%d` of a one-type user crate, CPUs %s, CARGO_INCREMENTAL=0, %d rounds"
+          % (args.jobs, args.cpus, args.rounds))
+    for profile in profiles:
+        for name in crates:
+            w = walls[(profile, name)]
+            print("  %-7s %-4s wall s: median %.2f  min %.2f  max %.2f"
+                  % (profile, name, statistics.median(w), min(w), max(w)))
+        r = ratios[profile]
+        print("  %-7s ours/syn paired ratio: median %.3f  min %.3f  max %.3f"
+              % (profile, statistics.median(r), min(r), max(r)))
+    if args.timings:
+        for profile in profiles:
+            for name, crate in crates.items():
+                wall = build(args, crate, profile, timings=True)
+                print("  %s %s, one build with --timings: %.2f s" % (profile, name, wall))
+                print_split(crate)
+    if not args.work:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,1 @@
+enum E { A = { let _ = gen move { yield 1; }; let _ = async gen {}; 1 }, B = match x { Some(!), None => 1, mut ref y => 2 }, C = { let f = async use || 1; let g = move || x.use; builtin # offset_of(S, a.b) } }

@@ -1,0 +1,1 @@
+struct S<const N: usize = { const async unsafe extern "C" fn f() {} 1 }>([u8; { async extern "C" fn g() {} gen fn h() {} async gen fn i() {} macro m($x:expr) { $x } const trait T {} impl const T for S {} m! {}.len() }]);

@@ -1,0 +1,131 @@
+// The verbatim fallback: in an array length, a discriminant, a field's
+// default value and a const argument or default, a form the parser does not
+// know is kept as an Expr::Verbatim of the position's tokens; everything
+// else about the input parses and expands as before.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "attrs/bound_accumulator.hpp"
+#include "derive_fixture.hpp"
+#include "entry/entry.hpp"
+#include "parse_helpers.hpp"
+#include "syntax/dump.hpp"
+
+namespace purgify::syntax {
+namespace {
+
+using testing::find_node;
+using testing::parse_input;
+
+struct Case {
+  const char* input;
+  const char* verbatim;  // the tokens the fallback keeps
+};
+
+// Forms of syntax this grammar does not know (postfix `match`, `do yeet`,
+// made-up operators).
+constexpr Case kCases[] = {
+    {"struct S { a: [u8; x.match { _ => 1 }] }", "x . match { _ => 1 }"},
+    {"struct S { a: [u8; { do yeet 1 }] }", "{ do yeet 1 }"},
+    {"struct S { a: [u8; 1 @@ 2], b: u16 }", "1 @@ 2"},
+    {"struct S where [u8; x.match {}]: Sized { a: u8 }", "x . match {}"},
+    {"enum E { A = do yeet 1, B(u8) }", "do yeet 1"},
+    {"enum E { A = 1 <> 2 }", "1 <> 2"},
+    {"struct S { a: u8 = x.match {}, b: u16 }", "x . match {}"},
+    {"struct S(u8 = do yeet 1, u16);", "do yeet 1"},
+    {"struct S(A<{ do yeet 1 }, u8>);", "{ do yeet 1 }"},
+    {"struct S(A<N = { do yeet 1 }>);", "{ do yeet 1 }"},
+    {"struct S(A<const { x.match {} }>);", "const { x . match {} }"},
+    {"struct S<const N: usize = { do yeet 1 }>;", "{ do yeet 1 }"},
+    {"struct S<T: Tr<{ x.match {} }>>(T);", "{ x . match {} }"},
+};
+
+TEST(Verbatim, UnknownFormsKeepTheirTokens) {
+  for (const Case& c : kCases) {
+    auto parsed = parse_input(c.input);
+    ASSERT_TRUE(parsed->ok) << c.input << ": " << parsed->error_text();
+    const Node* v = find_node(parsed->root(), NodeKind::ExprVerbatim);
+    ASSERT_NE(v, nullptr) << c.input;
+    EXPECT_EQ(parsed->text(v), c.verbatim) << c.input;
+    testing::expect_nested_ranges(parsed->tree(), parsed->root());
+    // The parts around it parse as they would without it.
+    EXPECT_EQ(parsed->text(parsed->root(), true), render(parsed->stream(), &parsed->map));
+    testing::Lexed lexed(c.input);
+    for (auto run : {entry::derive_purgify, entry::derive_purgify_on_drop}) {
+      entry::EntryResult r = run(lexed.tokens);
+      ASSERT_EQ(r.kind, entry::EntryResult::Kind::Tokens) << c.input;
+      EXPECT_FALSE(r.tokens.is_ident(5, "compile_error")) << c.input;
+    }
+  }
+}
+
+TEST(Verbatim, PositionsEndAtTheirDelimiter) {
+  // A discriminant or default ends at the first `,`: the next variant or
+  // field stays one, with its own arm in the body.
+  auto e = parse_input("enum E { A = x.match { _ => 1 }, B(u8) }");
+  ASSERT_TRUE(e->ok) << e->error_text();
+  EXPECT_EQ(
+      testing::nodes_in(find_node(e->root(), NodeKind::DataEnum)->list(slot::DataEnum::variants))
+          .size(),
+      2u);
+  testing::Lexed lexed("enum E { A = x.match { _ => 1 }, B(u8) }");
+  std::string body = render(entry::derive_purgify(lexed.tokens).tokens);
+  EXPECT_NE(body.find("E :: B ( __purgify_field_0 ) =>"), std::string::npos) << body;
+  // A const argument is the one block that holds it.
+  auto g = parse_input("struct S(A<{ x.match {} }, u8>);");
+  ASSERT_TRUE(g->ok) << g->error_text();
+  EXPECT_EQ(g->text(find_node(g->root(), NodeKind::ExprVerbatim)), "{ x . match {} }");
+}
+
+TEST(Verbatim, WhatDoesNotFallBack) {
+  const char* const failing[][2] = {
+      // Empty positions stay errors.
+      {"struct S { a: [u8;] }", "unexpected end of input, expected expression @1:19"},
+      {"enum E { A = }", "unexpected end of input, expected expression @1:14"},
+      {"enum E { A = , B }", "expected expression @1:14"},
+      {"struct S { a: u8 = }", "unexpected end of input, expected expression @1:20"},
+      {"struct S<const N: usize = >;", "expected a literal, a block or a path @1:27"},
+      {"struct S(A<,>);", "expected type @1:12"},
+      // A generic argument is a type or one of the const forms: tokens
+      // after it, or a start of neither, are errors.
+      {"struct S(A<fn(u8 u8)>);", "expected `,` @1:18"},
+      {"struct S(A<{ 1 } @>);", "expected `,` @1:18"},
+      {"struct S(A<@x>);", "expected type @1:12"},
+      // Types, bounds and where clauses have no fallback.
+      {"struct S { a: x.match {} }", "expected `,` @1:16"},
+      {"struct S<T: @>(T);", "expected identifier @1:13"},
+  };
+  for (const auto& c : failing) {
+    auto parsed = parse_input(c[0]);
+    EXPECT_FALSE(parsed->ok) << c[0];
+    EXPECT_EQ(parsed->error_text(), c[1]) << c[0];
+  }
+  // The nesting limit is never hidden.
+  std::string deep = "struct S { a: [u8; " + std::string(1000, '(') + "x.match {}" +
+                     std::string(1000, ')') + "] }";
+  auto parsed = parse_input(deep);
+  EXPECT_FALSE(parsed->ok);
+  EXPECT_EQ(parsed->error.first(), "nesting too deep");
+}
+
+// Bound inference walks nodes, not tokens: a verbatim node names no
+// parameter, and the rest of the type is walked as before.
+TEST(Verbatim, BoundInferenceAndDump) {
+  testing::Parsed p("struct S<T, U> { a: [T; x.match { U => 1 }] }");
+  const Node* field = find_node(p.input.root, NodeKind::Field);
+  attrs::BoundAccumulator acc(*p.input.tree, p.input.root->child(slot::DeriveInput::generics));
+  acc.visit_type(field->child(slot::Field::ty));
+  ASSERT_EQ(acc.found_params.size(), 1u);
+  EXPECT_EQ(acc.found_params[0].text, "T");
+
+  const Node* v = find_node(p.input.root, NodeKind::ExprVerbatim);
+  EXPECT_EQ(debug_dump(*p.input.tree, v),
+            "Expr::Verbatim { attrs: [], tokens: TokenStream [Ident(x), Dot, Ident(match), "
+            "Group(Brace, [Ident(U), FatArrow, Literal(1)])] }");
+}
+
+}  // namespace
+}  // namespace purgify::syntax

@@ -1,0 +1,290 @@
+//! The build script's choices for every host, from tables: which variables
+//! name the compiler, which family and flags follow, how objects are
+//! archived and which C++ runtime is linked. The same code as build.rs's,
+//! included by path; nothing here runs a compiler.
+
+#[path = "../buildsys/toolchain.rs"]
+#[allow(dead_code)]
+mod toolchain;
+#[path = "../buildsys/units.rs"]
+#[allow(dead_code)]
+mod units;
+
+use toolchain::{Family, Opt, Tool};
+
+const LINUX: &str = "x86_64-unknown-linux-gnu";
+const LINUX_ARM: &str = "aarch64-unknown-linux-gnu";
+const MUSL: &str = "x86_64-unknown-linux-musl";
+const MACOS: &str = "aarch64-apple-darwin";
+const MACOS_X86: &str = "x86_64-apple-darwin";
+const FREEBSD: &str = "x86_64-unknown-freebsd";
+const OPENBSD: &str = "x86_64-unknown-openbsd";
+const NETBSD: &str = "x86_64-unknown-netbsd";
+const MSVC: &str = "x86_64-pc-windows-msvc";
+const MINGW: &str = "x86_64-pc-windows-gnu";
+const THUMB: &str = "thumbv7em-none-eabihf";
+
+fn strings(words: &[&str]) -> Vec<String> {
+    words.iter().map(|w| w.to_string()).collect()
+}
+
+/// What `CXX` and friends resolve to for `host` in an environment of
+/// (name, value) pairs: (variable, program, arguments).
+fn compiler_for(host: &str, env: &[(&str, &str)]) -> (String, String, Vec<String>) {
+    let get = |name: &str| env.iter().find(|(n, _)| *n == name).map(|(_, v)| v.to_string());
+    let tool = match toolchain::first_set(&toolchain::env_names("CXX", host), &get) {
+        Some((name, value)) => toolchain::parse_tool(&value, false, &name),
+        None => toolchain::parse_tool(toolchain::default_compiler(host), false, ""),
+    };
+    (tool.origin, tool.program, tool.args)
+}
+
+fn tool(program: &str, args: &[&str]) -> Tool {
+    Tool {
+        program: program.to_string(),
+        args: strings(args),
+        origin: String::new(),
+    }
+}
+
+#[test]
+fn variable_names_most_specific_first() {
+    let cases: &[(&str, &str, &[&str])] = &[
+        ("CXX", LINUX, &["CXX_x86_64-unknown-linux-gnu", "CXX_x86_64_unknown_linux_gnu", "HOST_CXX", "CXX"]),
+        ("CXXFLAGS", MACOS, &["CXXFLAGS_aarch64-apple-darwin", "CXXFLAGS_aarch64_apple_darwin", "HOST_CXXFLAGS", "CXXFLAGS"]),
+        ("AR", MSVC, &["AR_x86_64-pc-windows-msvc", "AR_x86_64_pc_windows_msvc", "HOST_AR", "AR"]),
+        // A triple with a dot, and a name without dashes: one underscored form, no repeat.
+        ("CXX", "thumbv8m.main-none-eabi", &["CXX_thumbv8m.main-none-eabi", "CXX_thumbv8m_main_none_eabi", "HOST_CXX", "CXX"]),
+        ("CXX", "custom", &["CXX_custom", "HOST_CXX", "CXX"]),
+    ];
+    for (var, host, expected) in cases {
+        assert_eq!(toolchain::env_names(var, host), strings(expected), "{} for {}", var, host);
+    }
+}
+
+#[test]
+fn compiler_discovery() {
+    let cases: &[(&str, &[(&str, &str)], &str, &str, &[&str])] = &[
+        // Defaults: the platform's compiler.
+        (LINUX, &[], "", "c++", &[]),
+        (MUSL, &[], "", "c++", &[]),
+        (MINGW, &[], "", "c++", &[]),
+        (NETBSD, &[], "", "c++", &[]),
+        (MACOS, &[], "", "clang++", &[]),
+        (FREEBSD, &[], "", "clang++", &[]),
+        (OPENBSD, &[], "", "clang++", &[]),
+        (MSVC, &[], "", "cl.exe", &[]),
+        // Each name wins over the ones after it.
+        (LINUX, &[("CXX", "g++"), ("HOST_CXX", "clang++")], "HOST_CXX", "clang++", &[]),
+        (LINUX, &[("CXX", "/bin/false"), ("CXX_x86_64_unknown_linux_gnu", "g++-12")], "CXX_x86_64_unknown_linux_gnu", "g++-12", &[]),
+        (
+            LINUX,
+            &[("CXX_x86_64_unknown_linux_gnu", "g++"), ("CXX_x86_64-unknown-linux-gnu", "clang++"), ("HOST_CXX", "x")],
+            "CXX_x86_64-unknown-linux-gnu",
+            "clang++",
+            &[],
+        ),
+        // Another triple's name is not the host's.
+        (LINUX, &[("CXX_aarch64_unknown_linux_gnu", "aarch64-linux-gnu-g++"), ("CXX", "g++")], "CXX", "g++", &[]),
+        (LINUX_ARM, &[("CXX_aarch64_unknown_linux_gnu", "g++"), ("CXX", "clang++")], "CXX_aarch64_unknown_linux_gnu", "g++", &[]),
+        // TARGET_CXX is for the target, never the host.
+        (LINUX, &[("TARGET_CXX", "clang++")], "", "c++", &[]),
+        // Blank values do not count.
+        (LINUX, &[("HOST_CXX", "  "), ("CXX", "clang++")], "CXX", "clang++", &[]),
+        // A wrapper and arguments.
+        (LINUX, &[("CXX", "ccache g++ -stdlib=libstdc++")], "CXX", "ccache", &["g++", "-stdlib=libstdc++"]),
+        (MSVC, &[("CXX", "clang-cl")], "CXX", "clang-cl", &[]),
+    ];
+    for (host, env, origin, program, args) in cases {
+        let got = compiler_for(host, env);
+        assert_eq!(got, (origin.to_string(), program.to_string(), strings(args)), "{} with {:?}", host, env);
+    }
+    // A value naming an existing file is a path, blanks and all.
+    let t = toolchain::parse_tool(r"C:\Program Files\LLVM\bin\clang-cl.exe", true, "CXX");
+    assert_eq!((t.program.as_str(), t.args.len()), (r"C:\Program Files\LLVM\bin\clang-cl.exe", 0));
+}
+
+#[test]
+fn family_by_compiler_name() {
+    let cases: &[(&str, &[&str], Family)] = &[
+        ("c++", &[], Family::Gnu),
+        ("g++-12", &[], Family::Gnu),
+        ("/usr/bin/clang++", &[], Family::Gnu),
+        ("x86_64-w64-mingw32-g++", &[], Family::Gnu),
+        ("cl.exe", &[], Family::Msvc),
+        ("CL.EXE", &[], Family::Msvc),
+        (r"C:\VS\bin\Hostx64\x64\cl.exe", &[], Family::Msvc),
+        ("clang-cl", &[], Family::Msvc),
+        ("clang-cl-14", &[], Family::Msvc),
+        (r"C:\Program Files\LLVM\bin\clang-cl.exe", &[], Family::Msvc),
+        ("sccache", &["cl.exe"], Family::Msvc),
+        ("ccache", &["clang++"], Family::Gnu),
+    ];
+    for (program, args, family) in cases {
+        assert_eq!(toolchain::family_of(&tool(program, args)), *family, "{} {:?}", program, args);
+    }
+}
+
+#[test]
+fn compile_command_lines() {
+    let gnu = tool("ccache", &["g++"]);
+    let msvc = tool("cl.exe", &[]);
+    let user = strings(&["-march=native"]);
+    let cases: &[(Family, &Tool, &str, Opt, bool, &[&str])] = &[
+        (
+            Family::Gnu,
+            &gnu,
+            LINUX,
+            Opt::Debuggable,
+            false,
+            &["g++", "-std=c++17", "-Og", "-Wall", "-Wextra", "-fPIC", "-fvisibility=hidden", "-Isrc", "-march=native", "-c", "u.cpp", "-o", "u.o"],
+        ),
+        (
+            Family::Gnu,
+            &gnu,
+            MACOS_X86,
+            Opt::None,
+            false,
+            &["g++", "-std=c++17", "-O0", "-Wall", "-Wextra", "-fPIC", "-fvisibility=hidden", "-Isrc", "-march=native", "-c", "u.cpp", "-o", "u.o"],
+        ),
+        // MinGW: no -fPIC, no visibility.
+        (
+            Family::Gnu,
+            &gnu,
+            MINGW,
+            Opt::Debuggable,
+            false,
+            &["g++", "-std=c++17", "-Og", "-Wall", "-Wextra", "-Isrc", "-march=native", "-c", "u.cpp", "-o", "u.o"],
+        ),
+        (
+            Family::Msvc,
+            &msvc,
+            MSVC,
+            Opt::Debuggable,
+            false,
+            &["/nologo", "/std:c++17", "/EHsc", "/O1", "/W3", "/MD", "/Isrc", "-march=native", "/c", "u.cpp", "/Fou.o"],
+        ),
+        (
+            Family::Msvc,
+            &msvc,
+            MSVC,
+            Opt::None,
+            true,
+            &["/nologo", "/std:c++17", "/EHsc", "/Od", "/W3", "/MT", "/Isrc", "-march=native", "/c", "u.cpp", "/Fou.o"],
+        ),
+    ];
+    for (family, tool, host, opt, crt_static, expected) in cases {
+        let base = toolchain::base_flags(*family, host, *opt, *crt_static);
+        let args = toolchain::compile_args(*family, tool, &base, &user, "u.cpp", "u.o");
+        assert_eq!(args, strings(expected), "{:?} on {}", family, host);
+    }
+    assert_eq!(toolchain::words("  -O2\t-g\n-DX=1 "), strings(&["-O2", "-g", "-DX=1"]));
+    assert!(toolchain::words(" \t").is_empty());
+}
+
+#[test]
+fn archive_the_family_way() {
+    assert_eq!((toolchain::object_suffix(Family::Gnu), toolchain::archive_name(Family::Gnu)), (".o", "libpurgify_core.a"));
+    assert_eq!((toolchain::object_suffix(Family::Msvc), toolchain::archive_name(Family::Msvc)), (".obj", "purgify_core.lib"));
+    // Archivers tried in turn: the usual one, then the compiler's own.
+    let cases: &[(Family, &str, &[&str])] = &[
+        (Family::Gnu, "c++", &["ar", "gcc-ar", "llvm-ar"]),
+        (Family::Gnu, "g++-12", &["ar", "gcc-ar-12", "llvm-ar"]),
+        (Family::Gnu, "/opt/cross/bin/x86_64-linux-gnu-g++", &["ar", "/opt/cross/bin/x86_64-linux-gnu-gcc-ar", "llvm-ar"]),
+        (Family::Gnu, "clang++-14", &["ar", "llvm-ar-14", "llvm-ar"]),
+        (Family::Gnu, "/usr/bin/clang++", &["ar", "/usr/bin/llvm-ar", "llvm-ar"]),
+        (Family::Gnu, "clang", &["ar", "llvm-ar"]),
+        (Family::Msvc, "cl.exe", &["lib.exe", "llvm-lib"]),
+        (Family::Msvc, "clang-cl", &["lib.exe", "llvm-lib"]),
+    ];
+    for (family, compiler, expected) in cases {
+        let got: Vec<String> = toolchain::archivers(*family, None, &tool(compiler, &[])).into_iter().map(|t| t.program).collect();
+        assert_eq!(got, strings(expected), "{}", compiler);
+    }
+    // A named archiver is the only one tried.
+    let named = toolchain::archivers(Family::Gnu, Some(tool("llvm-ar-15", &[])), &tool("c++", &[]));
+    assert_eq!((named.len(), named[0].program.as_str()), (1, "llvm-ar-15"));
+
+    let objects = strings(&["a.o", "b.o"]);
+    assert_eq!(toolchain::archive_args(Family::Gnu, &tool("ar", &[]), "lib.a", &objects), strings(&["crs", "lib.a", "a.o", "b.o"]));
+    assert_eq!(
+        toolchain::archive_args(Family::Msvc, &tool("lib.exe", &[]), "x.lib", &objects),
+        strings(&["/NOLOGO", "/OUT:x.lib", "a.o", "b.o"])
+    );
+}
+
+#[test]
+fn cxx_runtime_per_host() {
+    let plain = tool("c++", &[]);
+    let libcxx = tool("clang++", &["-stdlib=libc++"]);
+    let cases: &[(Family, &str, &Tool, &[&str], Option<&str>, Option<&str>)] = &[
+        (Family::Gnu, LINUX, &plain, &[], None, Some("stdc++")),
+        (Family::Gnu, MUSL, &plain, &[], None, Some("stdc++")),
+        (Family::Gnu, MINGW, &plain, &[], None, Some("stdc++")),
+        (Family::Gnu, MACOS, &plain, &[], None, Some("c++")),
+        (Family::Gnu, MACOS_X86, &plain, &[], None, Some("c++")),
+        (Family::Gnu, FREEBSD, &plain, &[], None, Some("c++")),
+        (Family::Gnu, OPENBSD, &plain, &[], None, Some("c++")),
+        (Family::Gnu, NETBSD, &plain, &[], None, Some("c++")),
+        (Family::Msvc, MSVC, &plain, &[], None, None),
+        // libc++ asked for in the flags or with the compiler; the last word wins.
+        (Family::Gnu, LINUX, &plain, &["-stdlib=libc++"], None, Some("c++")),
+        (Family::Gnu, LINUX, &libcxx, &[], None, Some("c++")),
+        (Family::Gnu, LINUX, &libcxx, &["-stdlib=libstdc++"], None, Some("stdc++")),
+        (Family::Gnu, MACOS, &plain, &["-stdlib=libstdc++"], None, Some("stdc++")),
+        // The override, whatever the host.
+        (Family::Gnu, LINUX, &plain, &[], Some("c++abi"), Some("c++abi")),
+        (Family::Msvc, MSVC, &plain, &[], Some("msvcprt"), Some("msvcprt")),
+        (Family::Gnu, THUMB, &plain, &[], Some("none"), None),
+        (Family::Gnu, LINUX, &libcxx, &[], Some(""), None),
+    ];
+    for (family, host, compiler, user, forced, expected) in cases {
+        let got = toolchain::cxx_stdlib(*family, host, compiler, &strings(user), *forced);
+        assert_eq!(got.as_deref(), *expected, "{} {:?} {:?} {:?}", host, compiler.args, user, forced);
+    }
+}
+
+#[test]
+fn name_clashes_told_from_other_errors() {
+    let cases: &[(&str, bool)] = &[
+        ("src/a.cpp:3:6: error: redefinition of 'bool {anonymous}::skip(int)'", true),
+        ("b.cpp:9:12: error: conflicting declaration 'int x'", true),
+        ("a.cpp(3): error C2084: function 'void f(void)' already has a body", true),
+        ("src/a.cpp:3:6: error: 'foo' was not declared in this scope", false),
+        ("cc1plus: error: unrecognized command-line option '-std=c++17'", false),
+        ("", false),
+    ];
+    for (text, clash) in cases {
+        assert_eq!(toolchain::looks_like_name_clash(text), *clash, "{}", text);
+    }
+}
+
+#[test]
+fn units_balanced_by_measured_cost() {
+    let mut sources: Vec<String> = units::COSTS.iter().map(|(s, _)| s.to_string()).collect();
+    sources.push("src/syntax/new_file.cpp".to_string());
+    sources.sort();
+    let total: u32 = sources.iter().map(|s| units::cost_of(s)).sum();
+    for count in 1..=units::MAX_UNITS {
+        let groups = units::partition(&sources, count);
+        assert_eq!(groups.len(), count);
+        // Every source in exactly one unit, in source order within it.
+        let mut seen = vec![0; sources.len()];
+        for (cost, members) in &groups {
+            assert!(members.windows(2).all(|w| w[0] < w[1]), "{:?}", members);
+            assert_eq!(*cost, members.iter().map(|&i| units::cost_of(&sources[i])).sum::<u32>());
+            for &i in members {
+                seen[i] += 1;
+            }
+        }
+        assert!(seen.iter().all(|&n| n == 1), "{} units: {:?}", count, seen);
+        // No unit exceeds an even share by more than the costliest source.
+        let heaviest = groups.iter().map(|g| g.0).max().unwrap();
+        assert!(heaviest <= total / count as u32 + units::COSTS[0].1, "{} units: {:?}", count, groups);
+    }
+    assert_eq!(units::cost_of("src/syntax/new_file.cpp"), units::UNKNOWN_COST);
+    let cases: &[(usize, usize, usize)] = &[(0, 27, 1), (1, 27, 1), (2, 27, 2), (16, 27, units::MAX_UNITS), (8, 3, 3)];
+    for (jobs, count, expected) in cases {
+        assert_eq!(units::unit_count(*jobs, *count), *expected, "{} jobs, {} sources", jobs, count);
+    }
+}
