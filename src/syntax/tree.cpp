@@ -22,12 +22,7 @@ namespace {
   constexpr SlotInfo kSlots_##kind[kSlotCounts[static_cast<std::size_t>(NodeKind::kind)] + 1] = { \
       __VA_ARGS__};
 #include "syntax/node_kinds.def"
-#undef PG_NODE
-#undef R
-#undef O
-#undef L
-#undef X
-#undef XL
+#include "syntax/node_kinds_undef.def"
 
 constexpr KindInfo kKinds[] = {
 #define PG_NODE(kind, display, ...) \

@@ -37,12 +37,7 @@ namespace slot {
     enum Index : std::uint8_t { __VA_ARGS__ }; \
   };
 #include "syntax/node_kinds.def"
-#undef PG_NODE
-#undef R
-#undef O
-#undef L
-#undef X
-#undef XL
+#include "syntax/node_kinds_undef.def"
 }  // namespace slot
 
 // Number of slots of each kind, for node construction in the header: one
@@ -57,12 +52,7 @@ namespace slot_marks {
 #define XL(name) 'Y'
 #define PG_NODE(kind, display, ...) constexpr char kind[] = {0, __VA_ARGS__};
 #include "syntax/node_kinds.def"
-#undef PG_NODE
-#undef R
-#undef O
-#undef L
-#undef X
-#undef XL
+#include "syntax/node_kinds_undef.def"
 }  // namespace slot_marks
 
 inline constexpr std::uint16_t kSlotCounts[] = {
