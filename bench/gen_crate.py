@@ -301,6 +301,9 @@ def snapshot(out):
         shutil.copy(os.path.join(REPO, name), derive_dir)
     ignore = shutil.ignore_patterns("*.o", "*.a")
     shutil.copytree(os.path.join(REPO, "src"), os.path.join(derive_dir, "src"), ignore=ignore)
+    # The build script's modules, where the tree has them.
+    if os.path.isdir(os.path.join(REPO, "buildsys")):
+        shutil.copytree(os.path.join(REPO, "buildsys"), os.path.join(derive_dir, "buildsys"))
     shutil.copytree(os.path.join(REPO, "runtime", "src"), os.path.join(runtime, "src"))
     for d, src in ((derive_dir, "Cargo.toml"), (runtime, "runtime/Cargo.toml")):
         with open(os.path.join(REPO, src)) as f:
