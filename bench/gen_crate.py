@@ -268,7 +268,8 @@ def split_expansions(expanded):
     table = {}
     current = None
     for line in expanded.splitlines(keepends=True):
-        m = re.match(r"// (Purgify|PurgifyOnDrop) for (\w+)$", line.rstrip("\n"))
+        # The header may go on with the type's position: "... for T0 at FILE:LINE:COL".
+        m = re.match(r"// (Purgify|PurgifyOnDrop) for (\w+)(?: at .*)?$", line.rstrip("\n"))
         if m:
             current = table.setdefault(m.group(2), {}).setdefault(m.group(1), [])
         elif current is not None:
