@@ -268,7 +268,8 @@ def split_expansions(expanded):
     table = {}
     current = None
     for line in expanded.splitlines(keepends=True):
-        m = re.match(r"// (Purgify|PurgifyOnDrop) for (\w+)$", line.rstrip("\n"))
+        # The header may go on with the type's position: "... for T0 at FILE:LINE:COL".
+        m = re.match(r"// (Purgify|PurgifyOnDrop) for (\w+)(?: at .*)?$", line.rstrip("\n"))
         if m:
             current = table.setdefault(m.group(2), {}).setdefault(m.group(1), [])
         elif current is not None:
@@ -301,6 +302,9 @@ def snapshot(out):
         shutil.copy(os.path.join(REPO, name), derive_dir)
     ignore = shutil.ignore_patterns("*.o", "*.a")
     shutil.copytree(os.path.join(REPO, "src"), os.path.join(derive_dir, "src"), ignore=ignore)
+    # The build script's modules, where the tree has them.
+    if os.path.isdir(os.path.join(REPO, "buildsys")):
+        shutil.copytree(os.path.join(REPO, "buildsys"), os.path.join(derive_dir, "buildsys"))
     shutil.copytree(os.path.join(REPO, "runtime", "src"), os.path.join(runtime, "src"))
     for d, src in ((derive_dir, "Cargo.toml"), (runtime, "runtime/Cargo.toml")):
         with open(os.path.join(REPO, src)) as f:
