@@ -22,9 +22,6 @@ use std::process::{self, Child, Command, Output, Stdio};
 
 use toolchain::{Family, Opt, Tool};
 
-/// Directories whose .cpp files make up the core.
-const SOURCE_DIRS: [&str; 4] = ["src/syntax", "src/attrs", "src/expand", "src/entry"];
-
 /// What the build needs, read once.
 struct Setup {
     host: String,
@@ -35,8 +32,10 @@ struct Setup {
 }
 
 fn main() {
-    for dir in SOURCE_DIRS.iter() {
-        println!("cargo:rerun-if-changed={}", dir);
+    let list = read_source_list();
+    println!("cargo:rerun-if-changed={}", units::LIST);
+    for layer in list.layers.iter() {
+        println!("cargo:rerun-if-changed={}", layer);
     }
     println!("cargo:rerun-if-changed=build.rs");
     println!("cargo:rerun-if-changed=buildsys");
@@ -82,11 +81,7 @@ fn main() {
         out_dir,
     };
 
-    let sources = collect_sources();
-    if sources.is_empty() {
-        fail("no C++ sources found under src/syntax, src/attrs, src/expand, src/entry");
-    }
-    let objects = compile_core(&setup, &sources, &cxx_names);
+    let objects = compile_core(&setup, &list.sources, &cxx_names);
 
     archive_objects(&setup, &objects, ar);
     println!("cargo:rustc-link-search=native={}", setup.out_dir);
@@ -120,31 +115,16 @@ fn names_a_file(value: &str) -> bool {
     Path::new(toolchain::trim_blanks(value)).is_file()
 }
 
-/// Every .cpp file of the source directories as `src/dir/file.cpp`, sorted,
-/// so that the units and the archive do not depend on the order in which
-/// the file system lists them.
-fn collect_sources() -> Vec<String> {
-    let mut sources: Vec<String> = Vec::new();
-    for dir in SOURCE_DIRS.iter() {
-        let entries = match fs::read_dir(dir) {
-            Ok(entries) => entries,
-            // A directory that does not exist yet simply contributes nothing.
-            Err(ref e) if e.kind() == ErrorKind::NotFound => continue,
-            Err(e) => fail(&concat(&["cannot read directory ", dir, ": ", &e.to_string()])),
-        };
-        for entry in entries {
-            let name = match entry {
-                Ok(entry) => entry.file_name(),
-                Err(e) => fail(&concat(&["cannot read directory ", dir, ": ", &e.to_string()])),
-            };
-            let name = name.to_string_lossy();
-            if name.ends_with(".cpp") {
-                sources.push(concat(&[dir, "/", &name]));
-            }
-        }
+/// The core's layers and sources, from the list that CMake reads too.
+fn read_source_list() -> units::SourceList {
+    let text = match fs::read_to_string(units::LIST) {
+        Ok(text) => text,
+        Err(e) => fail(&concat(&["cannot read ", units::LIST, ": ", &e.to_string()])),
+    };
+    match units::parse_list(&text) {
+        Ok(list) => list,
+        Err(what) => fail(&concat(&[units::LIST, ": ", &what])),
     }
-    units::sort_small(&mut sources);
-    sources
 }
 
 /// One compiler run: a combined unit or a single source, its object, and
@@ -159,7 +139,7 @@ struct Job {
 /// returns the objects. A unit that fails is reported with its diagnostics
 /// as they are, unless they look like two of its sources clashing on a
 /// name, which compiling those sources one by one gets past.
-fn compile_core(setup: &Setup, sources: &[String], cxx_names: &[String]) -> Vec<String> {
+fn compile_core(setup: &Setup, sources: &[units::Source], cxx_names: &[String]) -> Vec<String> {
     // NUM_JOBS as a number; 2 if it is not one.
     let mut jobs = 0;
     for &b in env::var("NUM_JOBS").unwrap_or_default().as_bytes() {
@@ -188,7 +168,7 @@ fn compile_core(setup: &Setup, sources: &[String], cxx_names: &[String]) -> Vec<
             text.push_str("#include \"");
             text.push_str(&cwd);
             text.push('/');
-            text.push_str(&sources[s]);
+            text.push_str(&sources[s].path);
             text.push_str("\"\n");
         }
         let unit = concat(&[&setup.out_dir, "/unit_", &n, ".cpp"]);
@@ -221,11 +201,11 @@ fn compile_core(setup: &Setup, sources: &[String], cxx_names: &[String]) -> Vec<
         println!("cargo:warning=two C++ sources of one combined unit clash on a name; compiling them one by one");
         let mut alone: Vec<Job> = Vec::with_capacity(job.members.len());
         for &s in job.members.iter() {
-            let name = toolchain::replace_bytes(&sources[s], b'/', b'/', b'_');
+            let name = toolchain::replace_bytes(&sources[s].path, b'/', b'/', b'_');
             let mut members = Vec::with_capacity(1);
             members.push(s);
             alone.push(Job {
-                source: sources[s].clone(),
+                source: sources[s].path.clone(),
                 object: concat(&[&setup.out_dir, "/", &name, suffix]),
                 members,
             });
@@ -309,13 +289,13 @@ fn failure(setup: &Setup, what: &str, output: &Output) -> String {
     ])
 }
 
-fn unit_names(sources: &[String], members: &[usize]) -> String {
+fn unit_names(sources: &[units::Source], members: &[usize]) -> String {
     let mut names = String::from("the combined unit of ");
     for (i, &s) in members.iter().enumerate() {
         if i > 0 {
             names.push_str(", ");
         }
-        names.push_str(&sources[s]);
+        names.push_str(&sources[s].path);
     }
     names
 }

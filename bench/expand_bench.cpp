@@ -18,8 +18,8 @@
 #include "alloc_count.hpp"
 #include "entry/c_abi.h"
 #include "entry/entry.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/parser.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/parse/parser.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "syntax/lexer.hpp"
+#include "syntax/lex/lexer.hpp"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "entry/entry.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/source_map.hpp"
-#include "syntax/token.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/tree/source_map.hpp"
+#include "syntax/tree/token.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "syntax/lexer.hpp"
-#include "syntax/parser.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/parse/parser.hpp"
 
 namespace {
 

@@ -8,11 +8,13 @@ compiles, on one CPU, a unit of every header the core includes (H) and the
 same unit followed by the source (H + source); the difference, best of
 --runs, is the source's share. Measured in instructions (perf stat), which a
 busy machine barely moves, scaled to milliseconds by the CPU time of one
-unit of the whole core; or in CPU time with --metric cpu. Prints the table that build.rs balances its
-units by (milliseconds, largest first) and the header unit's own time.
+unit of the whole core; or in CPU time with --metric cpu. Prints each
+source's figure in milliseconds, largest first, and the header unit's own
+time; with --write it puts the figures into src/core_sources.txt, the list
+that build.rs balances its units by.
 
 Usage: unit_costs.py [--cpu 2] [--runs 3] [--cxx c++] [--level=-Og] [--std=-std=c++17]
-                     [--metric instructions|cpu]
+                     [--metric instructions|cpu] [--write]
 """
 
 import argparse
@@ -25,7 +27,26 @@ import sys
 import tempfile
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-DIRS = ["src/syntax", "src/attrs", "src/expand", "src/entry"]
+LIST = os.path.join(REPO, "src", "core_sources.txt")
+SOURCE_LINE = re.compile(r"^(\s*)(\S+\.cpp)(\s+\d+)?\s*$")
+
+
+def listed_sources():
+    """The core's sources as the list names them, relative to src/."""
+    with open(LIST) as f:
+        return [m.group(2) for m in map(SOURCE_LINE.match, f) if m]
+
+
+def write_costs(costs):
+    """Puts each source's figure (ms) into the list, keeping its layout."""
+    with open(LIST) as f:
+        lines = f.read().split("\n")
+    for i, line in enumerate(lines):
+        m = SOURCE_LINE.match(line)
+        if m and m.group(2) in costs:
+            lines[i] = "%s%s %d" % (m.group(1), m.group(2), round(costs[m.group(2)] * 1000))
+    with open(LIST, "w") as f:
+        f.write("\n".join(lines))
 
 
 def cpu_of(cmd):
@@ -56,9 +77,11 @@ def main():
     ap.add_argument("--std", default="-std=c++17")
     ap.add_argument("--metric", choices=["instructions", "cpu"], default="instructions",
                     help="instructions (perf stat, steady; scaled to ms by the whole core's CPU time) or CPU time")
+    ap.add_argument("--write", action="store_true", help="put the figures into src/core_sources.txt")
     args = ap.parse_args()
-    sources = sorted(s for d in DIRS for s in glob.glob(os.path.join(REPO, d, "*.cpp")))
-    headers = sorted(h for d in DIRS for h in glob.glob(os.path.join(REPO, d, "*.hpp")) + glob.glob(os.path.join(REPO, d, "*.h")))
+    sources = [os.path.join(REPO, "src", s) for s in listed_sources()]
+    headers = sorted(glob.glob(os.path.join(REPO, "src", "**", "*.hpp"), recursive=True) +
+                     glob.glob(os.path.join(REPO, "src", "**", "*.h"), recursive=True))
     work = tempfile.mkdtemp(prefix="purgify-unit-costs-")
     flags = [args.std, "-fPIC", args.level, "-Wall", "-Wextra", "-fvisibility=hidden", "-Isrc"]
     # Standard headers that sources include themselves belong to the shared
@@ -96,7 +119,9 @@ def main():
     print("// %s %s %s: headers %.0f ms per unit, sources %.0f ms in all" % (
         args.cxx, args.std, args.level, base * 1000, sum(c for c, _ in rows) * 1000))
     for cost, source in rows:
-        print('    ("%s", %d),' % (source, round(cost * 1000)))
+        print("  %s %d" % (os.path.relpath(source, "src"), round(cost * 1000)))
+    if args.write:
+        write_costs({os.path.relpath(source, "src"): cost for cost, source in rows})
 
 
 if __name__ == "__main__":

@@ -4,64 +4,105 @@
 //! parsed once per unit instead of once per source; the units run in
 //! parallel. They are balanced by what each source measurably adds to a
 //! unit's compile time (`bench/unit_costs.py`), not by size: the two differ
-//! by up to four times. Plain code, shared with `tests/toolchain.rs`.
+//! by up to four times. The sources and their costs come from one list,
+//! `src/core_sources.txt`, which CMake reads too. Plain code, shared with
+//! `tests/toolchain.rs`.
 
-/// Milliseconds each source adds to a unit (g++ 12, `-std=c++17 -Og`, one
-/// CPU; instructions counted, scaled by the whole core's time), largest
-/// first. The headers add about 250 ms to every unit.
-pub const COSTS: [(&str, u32); 34] = [
-    ("src/syntax/parse_types.cpp", 267),
-    ("src/syntax/parse_expr_atoms.cpp", 209),
-    ("src/syntax/lexer.cpp", 195),
-    ("src/syntax/lexer_literals.cpp", 179),
-    ("src/syntax/parse_items.cpp", 159),
-    ("src/attrs/purgify_attrs.cpp", 146),
-    ("src/syntax/parse_patterns.cpp", 143),
-    ("src/syntax/parse_exprs.cpp", 133),
-    ("src/syntax/parse_stmts.cpp", 126),
-    ("src/syntax/parser_core.cpp", 125),
-    ("src/expand/fields.cpp", 115),
-    ("src/syntax/token.cpp", 110),
-    ("src/entry/abi_input.cpp", 109),
-    ("src/syntax/generics.cpp", 101),
-    ("src/syntax/dump.cpp", 95),
-    ("src/entry/abi_answer.cpp", 86),
-    ("src/entry/c_abi.cpp", 84),
-    ("src/attrs/bounds.cpp", 71),
-    ("src/syntax/parse_api.cpp", 65),
-    ("src/syntax/parse_verbatim.cpp", 60),
-    ("src/attrs/bound_accumulator.cpp", 59),
-    ("src/entry/entry.cpp", 54),
-    ("src/syntax/lexer_chars.cpp", 49),
-    ("src/syntax/tree.cpp", 47),
-    ("src/expand/purgify.cpp", 47),
-    ("src/syntax/source_map.cpp", 39),
-    ("src/syntax/literal.cpp", 37),
-    ("src/expand/impl_tokens.cpp", 34),
-    ("src/expand/on_drop.cpp", 34),
-    ("src/entry/abi_ident.cpp", 34),
-    ("src/syntax/visit.cpp", 20),
-    ("src/syntax/derive_input.cpp", 20),
-    ("src/syntax/paths.cpp", 19),
-    ("src/syntax/pod_array.cpp", 14),
-];
+/// The list of the core's sources, read by this build script and by CMake.
+pub const LIST: &str = "src/core_sources.txt";
 
-/// A source missing from the table (added since it was measured) counts
-/// as an average one.
+/// What a source without a figure in the list (added since it was
+/// measured) counts as: an average one.
 pub const UNKNOWN_COST: u32 = 100;
+
+/// One source of the core.
+pub struct Source {
+    /// Relative to the crate, with `/`: `src/syntax/lex/lexer.cpp`.
+    pub path: String,
+    /// Milliseconds it adds to a unit's compile time.
+    pub cost: u32,
+}
+
+/// The core as the list describes it.
+pub struct SourceList {
+    /// Each layer's folder relative to the crate (`src/syntax/tree`), lowest
+    /// first.
+    pub layers: Vec<String>,
+    /// Every source, in the order of the list.
+    pub sources: Vec<Source>,
+}
+
+/// Reads the list: `layer FOLDER` lines, each followed by its sources as
+/// `FILE.cpp [MS]`, both relative to `src/`; `#` starts a comment line.
+/// An error names the line and what is wrong with it.
+pub fn parse_list(text: &str) -> Result<SourceList, String> {
+    let mut list = SourceList {
+        layers: Vec::new(),
+        sources: Vec::new(),
+    };
+    let mut number = 0;
+    for raw in text.lines() {
+        number += 1;
+        let line = raw.trim();
+        if line.is_empty() || line.starts_with('#') {
+            continue;
+        }
+        let mut words = line.split_whitespace();
+        let first = words.next().unwrap_or("");
+        let second = words.next();
+        if words.next().is_some() {
+            return Err(list_error(number, "more than two words"));
+        }
+        if first == "layer" {
+            match second {
+                Some(folder) => list.layers.push(join("src/", folder)),
+                None => return Err(list_error(number, "a layer needs its folder")),
+            }
+            continue;
+        }
+        let layer = match list.layers.last() {
+            Some(layer) => layer,
+            None => return Err(list_error(number, "a source before the first layer")),
+        };
+        let path = join("src/", first);
+        let in_layer = path.len() > layer.len()
+            && path.starts_with(layer.as_str())
+            && path.as_bytes()[layer.len()] == b'/';
+        if !in_layer || !path.ends_with(".cpp") {
+            return Err(list_error(number, "not a .cpp file in its layer's folder"));
+        }
+        let cost = match second {
+            None => UNKNOWN_COST,
+            Some(word) => match word.parse::<u32>() {
+                Ok(ms) => ms,
+                Err(_) => return Err(list_error(number, "the cost is not a whole number")),
+            },
+        };
+        list.sources.push(Source { path, cost });
+    }
+    if list.sources.is_empty() {
+        return Err(String::from("it names no source"));
+    }
+    Ok(list)
+}
+
+fn join(a: &str, b: &str) -> String {
+    let mut s = String::with_capacity(a.len() + b.len());
+    s.push_str(a);
+    s.push_str(b);
+    s
+}
+
+fn list_error(line: usize, what: &str) -> String {
+    let mut s = String::from("line ");
+    s.push_str(&line.to_string());
+    s.push_str(": ");
+    s.push_str(what);
+    s
+}
 
 /// At most this many units: each one more repeats the headers' cost.
 pub const MAX_UNITS: usize = 4;
-
-/// The measured cost of `source` (a path relative to the crate, with `/`).
-pub fn cost_of(source: &str) -> u32 {
-    for entry in COSTS.iter() {
-        if entry.0 == source {
-            return entry.1;
-        }
-    }
-    UNKNOWN_COST
-}
 
 /// How many units for `jobs` parallel jobs and `sources` sources.
 pub fn unit_count(jobs: usize, sources: usize) -> usize {
@@ -75,11 +116,11 @@ pub fn unit_count(jobs: usize, sources: usize) -> usize {
     units
 }
 
-/// Splits `sources` (sorted) into `units` groups of nearly equal cost:
-/// costliest first, each to the group with the least cost so far (ties to
-/// the first). Returns the indices of each group's sources, in the order of
-/// `sources`, and each group's total cost.
-pub fn partition(sources: &[String], units: usize) -> Vec<(u32, Vec<usize>)> {
+/// Splits `sources` into `units` groups of nearly equal cost: costliest
+/// first, each to the group with the least cost so far (ties to the first).
+/// Returns the indices of each group's sources, in the order of `sources`,
+/// and each group's total cost.
+pub fn partition(sources: &[Source], units: usize) -> Vec<(u32, Vec<usize>)> {
     let mut groups: Vec<(u32, Vec<usize>)> = Vec::with_capacity(units);
     for _ in 0..units {
         groups.push((0, Vec::new()));
@@ -88,7 +129,7 @@ pub fn partition(sources: &[String], units: usize) -> Vec<(u32, Vec<usize>)> {
     const PLACED: u64 = u64::MAX;
     let mut costs: Vec<u64> = Vec::with_capacity(sources.len());
     for source in sources {
-        costs.push(cost_of(source) as u64);
+        costs.push(source.cost as u64);
     }
     for _ in 0..sources.len() {
         // The costliest source not yet placed; the first of equals.
@@ -114,8 +155,8 @@ pub fn partition(sources: &[String], units: usize) -> Vec<(u32, Vec<usize>)> {
     groups
 }
 
-/// Insertion sort, for the few dozen names and indices sorted here: far
-/// less code to compile than the standard sort.
+/// Insertion sort, for the few dozen indices sorted here: far less code to
+/// compile than the standard sort.
 pub fn sort_small<T: PartialOrd>(items: &mut [T]) {
     for i in 1..items.len() {
         let mut j = i;

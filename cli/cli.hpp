@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "paint.hpp"
-#include "syntax/token.hpp"
+#include "syntax/tree/token.hpp"
 
 namespace purgify::cli {
 

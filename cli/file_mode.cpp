@@ -6,9 +6,9 @@
 #include "cli.hpp"
 #include "entry/entry.hpp"
 #include "scan.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/literal.hpp"
-#include "syntax/source_map.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/lex/literal.hpp"
+#include "syntax/tree/source_map.hpp"
 
 namespace purgify::cli {
 

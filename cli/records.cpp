@@ -3,9 +3,10 @@
 
 #include "cli.hpp"
 #include "entry/entry.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/parser.hpp"
-#include "syntax/source_map.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/parse/parser.hpp"
+#include "syntax/tree/render.hpp"
+#include "syntax/tree/source_map.hpp"
 
 namespace purgify::cli {
 

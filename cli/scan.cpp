@@ -1,7 +1,7 @@
 // The scan of one file for file mode.
 #include "scan.hpp"
 
-#include "syntax/literal.hpp"
+#include "syntax/lex/literal.hpp"
 
 namespace purgify::cli {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cli.hpp"
-#include "syntax/source_map.hpp"
-#include "syntax/token.hpp"
+#include "syntax/tree/source_map.hpp"
+#include "syntax/tree/token.hpp"
 
 namespace purgify::cli {
 

@@ -17,8 +17,8 @@
 #include "entry/c_abi.h"
 #include "fuzz_entry.hpp"
 #include "fuzz_support.hpp"
-#include "syntax/lexer_internal.hpp"
-#include "syntax/token.hpp"
+#include "syntax/lex/chars.hpp"
+#include "syntax/tree/token.hpp"
 
 using namespace purgify;
 

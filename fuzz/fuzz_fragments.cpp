@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "syntax/dump.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/parser.hpp"
-#include "syntax/source_map.hpp"
-#include "syntax/token.hpp"
-#include "syntax/tree.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/parse/parser.hpp"
+#include "syntax/tree/dump.hpp"
+#include "syntax/tree/source_map.hpp"
+#include "syntax/tree/token.hpp"
+#include "syntax/tree/tree.hpp"
 
 using namespace purgify;
 

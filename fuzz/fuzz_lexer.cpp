@@ -6,9 +6,10 @@
 #include <string_view>
 
 #include "fuzz_support.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/source_map.hpp"
-#include "syntax/token.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/tree/render.hpp"
+#include "syntax/tree/source_map.hpp"
+#include "syntax/tree/token.hpp"
 
 using namespace purgify;
 

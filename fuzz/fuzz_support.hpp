@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/lexer.hpp"
-#include "syntax/source_map.hpp"
-#include "syntax/token.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/tree/render.hpp"
+#include "syntax/tree/source_map.hpp"
+#include "syntax/tree/token.hpp"
 
 namespace purgify::fuzz {
 

@@ -261,18 +261,22 @@ fn name_clashes_told_from_other_errors() {
 
 #[test]
 fn units_balanced_by_measured_cost() {
-    let mut sources: Vec<String> = units::COSTS.iter().map(|(s, _)| s.to_string()).collect();
-    sources.push("src/syntax/new_file.cpp".to_string());
-    sources.sort();
-    let total: u32 = sources.iter().map(|s| units::cost_of(s)).sum();
+    let mut list = units::parse_list(include_str!("../src/core_sources.txt")).unwrap();
+    list.sources.push(units::Source {
+        path: "src/syntax/new_file.cpp".to_string(),
+        cost: units::UNKNOWN_COST,
+    });
+    let sources = &list.sources;
+    let total: u32 = sources.iter().map(|s| s.cost).sum();
+    let costliest = sources.iter().map(|s| s.cost).max().unwrap();
     for count in 1..=units::MAX_UNITS {
-        let groups = units::partition(&sources, count);
+        let groups = units::partition(sources, count);
         assert_eq!(groups.len(), count);
         // Every source in exactly one unit, in source order within it.
         let mut seen = vec![0; sources.len()];
         for (cost, members) in &groups {
             assert!(members.windows(2).all(|w| w[0] < w[1]), "{:?}", members);
-            assert_eq!(*cost, members.iter().map(|&i| units::cost_of(&sources[i])).sum::<u32>());
+            assert_eq!(*cost, members.iter().map(|&i| sources[i].cost).sum::<u32>());
             for &i in members {
                 seen[i] += 1;
             }
@@ -280,11 +284,31 @@ fn units_balanced_by_measured_cost() {
         assert!(seen.iter().all(|&n| n == 1), "{} units: {:?}", count, seen);
         // No unit exceeds an even share by more than the costliest source.
         let heaviest = groups.iter().map(|g| g.0).max().unwrap();
-        assert!(heaviest <= total / count as u32 + units::COSTS[0].1, "{} units: {:?}", count, groups);
+        assert!(heaviest <= total / count as u32 + costliest, "{} units: {:?}", count, groups);
     }
-    assert_eq!(units::cost_of("src/syntax/new_file.cpp"), units::UNKNOWN_COST);
     let cases: &[(usize, usize, usize)] = &[(0, 27, 1), (1, 27, 1), (2, 27, 2), (16, 27, units::MAX_UNITS), (8, 3, 3)];
     for (jobs, count, expected) in cases {
         assert_eq!(units::unit_count(*jobs, *count), *expected, "{} jobs, {} sources", jobs, count);
+    }
+}
+
+#[test]
+fn source_list_read_by_layer() {
+    let list = units::parse_list("# core\nlayer a\n  a/x.cpp 12\n\nlayer b/c\n  b/c/y.cpp\n").unwrap();
+    assert_eq!(list.layers, ["src/a", "src/b/c"]);
+    let sources: Vec<(&str, u32)> = list.sources.iter().map(|s| (s.path.as_str(), s.cost)).collect();
+    assert_eq!(sources, [("src/a/x.cpp", 12), ("src/b/c/y.cpp", units::UNKNOWN_COST)]);
+    let refused: &[(&str, &str)] = &[
+        ("a/x.cpp 1\n", "line 1: a source before the first layer"),
+        ("layer a\nb/x.cpp 1\n", "line 2: not a .cpp file in its layer's folder"),
+        ("layer a\nab/x.cpp 1\n", "line 2: not a .cpp file in its layer's folder"),
+        ("layer a\na/x.hpp 1\n", "line 2: not a .cpp file in its layer's folder"),
+        ("layer a\na/x.cpp fast\n", "line 2: the cost is not a whole number"),
+        ("layer a\na/x.cpp 1 2\n", "line 2: more than two words"),
+        ("layer\n", "line 1: a layer needs its folder"),
+        ("layer a\n", "it names no source"),
+    ];
+    for (text, message) in refused {
+        assert_eq!(units::parse_list(text).err().as_deref(), Some(*message), "{:?}", text);
     }
 }

@@ -1,6 +1,6 @@
 #include "attrs/bound_accumulator.hpp"
 
-#include "syntax/visit.hpp"
+#include "syntax/tree/visit.hpp"
 
 namespace purgify::attrs {
 

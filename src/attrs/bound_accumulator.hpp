@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/pod_array.hpp"
-#include "syntax/token.hpp"
-#include "syntax/tree.hpp"
+#include "base/pod_array.hpp"
+#include "syntax/tree/token.hpp"
+#include "syntax/tree/tree.hpp"
 
 namespace purgify::attrs {
 
@@ -22,7 +22,7 @@ struct Ident {
 // `input_generics` that a walked type names by a path of exactly one segment.
 // Generic arguments of a path are never entered, so `Vec<T>` finds nothing.
 // An Expr::Verbatim (an expression of a form the parser does not know, see
-// syntax/parse_verbatim.cpp) holds tokens only and so names no parameter.
+// syntax/parse/parse_verbatim.cpp) holds tokens only and so names no parameter.
 struct BoundAccumulator {
   BoundAccumulator(const syntax::Tree& tree, const syntax::Node* generics)
       : tree_(&tree), input_generics(generics) {}
@@ -46,7 +46,7 @@ struct BoundAccumulator {
   Param& entry(std::string_view name);
 
   const syntax::Tree* tree_;
-  syntax::PodArray<Param> table_;  // a power of two in size, at most half full
+  PodArray<Param> table_;  // a power of two in size, at most half full
   bool indexed_ = false;
 
  public:

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "syntax/lexer.hpp"
-#include "syntax/literal.hpp"
-#include "syntax/parser.hpp"
-#include "syntax/tree.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/lex/literal.hpp"
+#include "syntax/parse/parser.hpp"
+#include "syntax/tree/tree.hpp"
 
 namespace purgify::attrs {
 

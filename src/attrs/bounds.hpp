@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "syntax/pod_array.hpp"
-#include "syntax/token.hpp"
+#include "base/pod_array.hpp"
+#include "syntax/tree/token.hpp"
 
 namespace purgify::attrs {
 
@@ -18,8 +18,8 @@ struct Bounds {
     std::uint32_t begin;  // token range [begin, end) in `tokens`
     std::uint32_t end;
   };
-  syntax::TokenStream tokens;          // the predicates with the commas as written
-  syntax::PodArray<Range> predicates;  // in written order; may be empty
+  syntax::TokenStream tokens;  // the predicates with the commas as written
+  PodArray<Range> predicates;  // in written order; may be empty
   bool trailing_comma = false;
 };
 

@@ -4,15 +4,15 @@
 #include <string_view>
 #include <utility>
 
-#include "expand/fields.hpp"
-#include "expand/stop.hpp"
-#include "syntax/dump.hpp"
-#include "syntax/literal.hpp"
-#include "syntax/paths.hpp"
+#include "attrs/skip_marker.hpp"
+#include "base/stop.hpp"
+#include "syntax/lex/literal.hpp"
+#include "syntax/tree/dump.hpp"
+#include "syntax/tree/paths.hpp"
 
 namespace purgify::attrs {
 
-using expand::stop;
+using purgify::stop;
 using syntax::Node;
 using syntax::NodeKind;
 using syntax::path_is_ident;
@@ -116,7 +116,7 @@ void parse_fields(PurgifyAttrs& attrs, const syntax::DeriveInput& input, BoundAc
     for (const Slot& a : field_attrs) {
       if (a.is_node()) parse_attr(attrs, input, a.node, variant, field);
     }
-    if (!expand::attr_skip(input, field_attrs)) acc.visit_type(field->child(slot::Field::ty));
+    if (!attr_skip(input, field_attrs)) acc.visit_type(field->child(slot::Field::ty));
   }
 }
 

@@ -6,8 +6,8 @@
 
 #include "attrs/bound_accumulator.hpp"
 #include "attrs/bounds.hpp"
-#include "syntax/parser.hpp"
-#include "syntax/tree.hpp"
+#include "syntax/parse/parser.hpp"
+#include "syntax/tree/tree.hpp"
 
 namespace purgify::attrs {
 

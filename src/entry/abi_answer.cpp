@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "entry/abi_checks.hpp"
-#include "syntax/lexer_internal.hpp"
+#include "syntax/lex/chars.hpp"
 
 namespace purgify::entry {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "entry/c_abi.h"
-#include "syntax/token.hpp"
+#include "syntax/tree/token.hpp"
 
 namespace purgify::entry {
 

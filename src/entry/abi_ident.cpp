@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "entry/abi_checks.hpp"
-#include "syntax/lexer_internal.hpp"
+#include "syntax/lex/chars.hpp"
 
 namespace purgify::entry {
 

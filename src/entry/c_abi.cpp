@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/stop.hpp"
 #include "entry/abi_checks.hpp"
 #include "entry/entry.hpp"
-#include "expand/stop.hpp"
-#include "syntax/token.hpp"
+#include "syntax/tree/token.hpp"
 
 namespace {
 
@@ -119,7 +119,7 @@ extern "C" void purgify_derive_expand(uint32_t derive, const PurgifyToken* toks,
   *out = PurgifyOutput{};
   try {
     expand(derive, toks, ntoks, text, text_len, nspans, out);
-  } catch (const purgify::expand::Stop& s) {
+  } catch (const purgify::Stop& s) {
     // The entry layer turns stops into results; this is only a safety net.
     try {
       set_message(out, PURGIFY_STATUS_STOP, s.message);

@@ -1,7 +1,7 @@
 /* The C ABI between the Rust proc-macro shim and the core.
  *
  * Tokens cross as a pre-order array in the layout of
- * purgify::syntax::Token (see syntax/token.hpp) plus one text pool. Span ids
+ * purgify::syntax::Token (see syntax/tree/token.hpp) plus one text pool. Span ids
  * index the caller's span table; 0 is the call site. Nothing here throws and
  * nothing is kept between calls.
  *

@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "base/stop.hpp"
 #include "entry/entry_internal.hpp"
 #include "expand/on_drop.hpp"
 #include "expand/purgify.hpp"
-#include "expand/stop.hpp"
 
 namespace purgify::entry {
 
@@ -41,7 +41,7 @@ EntryResult run_entry(TokenStream input, Expansion expansion) {
   // Only a stop is answered here; anything else is the C ABI layer's.
   try {
     result.tokens = expansion(std::move(parsed));
-  } catch (const expand::Stop& s) {
+  } catch (const purgify::Stop& s) {
     result.kind = EntryResult::Kind::Stop;
     result.tokens = TokenStream();
     result.message = s.message;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "syntax/token.hpp"
+#include "syntax/tree/token.hpp"
 
 namespace purgify::entry {
 

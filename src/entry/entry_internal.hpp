@@ -3,8 +3,8 @@
 #pragma once
 
 #include "entry/entry.hpp"
-#include "syntax/parser.hpp"
-#include "syntax/token.hpp"
+#include "syntax/parse/parser.hpp"
+#include "syntax/tree/token.hpp"
 
 namespace purgify::entry {
 

@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "expand/stop.hpp"
-#include "syntax/dump.hpp"
-#include "syntax/paths.hpp"
+#include "attrs/skip_marker.hpp"
+#include "base/stop.hpp"
+#include "syntax/tree/dump.hpp"
+#include "syntax/tree/paths.hpp"
 
 namespace purgify::expand {
 
+using attrs::attr_skip;
 using syntax::Delimiter;
 using syntax::DeriveInput;
 using syntax::Node;
@@ -162,32 +164,6 @@ TokenStream field_ident(std::size_t index, const DeriveInput& input, const Node*
   TokenStream out;
   append_field_ident(out, index, input, field);
   return out;
-}
-
-bool attr_skip(const DeriveInput& input, const Slot& attrs) {
-  const TokenStream& ts = input.stream();
-  bool skip = false;
-  for (const Slot& a : attrs) {
-    if (!a.is_node()) continue;
-    const Node* attr = a.node;
-    const Node* meta = attr->child(slot::Attribute::meta);
-    if (meta == nullptr || meta->kind != NodeKind::MetaList) continue;
-    if (!path_is_ident(ts, meta->child(slot::MetaList::path), "purgify")) continue;
-    syntax::Tree tree(ts);
-    std::vector<const Node*> items;
-    syntax::ParseError err;
-    if (!syntax::parse_meta_list(tree, meta->token(slot::MetaList::delimiter), items, err)) {
-      stop("error parsing attribute: " + syntax::debug_dump(*input.tree, meta) + " (" +
-           (err.messages.empty() ? std::string() : err.first()) + ")");
-    }
-    for (const Node* item : items) {
-      if (item->kind != NodeKind::MetaPath) continue;
-      if (!path_is_ident(ts, item->child(slot::MetaPath::path), "skip")) continue;
-      if (skip) stop(kDuplicateSkip);
-      skip = true;
-    }
-  }
-  return skip;
 }
 
 }  // namespace purgify::expand

@@ -1,11 +1,11 @@
-// The field-wiping body shared by both derives, and the skip marker.
+// The field-wiping body shared by both derives.
 #pragma once
 
 #include <cstddef>
 
-#include "syntax/parser.hpp"
-#include "syntax/token.hpp"
-#include "syntax/tree.hpp"
+#include "syntax/parse/parser.hpp"
+#include "syntax/tree/token.hpp"
+#include "syntax/tree/tree.hpp"
 
 namespace purgify::expand {
 
@@ -24,10 +24,5 @@ void append_field_ident(syntax::TokenStream& out, std::size_t index,
 // The same as a stream of one identifier.
 syntax::TokenStream field_ident(std::size_t index, const syntax::DeriveInput& input,
                                 const syntax::Node* field);
-
-// True when the attribute list (a list slot of Attribute nodes of `input`)
-// carries the bare `skip` inside `#[purgify(...)]`. Stops on a second marker
-// or an unparsable argument list.
-bool attr_skip(const syntax::DeriveInput& input, const syntax::Slot& attrs);
 
 }  // namespace purgify::expand

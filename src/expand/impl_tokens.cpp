@@ -30,7 +30,7 @@ void append_runtime_path(TokenStream& out, std::string_view name) {
   out.ident(name);
 }
 
-ImplHeader append_impl_start(TokenStream& out, const syntax::GenericsSplit& split) {
+ImplHeader append_impl_start(TokenStream& out, const GenericsSplit& split) {
   ImplHeader header;
   header.begin = out.size();
   out.ident("impl");
@@ -39,8 +39,8 @@ ImplHeader append_impl_start(TokenStream& out, const syntax::GenericsSplit& spli
   return header;
 }
 
-void append_impl_for(TokenStream& out, const syntax::DeriveInput& input,
-                     const syntax::GenericsSplit& split, const ImplHeader& header) {
+void append_impl_for(TokenStream& out, const syntax::DeriveInput& input, const GenericsSplit& split,
+                     const ImplHeader& header) {
   out.ident("for");
   out.append_tree(input.stream(), input.root->token(syntax::slot::DeriveInput::ident));
   out.append(split.type_generics);
@@ -48,7 +48,7 @@ void append_impl_for(TokenStream& out, const syntax::DeriveInput& input,
   out.append(split.where_clause);
   // The generics' last marks meet new neighbours here; the body's braces follow.
   const std::uint32_t seams[] = {header.trait_at, where_at};
-  syntax::fit_seams(out, header.begin, seams, 2, true);
+  fit_seams(out, header.begin, seams, 2, true);
 }
 
 std::uint32_t open_method(TokenStream& out, std::string_view name) {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "syntax/generics.hpp"
-#include "syntax/parser.hpp"
-#include "syntax/token.hpp"
+#include "expand/generics.hpp"
+#include "syntax/parse/parser.hpp"
+#include "syntax/tree/token.hpp"
 
 namespace purgify::expand {
 
@@ -24,12 +24,12 @@ struct ImplHeader {
   std::uint32_t trait_at = 0;
 };
 // `impl IMPL_GENERICS`: the trait follows.
-ImplHeader append_impl_start(syntax::TokenStream& out, const syntax::GenericsSplit& split);
+ImplHeader append_impl_start(syntax::TokenStream& out, const GenericsSplit& split);
 // `for NAME TYPE_GENERICS WHERE_CLAUSE`, after the trait; then the marks at
 // the seams between the copied pieces get the spacing their new neighbours
 // call for (the impl body's braces follow).
 void append_impl_for(syntax::TokenStream& out, const syntax::DeriveInput& input,
-                     const syntax::GenericsSplit& split, const ImplHeader& header);
+                     const GenericsSplit& split, const ImplHeader& header);
 // `fn NAME(&mut self) {`: returns the body's group for close_group.
 std::uint32_t open_method(syntax::TokenStream& out, std::string_view name);
 

@@ -1,14 +1,13 @@
 #include "expand/on_drop.hpp"
 
 #include "expand/fields.hpp"
+#include "expand/generics.hpp"
 #include "expand/impl_tokens.hpp"
-#include "syntax/generics.hpp"
 
 namespace purgify::expand {
 
 using syntax::Delimiter;
 using syntax::DeriveInput;
-using syntax::GenericsSplit;
 using syntax::TokenStream;
 
 namespace {
@@ -41,7 +40,7 @@ TokenStream derive_purgify_on_drop_impl(DeriveInput input) {
   method.ident("purgify_or_on_drop");
   // Only the body can stop (a union, a misused skip marker), and then
   // nothing of the output is kept.
-  GenericsSplit split = syntax::split_generics(input);
+  GenericsSplit split = split_generics(input);
   TokenStream out;
   reserve_output(out, input);
   ImplHeader header = append_impl_start(out, split);
@@ -60,7 +59,7 @@ TokenStream derive_purgify_on_drop_impl(DeriveInput input) {
 
 TokenStream impl_purgify_on_drop(const DeriveInput& input) {
   TokenStream out;
-  append_marker_impl(out, input, syntax::split_generics(input));
+  append_marker_impl(out, input, split_generics(input));
   return out;
 }
 

@@ -1,8 +1,8 @@
 // Expansion of `#[derive(PurgifyOnDrop)]`.
 #pragma once
 
-#include "syntax/parser.hpp"
-#include "syntax/token.hpp"
+#include "syntax/parse/parser.hpp"
+#include "syntax/tree/token.hpp"
 
 namespace purgify::expand {
 

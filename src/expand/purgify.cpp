@@ -2,8 +2,8 @@
 
 #include "attrs/purgify_attrs.hpp"
 #include "expand/fields.hpp"
+#include "expand/generics.hpp"
 #include "expand/impl_tokens.hpp"
-#include "syntax/generics.hpp"
 
 namespace purgify::expand {
 
@@ -14,7 +14,7 @@ namespace {
 
 // `#[doc(hidden)] impl ... Drop for NAME ... { fn drop(&mut self) { self.purgify() } }`
 void append_drop_impl(TokenStream& out, const syntax::DeriveInput& input,
-                      const syntax::GenericsSplit& split) {
+                      const GenericsSplit& split) {
   append_doc_hidden(out);
   ImplHeader header = append_impl_start(out, split);
   out.ident("Drop");
@@ -35,7 +35,7 @@ TokenStream derive_purgify_impl(syntax::DeriveInput input) {
   // Every option error stops here, before anything is generated.
   attrs::PurgifyAttrs options = attrs::PurgifyAttrs::parse(input);
 
-  syntax::GenericsCopy generics(input);
+  GenericsCopy generics(input);
   generics.ensure_where_clause();
   if (options.user_bounds.has_value()) {
     // The user's commas stay behind: the appends make the separators.
@@ -53,7 +53,7 @@ TokenStream derive_purgify_impl(syntax::DeriveInput input) {
       generics.append_predicate(predicate);
     }
   }
-  syntax::GenericsSplit split = generics.split();
+  GenericsSplit split = generics.split();
 
   TokenStream method_tokens;
   method_tokens.ident("purgify");

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/token.hpp"
+#include "syntax/tree/token.hpp"
 
 namespace purgify::entry {
 namespace {

@@ -9,12 +9,13 @@
 
 #include "attrs/bounds.hpp"
 #include "attrs/purgify_attrs.hpp"
+#include "base/stop.hpp"
 #include "derive_fixture.hpp"
-#include "expand/stop.hpp"
-#include "syntax/dump.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/parser.hpp"
-#include "syntax/source_map.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/parse/parser.hpp"
+#include "syntax/tree/dump.hpp"
+#include "syntax/tree/render.hpp"
+#include "syntax/tree/source_map.hpp"
 
 namespace purgify::attrs {
 namespace {
@@ -44,7 +45,7 @@ Outcome run(const Parsed& p) {
   Outcome out;
   try {
     out.attrs = PurgifyAttrs::parse(p.input);
-  } catch (const expand::Stop& s) {
+  } catch (const purgify::Stop& s) {
     out.message = s.message;
   }
   return out;
@@ -271,7 +272,7 @@ TEST(PurgifyAttrs, ItemsAreHandledOneByOne) {
   try {
     parse_attr(a, p.input, first_type_attr(p), nullptr, nullptr);
     FAIL() << "no stop";
-  } catch (const expand::Stop& s) {
+  } catch (const purgify::Stop& s) {
     EXPECT_EQ(s.message.rfind("unknown #[purgify] attribute type: ", 0), 0u) << s.message;
   }
   EXPECT_TRUE(a.drop_flag);
@@ -281,7 +282,7 @@ TEST(PurgifyAttrs, ItemsAreHandledOneByOne) {
   Parsed q("#[purgify(other, drop)] struct S;");
   ASSERT_NE(q.input.root, nullptr);
   PurgifyAttrs b;
-  EXPECT_THROW(parse_attr(b, q.input, first_type_attr(q), nullptr, nullptr), expand::Stop);
+  EXPECT_THROW(parse_attr(b, q.input, first_type_attr(q), nullptr, nullptr), purgify::Stop);
   EXPECT_FALSE(b.drop_flag);
 }
 

@@ -7,9 +7,9 @@
 
 #include "attrs/bound_accumulator.hpp"
 #include "attrs/purgify_attrs.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/parser.hpp"
-#include "syntax/source_map.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/parse/parser.hpp"
+#include "syntax/tree/source_map.hpp"
 
 namespace purgify::attrs {
 namespace {

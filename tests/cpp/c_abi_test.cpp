@@ -13,7 +13,8 @@
 #include "c_abi_fixture.hpp"
 #include "derive_fixture.hpp"
 #include "entry/entry.hpp"
-#include "syntax/token.hpp"
+#include "syntax/tree/render.hpp"
+#include "syntax/tree/token.hpp"
 
 namespace purgify::entry {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "entry/entry.hpp"
-#include "syntax/lexer.hpp"
+#include "syntax/lex/lexer.hpp"
 
 namespace {
 

@@ -8,11 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "expand/stop.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/parser.hpp"
-#include "syntax/source_map.hpp"
-#include "syntax/token.hpp"
+#include "base/stop.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/parse/parser.hpp"
+#include "syntax/tree/render.hpp"
+#include "syntax/tree/source_map.hpp"
+#include "syntax/tree/token.hpp"
 
 namespace purgify::testing {
 
@@ -99,7 +100,7 @@ template <class F>
 std::string stop_message(F&& f) {
   try {
     f();
-  } catch (const expand::Stop& s) {
+  } catch (const purgify::Stop& s) {
     return s.message;
   }
   return "<no stop>";

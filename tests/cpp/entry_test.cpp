@@ -7,9 +7,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/stop.hpp"
 #include "derive_fixture.hpp"
 #include "entry/entry_internal.hpp"
-#include "expand/stop.hpp"
+#include "syntax/tree/render.hpp"
 
 namespace purgify::entry {
 namespace {
@@ -31,7 +32,7 @@ TokenStream fixed_expansion(syntax::DeriveInput input) {
 
 TokenStream stopping_expansion(syntax::DeriveInput) {
   ++g_expansions;
-  expand::stop("");
+  purgify::stop("");
 }
 
 TokenStream throwing_expansion(syntax::DeriveInput) { throw std::runtime_error("boom"); }

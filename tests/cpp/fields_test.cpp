@@ -1,5 +1,6 @@
 // The field-wiping body, binding names and the skip marker.
 #include "expand/fields.hpp"
+#include "attrs/skip_marker.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,8 @@
 #include <string>
 
 #include "derive_fixture.hpp"
-#include "syntax/dump.hpp"
+#include "syntax/tree/dump.hpp"
+#include "syntax/tree/render.hpp"
 
 namespace purgify::expand {
 namespace {
@@ -258,10 +260,11 @@ TEST(AttrSkip, SameAnswerEveryTime) {
   }
   ASSERT_EQ(list.size(), 3u);
   for (int round = 0; round < 2; ++round) {
-    EXPECT_TRUE(attr_skip(p.input, list[0]->list(syntax::slot::Field::attrs)));
-    EXPECT_EQ(stop_message([&] { attr_skip(p.input, list[1]->list(syntax::slot::Field::attrs)); }),
-              kDup);
-    EXPECT_FALSE(attr_skip(p.input, list[2]->list(syntax::slot::Field::attrs)));
+    EXPECT_TRUE(attrs::attr_skip(p.input, list[0]->list(syntax::slot::Field::attrs)));
+    EXPECT_EQ(
+        stop_message([&] { attrs::attr_skip(p.input, list[1]->list(syntax::slot::Field::attrs)); }),
+        kDup);
+    EXPECT_FALSE(attrs::attr_skip(p.input, list[2]->list(syntax::slot::Field::attrs)));
   }
 }
 

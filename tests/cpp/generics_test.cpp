@@ -1,5 +1,5 @@
 // The generics split and the editable copy of a derive input's generics.
-#include "syntax/generics.hpp"
+#include "expand/generics.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,12 @@
 #include <string>
 
 #include "derive_fixture.hpp"
+#include "syntax/tree/render.hpp"
 
-namespace purgify::syntax {
+namespace purgify::expand {
 namespace {
 
+using namespace syntax;
 using testing::canon;
 using testing::loose;
 using testing::Parsed;
@@ -169,4 +171,4 @@ TEST(GenericsCopy, AppendsATokenRange) {
 }
 
 }  // namespace
-}  // namespace purgify::syntax
+}  // namespace purgify::expand

@@ -1,11 +1,12 @@
-#include "syntax/lexer.hpp"
+#include "syntax/lex/lexer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "syntax/source_map.hpp"
+#include "syntax/tree/render.hpp"
+#include "syntax/tree/source_map.hpp"
 
 namespace purgify::syntax {
 namespace {

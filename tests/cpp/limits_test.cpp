@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "entry/entry.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/parser.hpp"
-#include "syntax/source_map.hpp"
-#include "syntax/token.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/parse/parser.hpp"
+#include "syntax/tree/render.hpp"
+#include "syntax/tree/source_map.hpp"
+#include "syntax/tree/token.hpp"
 
 namespace purgify {
 namespace {

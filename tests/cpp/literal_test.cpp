@@ -1,8 +1,8 @@
-#include "syntax/literal.hpp"
+#include "syntax/lex/literal.hpp"
 
 #include <gtest/gtest.h>
 
-#include "syntax/token.hpp"
+#include "syntax/tree/token.hpp"
 
 namespace purgify::syntax {
 namespace {

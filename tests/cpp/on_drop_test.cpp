@@ -7,6 +7,7 @@
 #include <string>
 
 #include "derive_fixture.hpp"
+#include "syntax/tree/render.hpp"
 
 namespace purgify::expand {
 namespace {

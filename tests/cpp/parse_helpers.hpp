@@ -8,12 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/dump.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/parser.hpp"
-#include "syntax/source_map.hpp"
-#include "syntax/token.hpp"
-#include "syntax/tree.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/parse/parser.hpp"
+#include "syntax/tree/dump.hpp"
+#include "syntax/tree/render.hpp"
+#include "syntax/tree/source_map.hpp"
+#include "syntax/tree/token.hpp"
+#include "syntax/tree/tree.hpp"
 
 namespace purgify::testing {
 
@@ -215,7 +216,7 @@ inline void shape_into(const syntax::Tree& tree, const syntax::Node* n, std::str
   }
   static constexpr const char* kNames[] = {
 #define PG_NODE(kind, display, ...) #kind,
-#include "syntax/node_kinds.def"
+#include "syntax/tree/node_kinds.def"
 #undef PG_NODE
   };
   std::string_view name = kNames[static_cast<std::size_t>(n->kind)];

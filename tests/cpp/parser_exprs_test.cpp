@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "parse_helpers.hpp"
-#include "syntax/visit.hpp"
+#include "syntax/tree/render.hpp"
+#include "syntax/tree/visit.hpp"
 
 namespace purgify::syntax {
 namespace {

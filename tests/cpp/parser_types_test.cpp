@@ -5,7 +5,8 @@
 #include <string>
 
 #include "parse_helpers.hpp"
-#include "syntax/parse_internal.hpp"
+#include "syntax/parse/parse_internal.hpp"
+#include "syntax/tree/render.hpp"
 
 namespace purgify::syntax {
 namespace {

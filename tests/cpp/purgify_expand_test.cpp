@@ -5,13 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/stop.hpp"
 #include "derive_fixture.hpp"
 #include "expand/fields.hpp"
 #include "expand/purgify.hpp"
-#include "expand/stop.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/parser.hpp"
-#include "syntax/source_map.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/parse/parser.hpp"
+#include "syntax/tree/render.hpp"
+#include "syntax/tree/source_map.hpp"
 
 namespace purgify::expand {
 namespace {

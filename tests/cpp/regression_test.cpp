@@ -21,8 +21,9 @@
 #include "derive_fixture.hpp"
 #include "entry/c_abi.h"
 #include "entry/entry.hpp"
-#include "syntax/lexer.hpp"
-#include "syntax/token.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/tree/render.hpp"
+#include "syntax/tree/token.hpp"
 
 namespace {
 

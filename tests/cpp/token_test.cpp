@@ -1,9 +1,10 @@
-#include "syntax/token.hpp"
+#include "syntax/tree/token.hpp"
 
 #include <gtest/gtest.h>
 
-#include "syntax/lexer.hpp"
-#include "syntax/source_map.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/tree/render.hpp"
+#include "syntax/tree/source_map.hpp"
 
 namespace purgify::syntax {
 namespace {

@@ -12,7 +12,8 @@
 #include "derive_fixture.hpp"
 #include "entry/entry.hpp"
 #include "parse_helpers.hpp"
-#include "syntax/dump.hpp"
+#include "syntax/tree/dump.hpp"
+#include "syntax/tree/render.hpp"
 
 namespace purgify::syntax {
 namespace {

@@ -1,0 +1,198 @@
+#include "syntax/parse/parser_core.hpp"
+
+#include <initializer_list>
+
+namespace purgify::syntax {
+
+Parser::Parser(ParseState& state, std::uint32_t begin, std::uint32_t end, SpanId end_span)
+    : state_(&state), ts_(&state.tree->stream()), pos_(begin), end_(end), end_span_(end_span) {}
+
+bool Parser::peek_op(std::string_view marks) const {
+  std::uint32_t i = pos_;
+  for (std::size_t k = 0; k < marks.size(); ++k, ++i) {
+    if (i >= end_ || !ts_->toks[i].is_punct(marks[k])) return false;
+    if (k + 1 < marks.size() && !ts_->toks[i].joint()) return false;
+  }
+  return true;
+}
+
+bool Parser::peek_ident(unsigned n) const {
+  std::uint32_t i = ahead(n);
+  if (i >= end_ || ts_->toks[i].kind != TokenKind::Ident) return false;
+  return !is_reserved_keyword(ts_->text_of(i));
+}
+
+bool Parser::peek_lifetime(unsigned n) const {
+  std::uint32_t i = ahead(n);
+  return i + 1 < end_ && ts_->toks[i].is_punct('\'') && ts_->toks[i].joint() &&
+         ts_->toks[i + 1].kind == TokenKind::Ident;
+}
+
+Slot Parser::take_op(std::string_view marks) {
+  std::uint32_t i = pos_;
+  pos_ += static_cast<std::uint32_t>(marks.size());
+  return Slot::token(i, static_cast<std::uint8_t>(marks.size()));
+}
+
+bool Parser::eat_punct(char c, Slot* out) {
+  if (!peek_punct(c)) return false;
+  Slot s = Slot::token(bump());
+  if (out != nullptr) *out = s;
+  return true;
+}
+
+bool Parser::eat_op(std::string_view marks, Slot* out) {
+  if (!peek_op(marks)) return false;
+  Slot s = take_op(marks);
+  if (out != nullptr) *out = s;
+  return true;
+}
+
+bool Parser::eat_keyword(std::string_view kw, Slot* out) {
+  if (!peek_keyword(kw)) return false;
+  Slot s = Slot::token(bump());
+  if (out != nullptr) *out = s;
+  return true;
+}
+
+Slot Parser::expect_punct(char c) {
+  if (!peek_punct(c)) {
+    std::string what = "`";
+    what.push_back(c);
+    what.push_back('`');
+    fail_expected(what);
+  }
+  return Slot::token(bump());
+}
+
+Slot Parser::expect_op(std::string_view marks) {
+  if (!peek_op(marks)) fail_expected("`" + std::string(marks) + "`");
+  return take_op(marks);
+}
+
+Slot Parser::expect_keyword(std::string_view kw) {
+  if (!peek_keyword(kw)) fail_expected("`" + std::string(kw) + "`");
+  return Slot::token(bump());
+}
+
+Slot Parser::expect_ident() {
+  if (!peek_ident()) fail_expected("identifier");
+  return Slot::token(bump());
+}
+
+Slot Parser::expect_group(Delimiter d) {
+  if (!peek_group(d)) {
+    switch (d) {
+      case Delimiter::Parenthesis: fail_expected("parentheses");
+      case Delimiter::Brace: fail_expected("curly braces");
+      case Delimiter::Bracket: fail_expected("square brackets");
+      case Delimiter::None: fail_expected("invisible group");
+    }
+  }
+  return Slot::token(bump());
+}
+
+void Parser::expect_end() {
+  if (!at_end()) fail("unexpected token");
+}
+
+void Parser::fail_expected(std::string_view what) const {
+  std::string msg = "expected ";
+  msg.append(what);
+  fail(msg);
+}
+
+void Parser::fail(std::string_view message) const {
+  ParseMessage m;
+  if (at_end()) {
+    m.text = "unexpected end of input, ";
+    m.text.append(message);
+    m.start = m.end = end_span_;
+  } else {
+    m.text = std::string(message);
+    const Token& t = ts_->toks[pos_];
+    m.start = m.end = t.kind == TokenKind::Group ? t.open : t.span;
+    if (t.kind == TokenKind::Group) m.end = t.close;
+  }
+  state_->error->messages.push_back(std::move(m));
+  throw ParseFailure{};
+}
+
+void Parser::fail_range(std::string_view message, std::uint32_t first, std::uint32_t last) const {
+  ParseMessage m;
+  m.text = std::string(message);
+  auto start_of = [&](std::uint32_t i) {
+    const Token& t = ts_->toks[i];
+    return t.kind == TokenKind::Group ? t.open : t.span;
+  };
+  if (first < last) {
+    m.start = start_of(first);
+    // The last token tree that starts before `last`.
+    std::uint32_t i = first;
+    std::uint32_t prev = first;
+    while (i < last) {
+      prev = i;
+      i = ts_->next(i);
+    }
+    const Token& t = ts_->toks[prev];
+    m.end = t.kind == TokenKind::Group ? t.close : t.span;
+  } else {
+    m.start = m.end = end_span_;
+  }
+  state_->error->messages.push_back(std::move(m));
+  throw ParseFailure{};
+}
+
+Parser Parser::inside(std::uint32_t group_index) const {
+  const Token& g = ts_->toks[group_index];
+  return Parser(*state_, group_index + 1, group_index + 1 + g.size, g.close);
+}
+
+NestingGuard::NestingGuard(const Parser& p) : state_(&p.state()) {
+  if (++state_->depth > kMaxNesting) {
+    state_->too_deep = true;
+    p.fail("nesting too deep");
+  }
+}
+
+bool is_reserved_keyword(std::string_view s) {
+  // Strict and reserved keywords that hold in every edition. `self`, `Self`,
+  // `super` and `crate` are left out: they stand as path segments. Keywords
+  // of later editions (`async`, `await`, `dyn`, `try`, `gen`) are left out
+  // too, since older code may use them as names; the parser tests for them
+  // where they can stand as keywords.
+  //
+  // Asked for nearly every identifier, so it first rules out by length and
+  // first letter, then compares against the few candidates left.
+  if (s.empty() || s.size() > 8) return false;
+  auto any = [s](std::initializer_list<std::string_view> words) {
+    for (std::string_view w : words) {
+      if (w == s) return true;
+    }
+    return false;
+  };
+  switch (s[0]) {
+    case '_': return s.size() == 1;
+    case 'a': return any({"abstract", "as"});
+    case 'b': return any({"become", "box", "break"});
+    case 'c': return any({"const", "continue"});
+    case 'd': return s == "do";
+    case 'e': return any({"else", "enum", "extern"});
+    case 'f': return any({"false", "final", "fn", "for"});
+    case 'i': return any({"if", "impl", "in"});
+    case 'l': return any({"let", "loop"});
+    case 'm': return any({"macro", "match", "mod", "move", "mut"});
+    case 'o': return s == "override";
+    case 'p': return any({"priv", "pub"});
+    case 'r': return any({"ref", "return"});
+    case 's': return any({"static", "struct"});
+    case 't': return any({"trait", "true", "type", "typeof"});
+    case 'u': return any({"unsafe", "unsized", "use"});
+    case 'v': return s == "virtual";
+    case 'w': return any({"where", "while"});
+    case 'y': return s == "yield";
+    default: return false;
+  }
+}
+
+}  // namespace purgify::syntax

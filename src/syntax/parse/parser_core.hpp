@@ -1,0 +1,168 @@
+// Recursive-descent machinery shared by the item, type and expression
+// parsers: a cursor over one level of token trees, node construction, error
+// reporting and the nesting limit.
+//
+// Failures are thrown as ParseFailure after the message has been stored in
+// the shared ParseState; the public parse functions catch it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/parse/parser.hpp"
+
+namespace purgify::syntax {
+
+struct ParseFailure {};
+
+struct ParseState {
+  Tree* tree;
+  ParseError* error;
+  int depth = 0;
+  // Whether a failure was the nesting limit, which the verbatim fallback
+  // (parse_verbatim.cpp) never hides.
+  bool too_deep = false;
+};
+
+class Parser {
+ public:
+  // Cursor over the token trees [begin, end) of the tree's stream. `end_span`
+  // is where "unexpected end of input" points (a group's closing delimiter,
+  // or the call site at the top level).
+  Parser(ParseState& state, std::uint32_t begin, std::uint32_t end, SpanId end_span);
+
+  const TokenStream& ts() const { return *ts_; }
+  Tree& tree() const { return *state_->tree; }
+  ParseState& state() const { return *state_; }
+  std::uint32_t pos() const { return pos_; }
+  std::uint32_t end() const { return end_; }
+  void reset(std::uint32_t pos) { pos_ = pos; }
+
+  bool at_end() const { return pos_ >= end_; }
+  // Index of the n-th token tree ahead, or end() when there are fewer.
+  std::uint32_t ahead(unsigned n = 0) const {
+    std::uint32_t i = pos_;
+    for (; n > 0 && i < end_; --n) i = ts_->next(i);
+    return i < end_ ? i : end_;
+  }
+  // The n-th token tree ahead, or nullptr.
+  const Token* peek(unsigned n = 0) const {
+    std::uint32_t i = ahead(n);
+    return i < end_ ? &ts_->toks[i] : nullptr;
+  }
+  bool peek_punct(char c, unsigned n = 0) const {
+    const Token* t = peek(n);
+    return t != nullptr && t->is_punct(c);
+  }
+  // Marks of a multi-character operator at the cursor, all but the last
+  // joint: peek_op("::"), peek_op("->"), peek_op("..=").
+  bool peek_op(std::string_view marks) const;
+  // An identifier with this exact text (a keyword; raw identifiers never match).
+  bool peek_keyword(std::string_view kw, unsigned n = 0) const {
+    std::uint32_t i = ahead(n);
+    return i < end_ && ts_->is_ident(i, kw);
+  }
+  // IDENTIFIER in the parse functions' rules:
+  // Any identifier that is not a reserved keyword (raw identifiers count).
+  bool peek_ident(unsigned n = 0) const;
+  // LIFETIME in the parse functions' rules:
+  // `'` joint followed by an identifier.
+  bool peek_lifetime(unsigned n = 0) const;
+  bool peek_group(Delimiter d, unsigned n = 0) const {
+    const Token* t = peek(n);
+    return t != nullptr && t->is_group(d);
+  }
+  // LITERAL in the parse functions' rules.
+  bool peek_literal(unsigned n = 0) const {
+    const Token* t = peek(n);
+    return t != nullptr && t->kind == TokenKind::Literal;
+  }
+
+  // Moves past one token tree and returns its index.
+  std::uint32_t bump() {
+    std::uint32_t i = pos_;
+    if (pos_ < end_) pos_ = ts_->next(pos_);
+    return i;
+  }
+  // Consumes a mark or operator as one token slot.
+  Slot take_op(std::string_view marks);
+  Slot take() { return Slot::token(bump()); }
+
+  bool eat_punct(char c, Slot* out = nullptr);
+  bool eat_op(std::string_view marks, Slot* out = nullptr);
+  bool eat_keyword(std::string_view kw, Slot* out = nullptr);
+
+  Slot expect_punct(char c);                 // "expected `c`"
+  Slot expect_op(std::string_view marks);    // "expected `::`"
+  Slot expect_keyword(std::string_view kw);  // "expected `where`"
+  Slot expect_ident();                       // "expected identifier"
+  Slot expect_group(Delimiter d);            // "expected parentheses" ...
+  void expect_end();                         // "unexpected token"
+
+  // Fails at the cursor with "expected WHAT", or "unexpected end of input,
+  // expected WHAT" past the end.
+  [[noreturn]] void fail_expected(std::string_view what) const;
+  // Fails at the cursor with this exact message (past the end:
+  // "unexpected end of input, " + message).
+  [[noreturn]] void fail(std::string_view message) const;
+  // Fails with a message spanning the tokens [first, last).
+  [[noreturn]] void fail_range(std::string_view message, std::uint32_t first,
+                               std::uint32_t last) const;
+
+  // A parser over the contents of the group token at `index`.
+  Parser inside(std::uint32_t group_index) const;
+
+  // A new node of this kind starting at token `first`; finish() ends its range
+  // at the cursor.
+  Node* start(NodeKind kind, std::uint32_t first) const { return tree().make(kind, first); }
+  Node* start(NodeKind kind) const { return start(kind, pos_); }
+  Node* finish(Node* n) const {
+    n->last = pos_;
+    return n;
+  }
+  Slot list(const SlotList& items) const { return tree().list(items); }
+  Slot list(std::initializer_list<Slot> items) const {
+    return tree().list(items.begin(), items.size());
+  }
+
+ private:
+  ParseState* state_;
+  const TokenStream* ts_;
+  std::uint32_t pos_;
+  std::uint32_t end_;
+  SpanId end_span_;
+};
+
+// Counts one level of nesting for as long as it lives; past kMaxNesting the
+// parse fails at the cursor.
+class NestingGuard {
+ public:
+  explicit NestingGuard(const Parser& p);
+  ~NestingGuard() { --state_->depth; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+
+ private:
+  ParseState* state_;
+};
+
+// True for the identifiers that are strict or reserved keywords.
+bool is_reserved_keyword(std::string_view s);
+
+// Runs `body` with a fresh ParseState over the whole stream of `tree`;
+// returns false (with `err` filled) when it failed.
+template <class Body>
+bool run_parser(Tree& tree, ParseError& err, Body&& body) {
+  ParseState state{&tree, &err};
+  Parser p(state, 0, tree.stream().size(), kCallSite);
+  try {
+    body(p);
+    return true;
+  } catch (const ParseFailure&) {
+    return false;
+  }
+}
+
+}  // namespace purgify::syntax
