@@ -116,8 +116,8 @@ class Dumper {
             value(*it++, false);
             continue;
           }
-          std::uint32_t begin = it->tok;
-          std::uint32_t end = ts_.next(begin);
+          TokenIndex begin = it->tok;
+          TokenIndex end = ts_.next(begin);
           for (++it; it != s.end() && it->is_token() && it->tok == end; ++it) end = ts_.next(end);
           stream(begin, end);
         }
@@ -167,7 +167,7 @@ class Dumper {
     }
   }
 
-  void token(std::uint32_t i, std::uint8_t ntok, bool keyword) {
+  void token(TokenIndex i, std::uint8_t ntok, bool keyword) {
     const Token& t = ts_[i];
     switch (t.kind) {
       case TokenKind::Ident: {
@@ -192,7 +192,7 @@ class Dumper {
   }
 
   // Marks [i, i + n) of one operator slot.
-  void marks(std::uint32_t i, std::uint32_t n) {
+  void marks(TokenIndex i, std::uint32_t n) {
     if (n > 1) {
       std::string chars;
       for (std::uint32_t k = 0; k < n; ++k) chars.push_back(ts_[i + k].ch);
@@ -217,7 +217,7 @@ class Dumper {
   }
 
   // Length of the operator of kOps that the joint marks at i spell, or 1.
-  std::uint32_t op_length(std::uint32_t i, std::uint32_t end, const char** name) const {
+  std::uint32_t op_length(TokenIndex i, TokenIndex end, const char** name) const {
     for (const OpName& op : kOps) {
       std::uint32_t n = static_cast<std::uint32_t>(op.marks.size());
       if (i + n > end) continue;
@@ -237,21 +237,21 @@ class Dumper {
   // The token trees [begin, end) as a raw token stream's items. Token groups
   // nest without limit (an attribute's tokens are never parsed), so groups
   // are entered on a stack of their own, not by recursion.
-  void stream(std::uint32_t begin, std::uint32_t end) {
+  void stream(TokenIndex begin, TokenIndex end) {
     struct Level {
-      std::uint32_t end;
+      TokenIndex end;
       bool first;
     };
     PodArray<Level> levels;
     levels.push_back({end, true});
-    for (std::uint32_t i = begin;;) {
+    for (TokenIndex i = begin;;) {
       if (i >= levels.back().end) {
         if (levels.size() == 1) break;
         levels.pop_back();
         out_ += "])";
         continue;
       }
-      const std::uint32_t level_end = levels.back().end;
+      const TokenIndex level_end = levels.back().end;
       if (!levels.back().first) out_ += ", ";
       levels.back().first = false;
       const Token& t = ts_[i];

@@ -70,12 +70,12 @@ LineColumn SourceMap::at_offset(std::uint32_t offset) const {
 
 LineColumn SourceMap::start_of(SpanId id) const {
   if (!knows(id)) return {};
-  return at_offset(ranges_[id].begin);
+  return at_offset(range(id).begin);
 }
 
 LineColumn SourceMap::end_of(SpanId id) const {
   if (!knows(id)) return {};
-  return at_offset(ranges_[id].end);
+  return at_offset(range(id).end);
 }
 
 }  // namespace purgify::syntax

@@ -27,15 +27,15 @@ class SourceMap {
   SpanId add(std::uint32_t begin, std::uint32_t end) {
     if (count_ == ranges_.size()) grow();
     ranges_[count_] = {begin, end};
-    return count_++;
+    return SpanId{count_++};
   }
   // Starts over with another text, keeping the memory (for lexing many texts).
   void reset(std::string_view source);
   // Makes room for this many more spans (the lexer's estimate).
   void reserve(std::size_t spans);
-  bool knows(SpanId id) const { return id != kCallSite && id < count_; }
-  std::uint32_t begin(SpanId id) const { return ranges_[id].begin; }
-  std::uint32_t end(SpanId id) const { return ranges_[id].end; }
+  bool knows(SpanId id) const { return id != kCallSite && to_u32(id) < count_; }
+  std::uint32_t begin(SpanId id) const { return range(id).begin; }
+  std::uint32_t end(SpanId id) const { return range(id).end; }
   // Line and column of a span's ends; {0, 0} for the call site and unknown ids.
   LineColumn start_of(SpanId id) const;
   LineColumn end_of(SpanId id) const;
@@ -49,6 +49,8 @@ class SourceMap {
     std::uint32_t end;
   };
   void grow();
+  // A span id is its range's index in the table.
+  const Range& range(SpanId id) const { return ranges_[to_u32(id)]; }
 
   std::string source_;
   PodArray<Range> ranges_;  // [0, count_) in use; the rest is headroom

@@ -55,25 +55,23 @@ void TokenStream::string_literal(std::string_view value, SpanId span) {
   literal(lit, span);
 }
 
-std::uint32_t TokenStream::open_group(Delimiter d, SpanId open, SpanId close, SpanId whole) {
+TokenIndex TokenStream::open_group(Delimiter d, SpanId open, SpanId close, SpanId whole) {
   Token& t = add(TokenKind::Group, whole);
   t.flag = static_cast<std::uint8_t>(d);
   t.open = open;
   t.close = close;
-  return static_cast<std::uint32_t>(toks.size() - 1);
+  return end() - 1;
 }
 
-void TokenStream::close_group(std::uint32_t handle) {
-  toks[handle].size = static_cast<std::uint32_t>(toks.size()) - handle - 1;
-}
+void TokenStream::close_group(TokenIndex handle) { toks[to_u32(handle)].size = end() - handle - 1; }
 
-void TokenStream::append(const TokenStream& from, std::uint32_t begin, std::uint32_t end) {
+void TokenStream::append(const TokenStream& from, TokenIndex begin, TokenIndex end) {
   // Grow geometrically: an exact reserve per call would reallocate on every
   // small append and make building a long stream quadratic.
   std::size_t need = toks.size() + (end - begin);
   if (need > toks.capacity()) toks.reserve(need > 2 * toks.capacity() ? need : 2 * toks.capacity());
-  for (std::uint32_t i = begin; i < end; ++i) {
-    const Token& t = from.toks[i];
+  for (TokenIndex i = begin; i < end; ++i) {
+    const Token& t = from[i];
     toks.push_back(t);
     if (t.kind == TokenKind::Ident || t.kind == TokenKind::Literal) {
       toks.back().off = add_text(from.text_of(t));

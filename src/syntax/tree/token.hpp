@@ -15,11 +15,9 @@
 #include <string_view>
 #include <vector>
 
-namespace purgify::syntax {
+#include "syntax/tree/ids.hpp"
 
-// Index into the span table of whoever made the tokens. 0 is the call site.
-using SpanId = std::uint32_t;
-inline constexpr SpanId kCallSite = 0;
+namespace purgify::syntax {
 
 enum class TokenKind : std::uint8_t { Ident = 0, Punct = 1, Literal = 2, Group = 3 };
 enum class Spacing : std::uint8_t { Alone = 0, Joint = 1 };
@@ -57,18 +55,21 @@ class TokenStream {
 
   bool empty() const { return toks.empty(); }
   std::uint32_t size() const { return static_cast<std::uint32_t>(toks.size()); }
-  const Token& operator[](std::uint32_t i) const { return toks[i]; }
+  // The index just past the last token.
+  TokenIndex end() const { return TokenIndex{size()}; }
+  const Token& operator[](TokenIndex i) const { return toks[to_u32(i)]; }
 
   // Text of an identifier or literal token.
   std::string_view text_of(const Token& t) const { return {text.data() + t.off, t.len}; }
-  std::string_view text_of(std::uint32_t i) const { return text_of(toks[i]); }
+  std::string_view text_of(TokenIndex i) const { return text_of((*this)[i]); }
   // Index just past the token tree that starts at i.
-  std::uint32_t next(std::uint32_t i) const {
-    return toks[i].kind == TokenKind::Group ? i + 1 + toks[i].size : i + 1;
+  TokenIndex next(TokenIndex i) const {
+    const Token& t = (*this)[i];
+    return t.kind == TokenKind::Group ? i + 1 + t.size : i + 1;
   }
   // True when token i is an identifier with exactly this text.
-  bool is_ident(std::uint32_t i, std::string_view s) const {
-    return toks[i].kind == TokenKind::Ident && text_of(i) == s;
+  bool is_ident(TokenIndex i, std::string_view s) const {
+    return (*this)[i].kind == TokenKind::Ident && text_of(i) == s;
   }
 
   // --- Building -----------------------------------------------------------
@@ -80,14 +81,14 @@ class TokenStream {
   // A string literal whose value is `value`, escaped as Rust writes it.
   void string_literal(std::string_view value, SpanId span = kCallSite);
   // Opens a group; returns a handle for close_group. Groups nest.
-  std::uint32_t open_group(Delimiter d, SpanId open = kCallSite, SpanId close = kCallSite,
-                           SpanId whole = kCallSite);
-  void close_group(std::uint32_t handle);
+  TokenIndex open_group(Delimiter d, SpanId open = kCallSite, SpanId close = kCallSite,
+                        SpanId whole = kCallSite);
+  void close_group(TokenIndex handle);
   // Copies the token trees [begin, end) of `from` (a balanced range).
-  void append(const TokenStream& from, std::uint32_t begin, std::uint32_t end);
-  void append(const TokenStream& from) { append(from, 0, from.size()); }
+  void append(const TokenStream& from, TokenIndex begin, TokenIndex end);
+  void append(const TokenStream& from) { append(from, TokenIndex{0}, from.end()); }
   // Appends a token copied from `from` (a group's subtree too).
-  void append_tree(const TokenStream& from, std::uint32_t i) { append(from, i, from.next(i)); }
+  void append_tree(const TokenStream& from, TokenIndex i) { append(from, i, from.next(i)); }
 
  private:
   std::uint32_t add_text(std::string_view s);

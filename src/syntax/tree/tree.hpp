@@ -73,11 +73,11 @@ struct Slot {
   std::uint8_t ntok = 0;    // Token: number of marks (1, or 2 for `::`, ...)
   std::uint32_t count = 0;  // List: number of items
   union {
-    std::uint32_t tok;
+    TokenIndex tok;
     const Node* node;
     const Slot* items;
   };
-  Slot() : tok(0) {}
+  Slot() : tok(TokenIndex{0}) {}
 
   bool empty() const { return tag == Tag::Empty; }
   bool is_node() const { return tag == Tag::Node; }
@@ -85,7 +85,7 @@ struct Slot {
   const Slot* begin() const { return tag == Tag::List ? items : nullptr; }
   const Slot* end() const { return tag == Tag::List ? items + count : nullptr; }
 
-  static Slot token(std::uint32_t index, std::uint8_t marks = 1) {
+  static Slot token(TokenIndex index, std::uint8_t marks = 1) {
     Slot s;
     s.tag = Tag::Token;
     s.ntok = marks;
@@ -105,8 +105,8 @@ struct Slot {
 struct Node {
   NodeKind kind;
   std::uint16_t nslots;
-  std::uint32_t first;  // token range [first, last) in the tree's stream
-  std::uint32_t last;
+  TokenIndex first;  // token range [first, last) in the tree's stream
+  TokenIndex last;
   Slot* slots;
 
   const Slot& operator[](std::size_t i) const { return slots[i]; }
@@ -116,7 +116,7 @@ struct Node {
   }
   bool has(std::size_t i) const { return slots[i].tag != Slot::Tag::Empty; }
   // Token index in slot i (the slot must hold a token).
-  std::uint32_t token(std::size_t i) const { return slots[i].tok; }
+  TokenIndex token(std::size_t i) const { return slots[i].tok; }
   const Slot& list(std::size_t i) const { return slots[i]; }
   bool is(NodeKind k) const { return kind == k; }
 };
@@ -238,7 +238,7 @@ class Tree {
 
   // A node of this kind with all slots empty and range [first, first).
   // Node and slots come in one piece from the arena.
-  Node* make(NodeKind kind, std::uint32_t first) {
+  Node* make(NodeKind kind, TokenIndex first) {
     std::uint16_t n = kSlotCounts[static_cast<std::size_t>(kind)];
     auto* mem = static_cast<std::byte*>(arena_.allocate(sizeof(Node) + sizeof(Slot) * n));
     auto* node = reinterpret_cast<Node*>(mem);
