@@ -61,7 +61,7 @@ inline constexpr ClassTable kClasses = [] {
 }();
 
 struct Open {
-  std::uint32_t tok;     // index of the group token
+  TokenIndex tok;        // the group token
   std::uint32_t offset;  // byte offset of the opening delimiter
   char close;            // the expected closing delimiter
 };
@@ -98,6 +98,8 @@ class Lexer {
     if (ntok_ == tok_cap_) grow_tokens();
     return tok_base_[ntok_++];
   }
+  // The index that the next token will get.
+  TokenIndex next_index() const { return TokenIndex{static_cast<std::uint32_t>(ntok_)}; }
   void grow_tokens() {
     std::size_t have = out_.toks.size();
     out_.toks.resize(have + (have < 4096 ? 64 + have : 4096));
@@ -328,7 +330,7 @@ void Lexer::open(std::size_t i) {
                 : c == '[' ? Delimiter::Bracket
                            : Delimiter::Brace;
   char close = c == '(' ? ')' : c == '[' ? ']' : '}';
-  stack_.push_back({static_cast<std::uint32_t>(ntok_), static_cast<std::uint32_t>(i), close});
+  stack_.push_back({next_index(), static_cast<std::uint32_t>(i), close});
   Token& g = new_token();
   g.kind = TokenKind::Group;
   g.flag = static_cast<std::uint8_t>(d);
@@ -344,10 +346,10 @@ bool Lexer::close(std::size_t i) {
   Open o = stack_.back();
   if (o.close != c) return fail(std::string("mismatched closing delimiter: `") + c + "`", i, i + 1);
   stack_.pop_back();
-  Token& g = tok_base_[o.tok];
+  Token& g = tok_base_[to_u32(o.tok)];
   g.close = span(i, i + 1);
   g.span = span(o.offset, i + 1);
-  g.size = static_cast<std::uint32_t>(ntok_ - o.tok - 1);
+  g.size = next_index() - o.tok - 1;
   pos_ = i + 1;
   return true;
 }

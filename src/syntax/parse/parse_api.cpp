@@ -21,7 +21,7 @@ bool parse_derive_input(TokenStream tokens, DeriveInput& out, ParseError& err) {
 }
 
 // MetaList : ( MetaItem `,` )* MetaItem?   (the contents of `group`)
-bool parse_meta_list(Tree& tree, std::uint32_t group, std::vector<const Node*>& items,
+bool parse_meta_list(Tree& tree, TokenIndex group, std::vector<const Node*>& items,
                      ParseError& err) {
   items.clear();
   bool ok = run_parser(tree, err, [&](Parser& top) {

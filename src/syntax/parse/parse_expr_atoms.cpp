@@ -23,7 +23,7 @@ Node* lit(Parser& p) {
 // TupleExpression : `(` `)` | `(` Expression `,` CallParams `)`
 // `( )`, `(a)`, `(a,)`, `(a, b)`
 Node* paren_or_tuple(Parser& p) {
-  std::uint32_t group = p.bump();
+  TokenIndex group = p.bump();
   Parser in = p.inside(group);
   Node* n;
   if (in.at_end()) {
@@ -51,7 +51,7 @@ Node* paren_or_tuple(Parser& p) {
 // ArrayExpression : `[` CallParams `]` | `[` Expression `;` Expression `]`
 // `[a, b]`, `[x; n]`
 Node* array(Parser& p) {
-  std::uint32_t group = p.bump();
+  TokenIndex group = p.bump();
   Parser in = p.inside(group);
   SlotList elems;
   if (!in.at_end()) {
@@ -77,7 +77,7 @@ Node* array(Parser& p) {
 
 // GroupExpression : an invisible group holding one Expression (a macro fragment)
 Node* none_group(Parser& p) {
-  std::uint32_t group = p.bump();
+  TokenIndex group = p.bump();
   Parser in = p.inside(group);
   Node* n = p.start(NodeKind::ExprGroup, group);
   n->slots[slot::ExprGroup::group_token] = Slot::token(group);
@@ -92,7 +92,7 @@ Node* none_group(Parser& p) {
 // An IDENTIFIER alone is the shorthand, read as a SimplePath: `a::b` passes.
 // The contents of `S { ... }` after the path.
 Node* struct_literal(Parser& p, Node* n) {
-  std::uint32_t group = p.bump();
+  TokenIndex group = p.bump();
   n->slots[slot::ExprStruct::brace_token] = Slot::token(group);
   Parser in = p.inside(group);
   SlotList fields;
@@ -105,7 +105,7 @@ Node* struct_literal(Parser& p, Node* n) {
     }
     Attrs attrs = parse_outer_attrs(in);
     Node* f = in.start(NodeKind::FieldValue);
-    const std::uint32_t member = in.pos();
+    const TokenIndex member = in.pos();
     if (in.peek_ident()) {
       in.bump();
       if (in.peek_punct(':') && !in.peek_op("::")) {
@@ -141,7 +141,7 @@ Node* struct_literal(Parser& p, Node* n) {
 // A macro's path may have turbofish arguments; a `!` of `!=` is no macro's.
 // A path expression, macro invocation or struct literal.
 Node* path_based(Parser& p, Ctx ctx) {
-  const std::uint32_t first = p.pos();
+  const TokenIndex first = p.pos();
   Slot qself;
   Node* path = parse_qpath(p, PathStyle::Expr, qself);
   if (qself.empty() && p.peek_punct('!') && !p.peek_op("!=")) {
@@ -339,7 +339,7 @@ Node* match_expr(Parser& p) {
   n->slots[slot::ExprMatch::match_token] = p.take();
   n->slots[slot::ExprMatch::expr] = Slot::of(parse_expr_no_struct(p));
   if (!p.peek_group(Delimiter::Brace)) p.fail_expected("`{`");
-  std::uint32_t group = p.bump();
+  TokenIndex group = p.bump();
   n->slots[slot::ExprMatch::brace_token] = Slot::token(group);
   Parser in = p.inside(group);
   n->slots[slot::ExprMatch::attrs] = p.list(parse_inner_attrs(in));
@@ -353,7 +353,7 @@ Node* match_expr(Parser& p) {
 //     | `for` Pattern `in` ExpressionExceptStruct Block | Block )
 // `loop`, `while`, `for` and labelled blocks, after an optional label.
 Node* labelled(Parser& p, Node* label) {
-  const std::uint32_t first = label != nullptr ? label->first : p.pos();
+  const TokenIndex first = label != nullptr ? label->first : p.pos();
   const Slot label_slot = Slot::of(label);
   Node* n;
   if (p.peek_keyword("loop")) {
@@ -539,7 +539,7 @@ bool at_for_binder(const Parser& p) {
     return true;
   }
   if (!p.peek_ident(2)) return false;
-  const std::uint32_t after = p.ahead(3);
+  const TokenIndex after = p.ahead(3);
   if (after >= p.end()) return false;
   const Token& t = p.ts()[after];
   return t.is_punct('>') || t.is_punct(',') || t.is_punct('=') || (t.is_punct(':') && !t.joint());

@@ -21,7 +21,7 @@ struct BinOp {
 };
 
 // True when the marks at i .. i + k - 1 are joint and mark i + k is `c`.
-bool joined(const Parser& p, std::uint32_t i, unsigned k, char c) {
+bool joined(const Parser& p, TokenIndex i, unsigned k, char c) {
   const TokenStream& ts = p.ts();
   for (unsigned j = 0; j < k; ++j) {
     if (i + j >= p.end() || !ts[i + j].joint()) return false;
@@ -42,7 +42,7 @@ BinOp peek_binop(const Parser& p) {
     return {};
   }
   if (t->kind != TokenKind::Punct) return {};
-  const std::uint32_t i = p.pos();
+  const TokenIndex i = p.pos();
   const bool eq_next = joined(p, i, 1, '=');
   switch (t->ch) {
     case '+':
@@ -92,7 +92,7 @@ BinOp peek_binop(const Parser& p) {
 
 // An operator of `len` marks as one token slot.
 Slot take_marks(Parser& p, std::uint8_t len) {
-  std::uint32_t i = p.pos();
+  TokenIndex i = p.pos();
   p.reset(i + len);
   return Slot::token(i, len);
 }
@@ -110,7 +110,7 @@ bool is_tuple_index(std::string_view s) {
   return true;
 }
 
-Node* field(Parser& p, Node* base, Slot dot, std::uint32_t member) {
+Node* field(Parser& p, Node* base, Slot dot, TokenIndex member) {
   Node* n = p.start(NodeKind::ExprField, base->first);
   n->slots[slot::ExprField::base] = Slot::of(base);
   n->slots[slot::ExprField::dot_token] = dot;
@@ -135,7 +135,7 @@ Node* parse_dot(Parser& p, Node* e) {
       n->slots[slot::ExprAwait::await_token] = p.take();
       return p.finish(n);
     }
-    std::uint32_t name = p.bump();
+    TokenIndex name = p.bump();
     if (!p.peek_op("::") && !p.peek_group(Delimiter::Parenthesis)) {
       return p.finish(field(p, e, dot, name));
     }
@@ -144,7 +144,7 @@ Node* parse_dot(Parser& p, Node* e) {
     n->slots[slot::ExprMethodCall::dot_token] = dot;
     n->slots[slot::ExprMethodCall::method] = Slot::token(name);
     if (p.peek_op("::")) {
-      const std::uint32_t turbofish = p.pos();
+      const TokenIndex turbofish = p.pos();
       const Node* args = parse_angle_args(p);
       n->slots[slot::ExprMethodCall::colon2_token] =
           args->slots[slot::AngleBracketedArgs::colon2_token];
@@ -155,7 +155,7 @@ Node* parse_dot(Parser& p, Node* e) {
         p.fail_range("field expressions cannot have generic arguments", turbofish, p.pos());
       }
     }
-    std::uint32_t group = p.bump();
+    TokenIndex group = p.bump();
     n->slots[slot::ExprMethodCall::paren_token] = Slot::token(group);
     Parser in = p.inside(group);
     n->slots[slot::ExprMethodCall::args] = p.list(parse_expr_list(in));
@@ -167,7 +167,7 @@ Node* parse_dot(Parser& p, Node* e) {
     std::size_t split = text.find('.');
     if (split != std::string_view::npos && is_tuple_index(text.substr(0, split)) &&
         is_tuple_index(text.substr(split + 1))) {
-      std::uint32_t lit = p.bump();
+      TokenIndex lit = p.bump();
       Node* inner = p.finish(field(p, e, dot, lit));
       return p.finish(field(p, inner, Slot(), lit));
     }
@@ -232,7 +232,7 @@ Node* parse_expr_rest(Parser& p, Node* lhs, Prec min, Ctx ctx) {
   for (;;) {
     BinOp op = peek_binop(p);
     if (op.kind == BinOp::None || op.prec < min) return lhs;
-    const std::uint32_t op_pos = p.pos();
+    const TokenIndex op_pos = p.pos();
     Node* n;
     switch (op.kind) {
       case BinOp::Cast:
@@ -335,7 +335,7 @@ Node* parse_postfix(Parser& p, Node* e) {
     } else if (p.peek_group(Delimiter::Parenthesis)) {
       Node* n = p.start(NodeKind::ExprCall, e->first);
       n->slots[slot::ExprCall::func] = Slot::of(e);
-      std::uint32_t group = p.bump();
+      TokenIndex group = p.bump();
       n->slots[slot::ExprCall::paren_token] = Slot::token(group);
       Parser in = p.inside(group);
       n->slots[slot::ExprCall::args] = p.list(parse_expr_list(in));
@@ -343,7 +343,7 @@ Node* parse_postfix(Parser& p, Node* e) {
     } else if (p.peek_group(Delimiter::Bracket)) {
       Node* n = p.start(NodeKind::ExprIndex, e->first);
       n->slots[slot::ExprIndex::expr] = Slot::of(e);
-      std::uint32_t group = p.bump();
+      TokenIndex group = p.bump();
       n->slots[slot::ExprIndex::bracket_token] = Slot::token(group);
       Parser in = p.inside(group);
       n->slots[slot::ExprIndex::index] = Slot::of(parse_expr(in));

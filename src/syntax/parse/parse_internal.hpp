@@ -97,7 +97,7 @@ Node* parse_return_type(Parser& p);  // nullptr when no `->` follows
 Node* parse_const_arg(Parser& p);
 // MacroInvocation : Path `!` DelimTokenTree   (the path already parsed)
 // `path!(...)` with the path already parsed.
-Node* parse_macro_rest(Parser& p, const Node* path, std::uint32_t first);
+Node* parse_macro_rest(Parser& p, const Node* path, TokenIndex first);
 
 // --- open-ended positions (parse_verbatim.cpp) -------------------------------
 // Where a position ends: the rest of the parser's range (an array length,

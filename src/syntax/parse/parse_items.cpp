@@ -85,7 +85,7 @@ SlotList parse_optional_bounds(Parser& p) {
 // TypeParam : IDENTIFIER ( `:` OptionalBounds )? ( `=` Type )?
 // A lifetime parameter's bounds are read whether or not the `:` is written.
 Node* parse_generic_param(Parser& p) {
-  const std::uint32_t first = p.pos();
+  const TokenIndex first = p.pos();
   SlotList attrs = parse_outer_attrs(p);
   if (p.peek_lifetime()) {
     Node* n = p.start(NodeKind::LifetimeParam, first);
@@ -259,7 +259,7 @@ SlotList parse_inner_attrs(Parser& p) {
 }
 
 Node* parse_meta(Parser& p) {
-  const std::uint32_t first = p.pos();
+  const TokenIndex first = p.pos();
   Node* path = parse_meta_path(p);
   if (p.peek_group(Delimiter::Parenthesis) || p.peek_group(Delimiter::Bracket) ||
       p.peek_group(Delimiter::Brace)) {
@@ -285,7 +285,7 @@ Node* parse_meta(Parser& p) {
 Node* parse_visibility(Parser& p) {
   // `$vis` arrives in an invisible group, empty for the inherited one.
   if (p.peek_group(Delimiter::None)) {
-    std::uint32_t g = p.ahead();
+    TokenIndex g = p.ahead();
     Parser in = p.inside(g);
     if (in.at_end()) {
       Node* n = p.start(NodeKind::VisInherited);
@@ -300,10 +300,10 @@ Node* parse_visibility(Parser& p) {
     }
   }
   if (!p.peek_keyword("pub")) return p.finish(p.start(NodeKind::VisInherited));
-  const std::uint32_t first = p.pos();
+  const TokenIndex first = p.pos();
   Slot pub = p.take();
   if (p.peek_group(Delimiter::Parenthesis)) {
-    std::uint32_t g = p.ahead();
+    TokenIndex g = p.ahead();
     Parser in = p.inside(g);
     bool one = in.ahead(1) == in.end();
     bool short_form =
@@ -358,7 +358,7 @@ Node* parse_where_clause(Parser& p) {
 // A predicate with the attributes and doc comments before it; they change
 // nothing for the derives and are copied with the predicate's range.
 Node* parse_where_predicate(Parser& p, bool in_where_clause) {
-  const std::uint32_t first = p.pos();
+  const TokenIndex first = p.pos();
   SlotList attrs;
   if (in_where_clause) attrs = parse_outer_attrs(p);
   if (p.peek_lifetime() && p.peek_punct(':', 2)) {

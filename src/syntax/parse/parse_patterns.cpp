@@ -65,7 +65,7 @@ Node* range_end(Parser& p) {
 // RangeTail : `..` RangePatternBound? | ( `..=` | `...` ) RangePatternBound
 // The caller has parsed the start.
 // `start..`, `start..=end`, `start...end`, `..=end` (start may be null).
-Node* range(Parser& p, Node* start, std::uint32_t first) {
+Node* range(Parser& p, Node* start, TokenIndex first) {
   Node* n = p.start(NodeKind::PatRange, first);
   n->slots[slot::PatRange::start] = Slot::of(start);
   const bool closed = p.peek_op("..=") || p.peek_op("...");
@@ -109,7 +109,7 @@ SlotList pattern_list(Parser& p) {
 // GroupedPattern : `(` Pattern `)`
 // TuplePattern : `(` `)` | `(` Pattern `,` PatternList `)` | `(` RestPattern `)`
 Node* paren_or_tuple_pattern(Parser& p) {
-  std::uint32_t group = p.bump();
+  TokenIndex group = p.bump();
   Parser in = p.inside(group);
   SlotList elems;
   if (!in.at_end()) {
@@ -155,7 +155,7 @@ Node* ident_pat(Parser& p) {
 // The shorthand takes a whole IdentifierPattern, `@` and subpattern included.
 // The fields of `S { ... }` after the path.
 Node* struct_pat(Parser& p, Node* n) {
-  std::uint32_t group = p.bump();
+  TokenIndex group = p.bump();
   n->slots[slot::PatStruct::brace_token] = Slot::token(group);
   Parser in = p.inside(group);
   SlotList fields;
@@ -206,7 +206,7 @@ Node* struct_pat(Parser& p, Node* n) {
 // A path pattern and what may follow its path: macro, tuple struct, struct,
 // range.
 Node* path_pat(Parser& p) {
-  const std::uint32_t first = p.pos();
+  const TokenIndex first = p.pos();
   Slot qself;
   Node* path = parse_qpath(p, PathStyle::Expr, qself);
   if (qself.empty() && p.peek_punct('!') && !p.peek_op("!=")) {
@@ -218,7 +218,7 @@ Node* path_pat(Parser& p) {
     Node* n = p.start(NodeKind::PatTupleStruct, first);
     n->slots[slot::PatTupleStruct::qself] = qself;
     n->slots[slot::PatTupleStruct::path] = Slot::of(path);
-    std::uint32_t group = p.bump();
+    TokenIndex group = p.bump();
     n->slots[slot::PatTupleStruct::paren_token] = Slot::token(group);
     Parser in = p.inside(group);
     n->slots[slot::PatTupleStruct::elems] = p.list(pattern_list(in));
@@ -246,7 +246,7 @@ Node* path_pat(Parser& p) {
 // longer path or a range.
 bool plain_binding(const Parser& p) {
   if (p.peek_keyword("Self") || p.peek_keyword("super") || p.peek_keyword("crate")) return false;
-  const std::uint32_t next = p.ahead(1);
+  const TokenIndex next = p.ahead(1);
   if (next >= p.end()) return true;
   const Token& t = p.ts()[next];
   if (t.kind == TokenKind::Group) return t.delimiter() == Delimiter::Bracket;
@@ -315,7 +315,7 @@ Node* parse_pat_no_top_alt(Parser& p) {
       switch (t->delimiter()) {
         case Delimiter::Parenthesis: return paren_or_tuple_pattern(p);
         case Delimiter::Bracket: {
-          std::uint32_t group = p.bump();
+          TokenIndex group = p.bump();
           Parser in = p.inside(group);
           Node* n = p.start(NodeKind::PatSlice, group);
           n->slots[slot::PatSlice::bracket_token] = Slot::token(group);
@@ -323,7 +323,7 @@ Node* parse_pat_no_top_alt(Parser& p) {
           return p.finish(n);
         }
         case Delimiter::None: {
-          std::uint32_t group = p.bump();
+          TokenIndex group = p.bump();
           Parser in = p.inside(group);
           Node* n = p.start(NodeKind::PatGroup, group);
           n->slots[slot::PatGroup::group_token] = Slot::token(group);
@@ -360,7 +360,7 @@ Node* parse_pat_no_top_alt(Parser& p) {
 }
 
 Node* parse_pat_top(Parser& p) {
-  const std::uint32_t first = p.pos();
+  const TokenIndex first = p.pos();
   Slot lead;
   const bool leading = !p.peek_op("||") && p.eat_punct('|', &lead);
   Node* pat = parse_pat_no_top_alt(p);

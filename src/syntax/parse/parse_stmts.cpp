@@ -15,9 +15,9 @@ namespace {
 // generic arguments, as macro paths are). Sets `brace` for `m! { }`.
 bool macro_call_at(const Parser& p, bool& brace) {
   const TokenStream& ts = p.ts();
-  std::uint32_t i = p.pos();
-  const std::uint32_t end = p.end();
-  auto colon2 = [&](std::uint32_t k) {
+  TokenIndex i = p.pos();
+  const TokenIndex end = p.end();
+  auto colon2 = [&](TokenIndex k) {
     return k + 1 < end && ts[k].is_punct(':') && ts[k].joint() && ts[k + 1].is_punct(':');
   };
   if (colon2(i)) i += 2;
@@ -239,7 +239,7 @@ Node* parse_stmt(Parser& p) {
   }
   bool brace = false;
   if (macro_call_at(p, brace)) {
-    const std::uint32_t first = p.pos();
+    const TokenIndex first = p.pos();
     Node* path = parse_path(p, PathStyle::Mod);
     Node* mac = parse_macro_rest(p, path, first);
     // `m! {}` ends the statement unless a method call, field or `?`
@@ -304,7 +304,7 @@ Node* parse_stmt_expr(Parser& p, const Attrs& attrs, bool& complete) {
 Node* parse_block(Parser& p) {
   NestingGuard guard(p);
   if (!p.peek_group(Delimiter::Brace)) p.fail_expected("`{`");
-  const std::uint32_t group = p.bump();
+  const TokenIndex group = p.bump();
   Node* n = p.start(NodeKind::Block, group);
   n->slots[slot::Block::brace_token] = Slot::token(group);
   Parser in = p.inside(group);

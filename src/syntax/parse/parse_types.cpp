@@ -17,7 +17,7 @@ namespace {
 
 // True when the marks of `marks` start at token index i, all but the last
 // joint.
-bool op_at(const Parser& p, std::uint32_t i, std::string_view marks) {
+bool op_at(const Parser& p, TokenIndex i, std::string_view marks) {
   const TokenStream& ts = p.ts();
   for (std::size_t k = 0; k < marks.size(); ++k, ++i) {
     if (i >= p.end() || !ts[i].is_punct(marks[k])) return false;
@@ -28,7 +28,7 @@ bool op_at(const Parser& p, std::uint32_t i, std::string_view marks) {
 
 // A `:` that is not the start of `::`, n token trees ahead.
 bool peek_single_colon(const Parser& p, unsigned n = 0) {
-  std::uint32_t i = p.ahead(n);
+  TokenIndex i = p.ahead(n);
   return op_at(p, i, ":") && !op_at(p, i, "::");
 }
 
@@ -37,7 +37,7 @@ bool peek_path_sep(const Parser& p, unsigned n = 0) { return op_at(p, p.ahead(n)
 // `[const]`, the bound modifier, n token trees ahead.
 bool peek_const_brackets(const Parser& p, unsigned n = 0) {
   if (!p.peek_group(Delimiter::Bracket, n)) return false;
-  const std::uint32_t g = p.ahead(n);
+  const TokenIndex g = p.ahead(n);
   return p.ts()[g].size == 1 && p.ts().is_ident(g + 1, "const");
 }
 
@@ -124,7 +124,7 @@ Node* parse_parenthesized_args(Parser& p) {
 Node* parse_segment(Parser& p, PathStyle style) {
   if (!p.peek_ident()) p.fail_expected("identifier");
   Node* n = p.start(NodeKind::PathSegment);
-  std::uint32_t ident = p.bump();
+  TokenIndex ident = p.bump();
   n->slots[slot::PathSegment::ident] = Slot::token(ident);
   const TokenStream& ts = p.ts();
   // `self`, `super` and `crate` never take arguments.
@@ -216,7 +216,7 @@ Node* parse_bound(Parser& p) {
   if (p.peek_lifetime()) return parse_lifetime(p);
   if (p.peek_keyword("use") && p.peek_punct('<', 1)) return parse_precise_capture(p);
   if (p.peek_group(Delimiter::None)) {
-    std::uint32_t g = p.bump();
+    TokenIndex g = p.bump();
     Parser in = p.inside(g);
     Node* inner = parse_bound(in);
     in.expect_end();
@@ -265,8 +265,8 @@ Node* finish_trait_object(Parser& p, Node* n, Slot dyn, const SlotList& bounds) 
 // An invisible group around a type. A path inside may go on after the group
 // (`$t::Assoc`), which makes one longer path.
 Node* parse_type_group(Parser& p) {
-  std::uint32_t first = p.pos();
-  std::uint32_t g = p.bump();
+  TokenIndex first = p.pos();
+  TokenIndex g = p.bump();
   Parser in = p.inside(g);
   Node* elem = parse_type(in);
   in.expect_end();
@@ -291,7 +291,7 @@ Node* parse_type_group(Parser& p) {
 
 // `(A) + B`: the parenthesised type as the first bound of a trait object, or
 // nullptr when it cannot be one.
-Node* paren_as_bound(Parser& p, const Node* inner, std::uint32_t group) {
+Node* paren_as_bound(Parser& p, const Node* inner, TokenIndex group) {
   const TokenStream& ts = p.ts();
   if (inner->is(NodeKind::TypePath) && !inner->has(slot::TypePath::qself)) {
     Node* b = p.start(NodeKind::TraitBound, group);
@@ -324,8 +324,8 @@ Node* paren_as_bound(Parser& p, const Node* inner, std::uint32_t group) {
 // The last two are trait objects whose first bound is the parenthesised
 // path or lone trait bound.
 Node* parse_paren_type(Parser& p, bool allow_plus) {
-  std::uint32_t first = p.pos();
-  std::uint32_t g = p.bump();
+  TokenIndex first = p.pos();
+  TokenIndex g = p.bump();
   Parser in = p.inside(g);
   if (in.at_end()) {
     Node* n = p.start(NodeKind::TypeTuple, first);
@@ -405,7 +405,7 @@ bool pattern_param_at(const Parser& p) {
 // ParamPattern : a Pattern, where `mut x:`, `&x:` or `&&x:` starts the parameter
 // Variadic : OuterAttribute* ( ( IDENTIFIER | `_` ) `:` )? `...`
 // The `for<...>` is parsed by the caller and passed in `lifetimes`.
-Node* parse_bare_fn(Parser& p, Slot lifetimes, std::uint32_t first) {
+Node* parse_bare_fn(Parser& p, Slot lifetimes, TokenIndex first) {
   Node* n = p.start(NodeKind::TypeBareFn, first);
   n->slots[slot::TypeBareFn::lifetimes] = lifetimes;
   Slot unsafe_token;
@@ -423,7 +423,7 @@ Node* parse_bare_fn(Parser& p, Slot lifetimes, std::uint32_t first) {
   Parser in = p.inside(paren.tok);
   SlotList inputs;
   while (!in.at_end()) {
-    std::uint32_t arg_first = in.pos();
+    TokenIndex arg_first = in.pos();
     SlotList attrs = parse_outer_attrs(in);
     bool named = (in.peek_ident() || in.peek_keyword("_")) && peek_single_colon(in, 1);
     if (!named && pattern_param_at(in)) {
@@ -484,7 +484,7 @@ Node* parse_unsafe_binder(Parser& p) {
 //          | ForLifetimes TypePath                           (a trait object)
 //          | TypePath
 // A type that starts with a path (or `for<...>` and a path).
-Node* parse_path_type(Parser& p, bool allow_plus, Slot lifetimes, std::uint32_t first) {
+Node* parse_path_type(Parser& p, bool allow_plus, Slot lifetimes, TokenIndex first) {
   Slot qself;
   Node* path = parse_qpath(p, PathStyle::Type, qself);
   if (!qself.empty()) {
@@ -523,7 +523,7 @@ Node* parse_path_type(Parser& p, bool allow_plus, Slot lifetimes, std::uint32_t 
 // SliceType : `[` Type `]`
 // ArrayType : `[` Type `;` OpenExpr `]`
 Node* parse_bracket_type(Parser& p) {
-  std::uint32_t first = p.pos();
+  TokenIndex first = p.pos();
   Slot bracket = p.take();
   Parser in = p.inside(bracket.tok);
   Node* elem = parse_type(in);
@@ -551,7 +551,7 @@ Node* parse_bracket_type(Parser& p) {
 // only; `'a` alone fails (a lifetime-only object needs a `+`).
 Node* parse_type_impl(Parser& p, bool allow_plus) {
   NestingGuard guard(p);
-  const std::uint32_t first = p.pos();
+  const TokenIndex first = p.pos();
   if (p.peek_group(Delimiter::None)) return parse_type_group(p);
 
   Slot lifetimes;
@@ -642,7 +642,7 @@ Node* parse_generic_arg(Parser& p) {
     n->slots[slot::ConstArg::expr] = Slot::of(parse_const_arg(p));
     return p.finish(n);
   }
-  const std::uint32_t first = p.pos();
+  const TokenIndex first = p.pos();
   Node* ty = parse_type(p);
   if (!ty->is(NodeKind::TypePath) || ty->has(slot::TypePath::qself)) return ty;
   const Node* path = ty->child(slot::TypePath::path);
@@ -766,8 +766,8 @@ Node* parse_return_type(Parser& p) {
 }
 
 Node* parse_const_arg(Parser& p) {
-  const std::uint32_t first = p.pos();
-  std::uint32_t end;
+  const TokenIndex first = p.pos();
+  TokenIndex end;
   if (peek_literal_or_bool(p) || p.peek_group(Delimiter::Brace)) {
     end = p.ahead(1);
   } else if (peek_const_block(p) || (p.peek_punct('-') && p.peek_literal(1))) {
@@ -789,7 +789,7 @@ Node* parse_const_arg(Parser& p) {
   return e;
 }
 
-Node* parse_macro_rest(Parser& p, const Node* path, std::uint32_t first) {
+Node* parse_macro_rest(Parser& p, const Node* path, TokenIndex first) {
   Node* n = p.start(NodeKind::Macro, first);
   n->slots[slot::Macro::path] = Slot::of(path);
   n->slots[slot::Macro::bang_token] = p.expect_punct('!');

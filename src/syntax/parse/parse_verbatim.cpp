@@ -30,7 +30,7 @@ namespace purgify::syntax {
 namespace {
 
 // Index just past the token trees of the position that starts at `first`.
-std::uint32_t position_end(const Parser& p, std::uint32_t first, OpenEnd end) {
+TokenIndex position_end(const Parser& p, TokenIndex first, OpenEnd end) {
   Parser scan = p;
   scan.reset(first);
   while (!scan.at_end() && !(end == OpenEnd::Comma && scan.peek_punct(','))) scan.bump();
@@ -43,7 +43,7 @@ bool at_position_end(const Parser& p, OpenEnd end) {
 }
 
 // Verbatim : TokenTree*   (up to the token index `stop`)
-Node* verbatim(Parser& p, std::uint32_t stop) {
+Node* verbatim(Parser& p, TokenIndex stop) {
   Node* n = p.start(NodeKind::ExprVerbatim);
   SlotList tokens;
   while (p.pos() < stop) tokens.push_back(p.take());
@@ -55,7 +55,7 @@ Node* verbatim(Parser& p, std::uint32_t stop) {
 }  // namespace
 
 Node* parse_open_expr(Parser& p, OpenEnd end) {
-  const std::uint32_t first = p.pos();
+  const TokenIndex first = p.pos();
   ParseState& state = p.state();
   const std::size_t messages = state.error->messages.size();
   try {
@@ -63,13 +63,13 @@ Node* parse_open_expr(Parser& p, OpenEnd end) {
     if (at_position_end(p, end)) return n;
   } catch (const ParseFailure&) {
     if (state.too_deep) throw;
-    const std::uint32_t stop = position_end(p, first, end);
+    const TokenIndex stop = position_end(p, first, end);
     if (stop == first) throw;
     state.error->messages.resize(messages);
     p.reset(first);
     return verbatim(p, stop);
   }
-  const std::uint32_t stop = position_end(p, first, end);
+  const TokenIndex stop = position_end(p, first, end);
   p.reset(first);
   return verbatim(p, stop);
 }

@@ -44,7 +44,7 @@ bool parse_derive_input(TokenStream tokens, DeriveInput& out, ParseError& err);
 
 // Parses the contents of the group token `group` of `tree.stream()` as meta
 // items separated by commas (an empty list and a trailing comma accepted).
-bool parse_meta_list(Tree& tree, std::uint32_t group, std::vector<const Node*>& items,
+bool parse_meta_list(Tree& tree, TokenIndex group, std::vector<const Node*>& items,
                      ParseError& err);
 
 // Where-clause predicates separated by commas, over the whole stream of

@@ -4,32 +4,32 @@
 
 namespace purgify::syntax {
 
-Parser::Parser(ParseState& state, std::uint32_t begin, std::uint32_t end, SpanId end_span)
+Parser::Parser(ParseState& state, TokenIndex begin, TokenIndex end, SpanId end_span)
     : state_(&state), ts_(&state.tree->stream()), pos_(begin), end_(end), end_span_(end_span) {}
 
 bool Parser::peek_op(std::string_view marks) const {
-  std::uint32_t i = pos_;
+  TokenIndex i = pos_;
   for (std::size_t k = 0; k < marks.size(); ++k, ++i) {
-    if (i >= end_ || !ts_->toks[i].is_punct(marks[k])) return false;
-    if (k + 1 < marks.size() && !ts_->toks[i].joint()) return false;
+    if (i >= end_ || !(*ts_)[i].is_punct(marks[k])) return false;
+    if (k + 1 < marks.size() && !(*ts_)[i].joint()) return false;
   }
   return true;
 }
 
 bool Parser::peek_ident(unsigned n) const {
-  std::uint32_t i = ahead(n);
-  if (i >= end_ || ts_->toks[i].kind != TokenKind::Ident) return false;
+  TokenIndex i = ahead(n);
+  if (i >= end_ || (*ts_)[i].kind != TokenKind::Ident) return false;
   return !is_reserved_keyword(ts_->text_of(i));
 }
 
 bool Parser::peek_lifetime(unsigned n) const {
-  std::uint32_t i = ahead(n);
-  return i + 1 < end_ && ts_->toks[i].is_punct('\'') && ts_->toks[i].joint() &&
-         ts_->toks[i + 1].kind == TokenKind::Ident;
+  TokenIndex i = ahead(n);
+  return i + 1 < end_ && (*ts_)[i].is_punct('\'') && (*ts_)[i].joint() &&
+         (*ts_)[i + 1].kind == TokenKind::Ident;
 }
 
 Slot Parser::take_op(std::string_view marks) {
-  std::uint32_t i = pos_;
+  TokenIndex i = pos_;
   pos_ += static_cast<std::uint32_t>(marks.size());
   return Slot::token(i, static_cast<std::uint8_t>(marks.size()));
 }
@@ -110,7 +110,7 @@ void Parser::fail(std::string_view message) const {
     m.start = m.end = end_span_;
   } else {
     m.text = std::string(message);
-    const Token& t = ts_->toks[pos_];
+    const Token& t = (*ts_)[pos_];
     m.start = m.end = t.kind == TokenKind::Group ? t.open : t.span;
     if (t.kind == TokenKind::Group) m.end = t.close;
   }
@@ -118,23 +118,23 @@ void Parser::fail(std::string_view message) const {
   throw ParseFailure{};
 }
 
-void Parser::fail_range(std::string_view message, std::uint32_t first, std::uint32_t last) const {
+void Parser::fail_range(std::string_view message, TokenIndex first, TokenIndex last) const {
   ParseMessage m;
   m.text = std::string(message);
-  auto start_of = [&](std::uint32_t i) {
-    const Token& t = ts_->toks[i];
+  auto start_of = [&](TokenIndex i) {
+    const Token& t = (*ts_)[i];
     return t.kind == TokenKind::Group ? t.open : t.span;
   };
   if (first < last) {
     m.start = start_of(first);
     // The last token tree that starts before `last`.
-    std::uint32_t i = first;
-    std::uint32_t prev = first;
+    TokenIndex i = first;
+    TokenIndex prev = first;
     while (i < last) {
       prev = i;
       i = ts_->next(i);
     }
-    const Token& t = ts_->toks[prev];
+    const Token& t = (*ts_)[prev];
     m.end = t.kind == TokenKind::Group ? t.close : t.span;
   } else {
     m.start = m.end = end_span_;
@@ -143,8 +143,8 @@ void Parser::fail_range(std::string_view message, std::uint32_t first, std::uint
   throw ParseFailure{};
 }
 
-Parser Parser::inside(std::uint32_t group_index) const {
-  const Token& g = ts_->toks[group_index];
+Parser Parser::inside(TokenIndex group_index) const {
+  const Token& g = (*ts_)[group_index];
   return Parser(*state_, group_index + 1, group_index + 1 + g.size, g.close);
 }
 

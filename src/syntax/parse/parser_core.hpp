@@ -31,26 +31,26 @@ class Parser {
   // Cursor over the token trees [begin, end) of the tree's stream. `end_span`
   // is where "unexpected end of input" points (a group's closing delimiter,
   // or the call site at the top level).
-  Parser(ParseState& state, std::uint32_t begin, std::uint32_t end, SpanId end_span);
+  Parser(ParseState& state, TokenIndex begin, TokenIndex end, SpanId end_span);
 
   const TokenStream& ts() const { return *ts_; }
   Tree& tree() const { return *state_->tree; }
   ParseState& state() const { return *state_; }
-  std::uint32_t pos() const { return pos_; }
-  std::uint32_t end() const { return end_; }
-  void reset(std::uint32_t pos) { pos_ = pos; }
+  TokenIndex pos() const { return pos_; }
+  TokenIndex end() const { return end_; }
+  void reset(TokenIndex pos) { pos_ = pos; }
 
   bool at_end() const { return pos_ >= end_; }
   // Index of the n-th token tree ahead, or end() when there are fewer.
-  std::uint32_t ahead(unsigned n = 0) const {
-    std::uint32_t i = pos_;
+  TokenIndex ahead(unsigned n = 0) const {
+    TokenIndex i = pos_;
     for (; n > 0 && i < end_; --n) i = ts_->next(i);
     return i < end_ ? i : end_;
   }
   // The n-th token tree ahead, or nullptr.
   const Token* peek(unsigned n = 0) const {
-    std::uint32_t i = ahead(n);
-    return i < end_ ? &ts_->toks[i] : nullptr;
+    TokenIndex i = ahead(n);
+    return i < end_ ? &(*ts_)[i] : nullptr;
   }
   bool peek_punct(char c, unsigned n = 0) const {
     const Token* t = peek(n);
@@ -61,7 +61,7 @@ class Parser {
   bool peek_op(std::string_view marks) const;
   // An identifier with this exact text (a keyword; raw identifiers never match).
   bool peek_keyword(std::string_view kw, unsigned n = 0) const {
-    std::uint32_t i = ahead(n);
+    TokenIndex i = ahead(n);
     return i < end_ && ts_->is_ident(i, kw);
   }
   // IDENTIFIER in the parse functions' rules:
@@ -81,8 +81,8 @@ class Parser {
   }
 
   // Moves past one token tree and returns its index.
-  std::uint32_t bump() {
-    std::uint32_t i = pos_;
+  TokenIndex bump() {
+    TokenIndex i = pos_;
     if (pos_ < end_) pos_ = ts_->next(pos_);
     return i;
   }
@@ -108,15 +108,14 @@ class Parser {
   // "unexpected end of input, " + message).
   [[noreturn]] void fail(std::string_view message) const;
   // Fails with a message spanning the tokens [first, last).
-  [[noreturn]] void fail_range(std::string_view message, std::uint32_t first,
-                               std::uint32_t last) const;
+  [[noreturn]] void fail_range(std::string_view message, TokenIndex first, TokenIndex last) const;
 
   // A parser over the contents of the group token at `index`.
-  Parser inside(std::uint32_t group_index) const;
+  Parser inside(TokenIndex group_index) const;
 
   // A new node of this kind starting at token `first`; finish() ends its range
   // at the cursor.
-  Node* start(NodeKind kind, std::uint32_t first) const { return tree().make(kind, first); }
+  Node* start(NodeKind kind, TokenIndex first) const { return tree().make(kind, first); }
   Node* start(NodeKind kind) const { return start(kind, pos_); }
   Node* finish(Node* n) const {
     n->last = pos_;
@@ -130,8 +129,8 @@ class Parser {
  private:
   ParseState* state_;
   const TokenStream* ts_;
-  std::uint32_t pos_;
-  std::uint32_t end_;
+  TokenIndex pos_;
+  TokenIndex end_;
   SpanId end_span_;
 };
 
@@ -156,7 +155,7 @@ bool is_reserved_keyword(std::string_view s);
 template <class Body>
 bool run_parser(Tree& tree, ParseError& err, Body&& body) {
   ParseState state{&tree, &err};
-  Parser p(state, 0, tree.stream().size(), kCallSite);
+  Parser p(state, TokenIndex{0}, tree.stream().end(), kCallSite);
   try {
     body(p);
     return true;

@@ -44,17 +44,17 @@ const char* opener(Delimiter d) {
 // recursion: token groups nest without limit. `glue` is true when the
 // previous token was a joint mark (no space before the next token); a
 // none-delimited group shares the state of the stream around it.
-void render_range(const TokenStream& s, std::uint32_t begin, std::uint32_t end,
-                  const SourceMap* spans, std::string& out) {
+void render_range(const TokenStream& s, TokenIndex begin, TokenIndex end, const SourceMap* spans,
+                  std::string& out) {
   struct Frame {
-    std::uint32_t outer_end;
+    TokenIndex outer_end;
     Delimiter delimiter;
     bool nonempty;
   };
   std::vector<Frame> frames;
   bool first = true;
   bool glue = false;
-  for (std::uint32_t i = begin;;) {
+  for (TokenIndex i = begin;;) {
     if (i >= end) {
       if (frames.empty()) break;
       Frame f = frames.back();
@@ -67,7 +67,7 @@ void render_range(const TokenStream& s, std::uint32_t begin, std::uint32_t end,
       glue = false;
       continue;
     }
-    const Token& t = s.toks[i];
+    const Token& t = s[i];
     if (t.kind == TokenKind::Group && t.delimiter() == Delimiter::None) {
       frames.push_back({end, Delimiter::None, false});
       end = i + 1 + t.size;
@@ -103,15 +103,14 @@ void render_range(const TokenStream& s, std::uint32_t begin, std::uint32_t end,
 
 }  // namespace
 
-std::string render(const TokenStream& s, std::uint32_t begin, std::uint32_t end,
-                   const SourceMap* spans) {
+std::string render(const TokenStream& s, TokenIndex begin, TokenIndex end, const SourceMap* spans) {
   std::string out;
   render_range(s, begin, end, spans, out);
   return out;
 }
 
 std::string render(const TokenStream& s, const SourceMap* spans) {
-  return render(s, 0, s.size(), spans);
+  return render(s, TokenIndex{0}, s.end(), spans);
 }
 
 }  // namespace purgify::syntax

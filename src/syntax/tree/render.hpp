@@ -1,7 +1,6 @@
 // Token streams as text.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "syntax/tree/token.hpp"
@@ -15,7 +14,7 @@ namespace purgify::syntax {
 // site and for span ids that `spans` does not know.
 class SourceMap;
 std::string render(const TokenStream& s, const SourceMap* spans = nullptr);
-std::string render(const TokenStream& s, std::uint32_t begin, std::uint32_t end,
+std::string render(const TokenStream& s, TokenIndex begin, TokenIndex end,
                    const SourceMap* spans = nullptr);
 
 }  // namespace purgify::syntax
