@@ -56,7 +56,7 @@ void BoundAccumulator::index_params() {
   table_.resize(size);
   for (const Slot& p : params) {
     if (!p.is_node() || !p.node->is(NodeKind::TypeParam)) continue;
-    std::uint32_t tok = p.node->token(slot::TypeParam::ident);
+    syntax::TokenIndex tok = p.node->token(slot::TypeParam::ident);
     std::string_view name = ts.text_of(tok);
     Param& e = entry(name);
     if (e.name.data() == nullptr) e = Param{name, tok, false};

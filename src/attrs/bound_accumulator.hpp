@@ -38,7 +38,7 @@ struct BoundAccumulator {
   // table, not a scan of the list.
   struct Param {
     std::string_view name;  // a free table entry has none
-    std::uint32_t ident = 0;
+    syntax::TokenIndex ident{};
     bool found = false;
   };
   void index_params();

@@ -15,8 +15,8 @@ namespace purgify::attrs {
 // clause point at the literal.
 struct Bounds {
   struct Range {
-    std::uint32_t begin;  // token range [begin, end) in `tokens`
-    std::uint32_t end;
+    syntax::TokenIndex begin;  // token range [begin, end) in `tokens`
+    syntax::TokenIndex end;
   };
   syntax::TokenStream tokens;  // the predicates with the commas as written
   PodArray<Range> predicates;  // in written order; may be empty

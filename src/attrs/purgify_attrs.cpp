@@ -34,15 +34,15 @@ const Node* meta_path(const Node* meta) {
 // The token index of the string literal that the value expression consists
 // of, seen through invisible groups (a macro's `$lit` fragment), or -1.
 long string_literal_value(const TokenStream& ts, const Node* value) {
-  std::uint32_t i = value->first;
-  std::uint32_t end = value->last;
+  syntax::TokenIndex i = value->first;
+  syntax::TokenIndex end = value->last;
   while (i < end && ts.next(i) == end && ts[i].is_group(syntax::Delimiter::None)) {
     end = ts.next(i);
     ++i;
   }
   if (i >= end || ts.next(i) != end || ts[i].kind != syntax::TokenKind::Literal) return -1;
   if (syntax::classify_literal(ts.text_of(i)) != syntax::LiteralKind::Str) return -1;
-  return static_cast<long>(i);
+  return static_cast<long>(syntax::to_u32(i));
 }
 
 const char* container(const Node* variant) { return variant != nullptr ? "enum" : "struct"; }
@@ -72,7 +72,8 @@ void parse_bound(PurgifyAttrs& attrs, const syntax::DeriveInput& input, const No
     lit = string_literal_value(ts, item->child(slot::MetaNameValue::value));
   }
   syntax::StringLiteral value;
-  if (lit < 0 || !syntax::read_string_literal(ts.text_of(static_cast<std::uint32_t>(lit)), value)) {
+  const syntax::TokenIndex tok{static_cast<std::uint32_t>(lit)};
+  if (lit < 0 || !syntax::read_string_literal(ts.text_of(tok), value)) {
     stop(
         "The #[purgify(bound)] attribute expects a name-value syntax with a string literal "
         "value.E.g. #[purgify(bound = \"T: MyTrait\")].");
@@ -82,7 +83,6 @@ void parse_bound(PurgifyAttrs& attrs, const syntax::DeriveInput& input, const No
     attrs.user_bounds.emplace();
     return;
   }
-  auto tok = static_cast<std::uint32_t>(lit);
   Bounds bounds;
   std::string message;
   if (!parse_bounds(ts.text_of(tok), ts[tok].span, bounds, message)) {
