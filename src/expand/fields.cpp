@@ -17,6 +17,7 @@ using syntax::Node;
 using syntax::NodeKind;
 using syntax::path_is_ident;
 using syntax::Slot;
+using syntax::TokenIndex;
 using syntax::TokenStream;
 namespace slot = syntax::slot;
 
@@ -36,17 +37,17 @@ const Slot& field_list(const Node* fields) {
 }
 
 // One arm of the match: `NAME` for a struct, `NAME :: VARIANT` for a variant.
-constexpr std::uint32_t kNoVariant = UINT32_MAX;
+constexpr TokenIndex kNoVariant{UINT32_MAX};
 struct Arm {
-  std::uint32_t variant;  // the variant's name token, or kNoVariant
+  TokenIndex variant;  // the variant's name token, or kNoVariant
   const Node* fields;
 };
 
 void append_allow_attr(TokenStream& out) {
   out.punct('#');
-  std::uint32_t bracket = out.open_group(Delimiter::Bracket);
+  TokenIndex bracket = out.open_group(Delimiter::Bracket);
   out.ident("allow");
-  std::uint32_t paren = out.open_group(Delimiter::Parenthesis);
+  TokenIndex paren = out.open_group(Delimiter::Parenthesis);
   out.ident("unused_variables");
   out.punct(',');
   out.ident("unused_assignments");
@@ -67,7 +68,7 @@ void append_arm(TokenStream& out, const DeriveInput& input, const Arm& arm,
   if (arm.fields->kind != NodeKind::FieldsUnit) {
     Delimiter d =
         arm.fields->kind == NodeKind::FieldsNamed ? Delimiter::Brace : Delimiter::Parenthesis;
-    std::uint32_t pattern = out.open_group(d);
+    TokenIndex pattern = out.open_group(d);
     std::size_t i = 0;
     for (const Slot& s : list) {
       if (!s.is_node()) continue;
@@ -77,7 +78,7 @@ void append_arm(TokenStream& out, const DeriveInput& input, const Arm& arm,
     out.close_group(pattern);
   }
   out.op("=>");
-  std::uint32_t block = out.open_group(Delimiter::Brace);
+  TokenIndex block = out.open_group(Delimiter::Brace);
   bool first = true;
   std::size_t i = 0;
   for (const Slot& s : list) {
@@ -132,7 +133,7 @@ void append_fields(TokenStream& out, const DeriveInput& input, const TokenStream
 
   out.ident("match");
   out.ident("self");
-  std::uint32_t body = out.open_group(Delimiter::Brace);
+  TokenIndex body = out.open_group(Delimiter::Brace);
   for (std::size_t i = 0; i < arms.size(); ++i) {
     if (i != 0) out.punct(',');
     append_arm(out, input, arms[i], method);

@@ -8,7 +8,7 @@ using namespace syntax;
 
 namespace {
 
-constexpr std::uint32_t kNoToken = 0xffffffffu;
+constexpr TokenIndex kNoToken{0xffffffffu};
 
 // True when a joint mark before `t` joins it: `t` is a mark, and not the
 // quote of a lifetime (`<'a` lexes as an alone `<`).
@@ -22,27 +22,27 @@ class PieceWriter {
   PieceWriter(TokenStream& out, const TokenStream& ts) : out_(&out), ts_(&ts) {}
 
   const TokenStream& input() const { return *ts_; }
-  void copy(std::uint32_t begin, std::uint32_t end) {
+  void copy(TokenIndex begin, TokenIndex end) {
     if (begin == end) return;
-    if (begin != next_) seams_.push_back(out_->size());
+    if (begin != next_) seams_.push_back(out_->end());
     out_->append(*ts_, begin, end);
     next_ = end;
   }
-  void copy_tree(std::uint32_t i) { copy(i, ts_->next(i)); }
+  void copy_tree(TokenIndex i) { copy(i, ts_->next(i)); }
   void mark(char c) {
-    seams_.push_back(out_->size());
+    seams_.push_back(out_->end());
     out_->punct(c);
     next_ = kNoToken;
   }
   // Fits the spacing at the seams; the piece's end is a seam for whoever
   // writes on after it.
-  void finish() { fit_seams(*out_, 0, seams_.data(), seams_.size(), false); }
+  void finish() { fit_seams(*out_, TokenIndex{0}, seams_.data(), seams_.size(), false); }
 
  private:
   TokenStream* out_;
   const TokenStream* ts_;
-  std::uint32_t next_ = kNoToken;  // the input token that would continue the last copy
-  PodArray<std::uint32_t> seams_;
+  TokenIndex next_ = kNoToken;  // the input token that would continue the last copy
+  PodArray<TokenIndex> seams_;
 };
 
 // The node items of a list slot (separators, if the parser kept any, left out).
@@ -61,12 +61,12 @@ bool has_nodes(const Slot& list) {
   return false;
 }
 
-// Index of the `,` written right after `n`, or 0 when none follows. Generic
+// Index of the `,` written right after `n`, or kNoToken when none follows. Generic
 // parameters and where predicates sit at the top level of the derive input,
 // where a comma after one of them can only be its separator.
-std::uint32_t comma_after(const TokenStream& ts, const Node* n) {
-  if (n->last < ts.size() && ts[n->last].is_punct(',')) return n->last;
-  return 0;
+TokenIndex comma_after(const TokenStream& ts, const Node* n) {
+  if (n->last < ts.end() && ts[n->last].is_punct(',')) return n->last;
+  return kNoToken;
 }
 
 void append_attrs(PieceWriter& out, const Slot& attrs) {
@@ -77,10 +77,10 @@ void append_attrs(PieceWriter& out, const Slot& attrs) {
 // run from the colon to the default's `=` or the end of the parameter, so a
 // trailing `+` stays as written.
 void append_bounds(PieceWriter& out, const Node* param, std::size_t colon_slot,
-                   std::size_t bounds_slot, std::uint32_t end) {
+                   std::size_t bounds_slot, TokenIndex end) {
   if (!has_nodes(param->list(bounds_slot))) return;
   if (param->has(colon_slot)) {
-    std::uint32_t colon = param->token(colon_slot);
+    TokenIndex colon = param->token(colon_slot);
     out.copy(colon, end);
   } else {
     out.mark(':');
@@ -101,7 +101,7 @@ void append_impl_param(PieceWriter& out, const Node* p) {
     case NodeKind::TypeParam: {
       append_attrs(out, p->list(slot::TypeParam::attrs));
       out.copy_tree(p->token(slot::TypeParam::ident));
-      std::uint32_t end =
+      TokenIndex end =
           p->has(slot::TypeParam::eq_token) ? p->token(slot::TypeParam::eq_token) : p->last;
       append_bounds(out, p, slot::TypeParam::colon_token, slot::TypeParam::bounds, end);
       break;
@@ -152,9 +152,9 @@ TokenStream write_params(const TokenStream& ts, const Node* generics, ParamWrite
   for (const Node* p : params) {
     if (p->kind != NodeKind::LifetimeParam) continue;
     write(out, p);
-    std::uint32_t comma = comma_after(ts, p);
-    if (comma != 0) out.copy_tree(comma);
-    separated = comma != 0;
+    TokenIndex comma = comma_after(ts, p);
+    if (comma != kNoToken) out.copy_tree(comma);
+    separated = comma != kNoToken;
   }
   for (const Node* p : params) {
     if (p->kind == NodeKind::LifetimeParam) continue;
@@ -163,8 +163,8 @@ TokenStream write_params(const TokenStream& ts, const Node* generics, ParamWrite
       separated = true;
     }
     write(out, p);
-    std::uint32_t comma = comma_after(ts, p);
-    if (comma != 0) out.copy_tree(comma);
+    TokenIndex comma = comma_after(ts, p);
+    if (comma != kNoToken) out.copy_tree(comma);
   }
   if (generics->has(slot::Generics::gt_token)) {
     out.copy_tree(generics->token(slot::Generics::gt_token));
@@ -187,18 +187,18 @@ GenericsCopy::GenericsCopy(const DeriveInput& input) : input_(&input) {
   if (wc == nullptr) return;
   has_where_ = true;
   where_keyword_.append_tree(ts, wc->token(slot::WhereClause::where_token));
-  std::uint32_t next = wc->token(slot::WhereClause::where_token) + 1;
+  TokenIndex next = wc->token(slot::WhereClause::where_token) + 1;
   for (const Node* pred : nodes_of(wc->list(slot::WhereClause::predicates))) {
-    if (pred->first != next) seams_.push_back(predicates_.size());
+    if (pred->first != next) seams_.push_back(predicates_.end());
     predicates_.append(ts, pred->first, pred->last);
     next = pred->last;
-    std::uint32_t comma = comma_after(ts, pred);
-    if (comma != 0) {
+    TokenIndex comma = comma_after(ts, pred);
+    if (comma != kNoToken) {
       predicates_.append_tree(ts, comma);
       next = comma + 1;
     }
     empty_ = false;
-    ends_with_comma_ = comma != 0;
+    ends_with_comma_ = comma != kNoToken;
   }
 }
 
@@ -209,15 +209,14 @@ void GenericsCopy::ensure_where_clause() {
 }
 
 void GenericsCopy::append_predicate(const TokenStream& predicate) {
-  append_predicate(predicate, 0, predicate.size());
+  append_predicate(predicate, TokenIndex{0}, predicate.end());
 }
 
-void GenericsCopy::append_predicate(const TokenStream& from, std::uint32_t begin,
-                                    std::uint32_t end) {
+void GenericsCopy::append_predicate(const TokenStream& from, TokenIndex begin, TokenIndex end) {
   ensure_where_clause();
-  seams_.push_back(predicates_.size());
+  seams_.push_back(predicates_.end());
   if (!empty_ && !ends_with_comma_) predicates_.punct(',');
-  seams_.push_back(predicates_.size());
+  seams_.push_back(predicates_.end());
   predicates_.append(from, begin, end);
   empty_ = false;
   ends_with_comma_ = false;
@@ -232,33 +231,33 @@ GenericsSplit GenericsCopy::split() const {
   if (has_where_ && !empty_) {
     out.where_clause.append(where_keyword_);
     out.where_clause.append(predicates_);
-    PodArray<std::uint32_t> seams = seams_;
-    for (std::uint32_t& s : seams) s += where_keyword_.size();
-    fit_seams(out.where_clause, 0, seams.data(), seams.size(), false);
+    PodArray<TokenIndex> seams = seams_;
+    for (TokenIndex& s : seams) s += where_keyword_.size();
+    fit_seams(out.where_clause, TokenIndex{0}, seams.data(), seams.size(), false);
   }
   return out;
 }
 
-void fit_seams(TokenStream& out, std::uint32_t begin, const std::uint32_t* seams,
-               std::size_t nseams, bool group_follows) {
-  std::uint32_t prev = kNoToken;  // the top-level tree before `i`
-  std::uint32_t i = begin;
+void fit_seams(TokenStream& out, TokenIndex begin, const TokenIndex* seams, std::size_t nseams,
+               bool group_follows) {
+  TokenIndex prev = kNoToken;  // the top-level tree before `i`
+  TokenIndex i = begin;
   auto fit = [&](const Token* next) {
     if (prev == kNoToken) return;
-    Token& t = out.toks[prev];
+    Token& t = out.toks[to_u32(prev)];
     if (t.joint() && (next == nullptr || !joins(*next)))
       t.flag = static_cast<std::uint8_t>(Spacing::Alone);
   };
   for (std::size_t k = 0; k < nseams; ++k) {
-    const std::uint32_t seam = seams[k];
-    while (i < seam && i < out.size()) {
+    const TokenIndex seam = seams[k];
+    while (i < seam && i < out.end()) {
       prev = i;
       i = out.next(i);
     }
-    if (i == seam && seam < out.size()) fit(&out.toks[seam]);
+    if (i == seam && seam < out.end()) fit(&out[seam]);
   }
   if (group_follows) {
-    while (i < out.size()) {
+    while (i < out.end()) {
       prev = i;
       i = out.next(i);
     }

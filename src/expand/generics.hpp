@@ -13,6 +13,7 @@
 namespace purgify::expand {
 
 using syntax::DeriveInput;
+using syntax::TokenIndex;
 using syntax::TokenStream;
 
 struct GenericsSplit {
@@ -33,7 +34,7 @@ class GenericsCopy {
   // Appends one predicate (its tokens as given), with a call-site `,` before
   // it unless the list is empty or already ends with a comma.
   void append_predicate(const TokenStream& predicate);
-  void append_predicate(const TokenStream& from, std::uint32_t begin, std::uint32_t end);
+  void append_predicate(const TokenStream& from, TokenIndex begin, TokenIndex end);
   GenericsSplit split() const;
 
  private:
@@ -43,7 +44,7 @@ class GenericsCopy {
   TokenStream predicates_;  // predicates and commas as they stand
   bool empty_ = true;       // no predicate yet
   bool ends_with_comma_ = false;
-  PodArray<std::uint32_t> seams_;  // in predicates_: where a token got a new neighbour
+  PodArray<TokenIndex> seams_;  // in predicates_: where a token got a new neighbour
 };
 
 // The split of the input's own generics.
@@ -57,7 +58,7 @@ GenericsSplit split_generics(const DeriveInput& input);
 // itself (`S<#[a] 'a>` makes the type generics `<'a>` with an alone `<`).
 // Marks before a new mark keep their spacing. With `group_follows`, the end
 // of `out` is a seam before a group (the braces of an impl body).
-void fit_seams(TokenStream& out, std::uint32_t begin, const std::uint32_t* seams,
-               std::size_t nseams, bool group_follows);
+void fit_seams(TokenStream& out, TokenIndex begin, const TokenIndex* seams, std::size_t nseams,
+               bool group_follows);
 
 }  // namespace purgify::expand

@@ -3,6 +3,7 @@
 namespace purgify::expand {
 
 using syntax::Delimiter;
+using syntax::TokenIndex;
 using syntax::TokenStream;
 
 void reserve_output(TokenStream& out, const syntax::DeriveInput& input) {
@@ -15,9 +16,9 @@ void reserve_output(TokenStream& out, const syntax::DeriveInput& input) {
 
 void append_doc_hidden(TokenStream& out) {
   out.punct('#');
-  std::uint32_t bracket = out.open_group(Delimiter::Bracket);
+  TokenIndex bracket = out.open_group(Delimiter::Bracket);
   out.ident("doc");
-  std::uint32_t paren = out.open_group(Delimiter::Parenthesis);
+  TokenIndex paren = out.open_group(Delimiter::Parenthesis);
   out.ident("hidden");
   out.close_group(paren);
   out.close_group(bracket);
@@ -32,10 +33,10 @@ void append_runtime_path(TokenStream& out, std::string_view name) {
 
 ImplHeader append_impl_start(TokenStream& out, const GenericsSplit& split) {
   ImplHeader header;
-  header.begin = out.size();
+  header.begin = out.end();
   out.ident("impl");
   out.append(split.impl_generics);
-  header.trait_at = out.size();
+  header.trait_at = out.end();
   return header;
 }
 
@@ -44,17 +45,17 @@ void append_impl_for(TokenStream& out, const syntax::DeriveInput& input, const G
   out.ident("for");
   out.append_tree(input.stream(), input.root->token(syntax::slot::DeriveInput::ident));
   out.append(split.type_generics);
-  const std::uint32_t where_at = out.size();
+  const TokenIndex where_at = out.end();
   out.append(split.where_clause);
   // The generics' last marks meet new neighbours here; the body's braces follow.
-  const std::uint32_t seams[] = {header.trait_at, where_at};
+  const TokenIndex seams[] = {header.trait_at, where_at};
   fit_seams(out, header.begin, seams, 2, true);
 }
 
-std::uint32_t open_method(TokenStream& out, std::string_view name) {
+TokenIndex open_method(TokenStream& out, std::string_view name) {
   out.ident("fn");
   out.ident(name);
-  std::uint32_t params = out.open_group(Delimiter::Parenthesis);
+  TokenIndex params = out.open_group(Delimiter::Parenthesis);
   out.punct('&');
   out.ident("mut");
   out.ident("self");

@@ -20,8 +20,8 @@ void append_doc_hidden(syntax::TokenStream& out);
 void append_runtime_path(syntax::TokenStream& out, std::string_view name);
 // Where an impl header and its trait start in the output.
 struct ImplHeader {
-  std::uint32_t begin = 0;
-  std::uint32_t trait_at = 0;
+  syntax::TokenIndex begin{};
+  syntax::TokenIndex trait_at{};
 };
 // `impl IMPL_GENERICS`: the trait follows.
 ImplHeader append_impl_start(syntax::TokenStream& out, const GenericsSplit& split);
@@ -31,6 +31,6 @@ ImplHeader append_impl_start(syntax::TokenStream& out, const GenericsSplit& spli
 void append_impl_for(syntax::TokenStream& out, const syntax::DeriveInput& input,
                      const GenericsSplit& split, const ImplHeader& header);
 // `fn NAME(&mut self) {`: returns the body's group for close_group.
-std::uint32_t open_method(syntax::TokenStream& out, std::string_view name);
+syntax::TokenIndex open_method(syntax::TokenStream& out, std::string_view name);
 
 }  // namespace purgify::expand

@@ -8,6 +8,7 @@ namespace purgify::expand {
 
 using syntax::Delimiter;
 using syntax::DeriveInput;
+using syntax::TokenIndex;
 using syntax::TokenStream;
 
 namespace {
@@ -46,8 +47,8 @@ TokenStream derive_purgify_on_drop_impl(DeriveInput input) {
   ImplHeader header = append_impl_start(out, split);
   out.ident("Drop");
   append_impl_for(out, input, split, header);
-  std::uint32_t items = out.open_group(Delimiter::Brace);
-  std::uint32_t block = open_method(out, "drop");
+  TokenIndex items = out.open_group(Delimiter::Brace);
+  TokenIndex block = open_method(out, "drop");
   append_use_internal(out, "AssertPurgify");
   append_use_internal(out, "AssertPurgifyOnDrop");
   append_fields(out, input, method);

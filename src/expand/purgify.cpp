@@ -8,6 +8,7 @@
 namespace purgify::expand {
 
 using syntax::Delimiter;
+using syntax::TokenIndex;
 using syntax::TokenStream;
 
 namespace {
@@ -19,8 +20,8 @@ void append_drop_impl(TokenStream& out, const syntax::DeriveInput& input,
   ImplHeader header = append_impl_start(out, split);
   out.ident("Drop");
   append_impl_for(out, input, split, header);
-  std::uint32_t items = out.open_group(Delimiter::Brace);
-  std::uint32_t block = open_method(out, "drop");
+  TokenIndex items = out.open_group(Delimiter::Brace);
+  TokenIndex block = open_method(out, "drop");
   out.ident("self");
   out.punct('.');
   out.ident("purgify");
@@ -62,8 +63,8 @@ TokenStream derive_purgify_impl(syntax::DeriveInput input) {
   ImplHeader header = append_impl_start(out, split);
   append_runtime_path(out, "Purgify");
   append_impl_for(out, input, split, header);
-  std::uint32_t items = out.open_group(Delimiter::Brace);
-  std::uint32_t block = open_method(out, "purgify");
+  TokenIndex items = out.open_group(Delimiter::Brace);
+  TokenIndex block = open_method(out, "purgify");
   append_fields(out, input, method_tokens);
   out.close_group(block);
   out.close_group(items);
