@@ -65,7 +65,7 @@ const char* mark_ident(Token& t, std::string_view pool,
 // Checks (and marks) one token; `limit` is the end of its parent group.
 const char* check_token(Token& t, std::size_t i, std::size_t limit, std::string_view pool,
                         std::uint32_t nspans, const std::vector<std::string_view>& unicode_idents) {
-  if (t.span >= nspans) return "span id out of range";
+  if (syntax::to_u32(t.span) >= nspans) return "span id out of range";
   switch (t.kind) {
     case TokenKind::Ident: return mark_ident(t, pool, unicode_idents);
     case TokenKind::Literal:

@@ -23,7 +23,7 @@ TokenStream compile_error_tokens(const syntax::ParseError& err) {
     out.punct(':', Spacing::Alone, m.start);
     out.ident("compile_error", m.start);
     out.punct('!', Spacing::Alone, m.start);
-    std::uint32_t group = out.open_group(Delimiter::Brace, m.end, m.end, m.end);
+    syntax::TokenIndex group = out.open_group(Delimiter::Brace, m.end, m.end, m.end);
     out.string_literal(m.text, m.end);
     out.close_group(group);
   }
