@@ -16,6 +16,7 @@ namespace {
 
 using syntax::Delimiter;
 using syntax::SourceMap;
+using syntax::TokenIndex;
 using syntax::TokenStream;
 
 void location(std::string& out, const Painter& painter, std::string_view file, const SourceMap& map,
@@ -29,10 +30,10 @@ void location(std::string& out, const Painter& painter, std::string_view file, c
 bool print_compile_errors(const TokenStream& t, std::string_view file, const SourceMap& map,
                           const Painter& painter, std::string& out) {
   bool any = false;
-  for (std::uint32_t i = 0; i < t.size(); i = t.next(i)) {
-    if (t.is_ident(i, "compile_error") && i + 2 < t.size() && t[i + 2].is_group(Delimiter::Brace)) {
+  for (TokenIndex i{0}; i < t.end(); i = t.next(i)) {
+    if (t.is_ident(i, "compile_error") && i + 2 < t.end() && t[i + 2].is_group(Delimiter::Brace)) {
       syntax::StringLiteral lit;
-      std::uint32_t g = i + 2;
+      TokenIndex g = i + 2;
       std::string_view text = t[g].size == 1 ? t.text_of(g + 1) : std::string_view();
       if (!syntax::read_string_literal(text, lit)) lit.value = std::string(text);
       painter.diagnostic(out, Paint::Error, lit.value);
@@ -84,7 +85,7 @@ FileReport expand_file(const SourceFile& file, const Painter& painter) {
       out += "\n";
     }
   }
-  for (std::uint32_t name : scan.macros) {
+  for (TokenIndex name : scan.macros) {
     painter.diagnostic(
         report.notes, Paint::Note,
         position(file.name, map, toks[name].span) + ": the types that macro_rules! " +

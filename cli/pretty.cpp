@@ -15,6 +15,7 @@ namespace {
 
 using syntax::Delimiter;
 using syntax::Token;
+using syntax::TokenIndex;
 using syntax::TokenKind;
 using syntax::TokenStream;
 
@@ -31,7 +32,7 @@ class Printer {
   Printer(const TokenStream& s, const Painter& painter) : s_(s), painter_(painter) {}
 
   std::string run() {
-    range(0, s_.size(), true);
+    range(TokenIndex{0}, s_.end(), true);
     if (!out_.empty() && out_.back() != '\n') out_.push_back('\n');
     return out_;
   }
@@ -42,10 +43,11 @@ class Printer {
   std::string out_;
   int indent_ = 0;
   bool line_start_ = true;
-  std::int64_t prev_ = -1;  // previous token printed, or -1
+  static constexpr TokenIndex kNone{UINT32_MAX};
+  TokenIndex prev_ = kNone;  // previous token printed, or kNone
   bool prev_group_closed_ = false;
-  std::vector<bool> angles_;  // open `<`: true when it opened impl generics
-  std::int64_t impl_close_ = -2;
+  std::vector<bool> angles_;       // open `<`: true when it opened impl generics
+  TokenIndex impl_close_ = kNone;  // the `>` that closed impl generics last
   // A `-`, `*` or `?` that prefixes what follows (`?Sized`, `*const T`, `-1`)
   // rather than standing between two operands.
   bool prev_prefix_mark_ = false;
@@ -57,9 +59,9 @@ class Printer {
 
   // A brace group is laid out on several lines when it holds statements,
   // items or match arms.
-  bool multiline(std::uint32_t g) const {
-    std::uint32_t end = g + 1 + s_[g].size;
-    for (std::uint32_t i = g + 1; i < end; i = s_.next(i)) {
+  bool multiline(TokenIndex g) const {
+    TokenIndex end = g + 1 + s_[g].size;
+    for (TokenIndex i = g + 1; i < end; i = s_.next(i)) {
       const Token& t = s_[i];
       if (t.is_punct(';') ||
           (t.is_punct('=') && t.joint() && i + 1 < end && s_[i + 1].is_punct('>')))
@@ -75,7 +77,7 @@ class Printer {
     line_start_ = true;
   }
 
-  void begin_token(std::uint32_t i) {
+  void begin_token(TokenIndex i) {
     if (line_start_) {
       out_.append(static_cast<std::size_t>(indent_) * 4, ' ');
       line_start_ = false;
@@ -85,24 +87,25 @@ class Printer {
   }
 
   // What a mark at `i` is, from what was printed before it.
-  bool is_prefix_mark(std::uint32_t i) const {
+  bool is_prefix_mark(TokenIndex i) const {
     const Token& t = s_[i];
     if (!(t.is_punct('-') || t.is_punct('*') || t.is_punct('?'))) return false;
-    if (prev_ < 0) return true;
-    const Token& p = s_[static_cast<std::uint32_t>(prev_)];
+    if (prev_ == kNone) return true;
+    const Token& p = s_[prev_];
     if (p.kind == TokenKind::Punct) return true;
     return p.kind == TokenKind::Ident && is_keyword_before_space(s_.text_of(p));
   }
 
-  bool space_before(std::uint32_t i) {
-    if (prev_ < 0) return false;
-    auto pi = static_cast<std::uint32_t>(prev_);
+  bool space_before(TokenIndex i) {
+    if (prev_ == kNone) return false;
+    TokenIndex pi = prev_;
     const Token& p = s_[pi];
     const Token& t = s_[i];
     if (p.joint()) return false;
     if (prev_prefix_mark_) return false;
     // The second mark of a `::` binds to what follows.
-    if (p.is_punct(':') && pi > 0 && s_[pi - 1].is_punct(':') && s_[pi - 1].joint()) return false;
+    if (p.is_punct(':') && pi > TokenIndex{0} && s_[pi - 1].is_punct(':') && s_[pi - 1].joint())
+      return false;
     bool prev_ident = p.kind == TokenKind::Ident;
     bool prev_kw = prev_ident && is_keyword_before_space(s_.text_of(p));
     bool after_impl_generics = impl_close_ == prev_;
@@ -136,10 +139,10 @@ class Printer {
 
   // Tracks `<` ... `>` so that the `>` closing `impl<...>` is followed by a
   // space; the `>` of `->` and `=>` closes nothing.
-  void track_angles(std::uint32_t i) {
+  void track_angles(TokenIndex i) {
     const Token& t = s_[i];
     if (t.is_punct('<')) {
-      angles_.push_back(prev_ >= 0 && s_.is_ident(static_cast<std::uint32_t>(prev_), "impl"));
+      angles_.push_back(prev_ != kNone && s_.is_ident(prev_, "impl"));
     } else if (t.is_punct('>') && !angles_.empty() && !arrow_head()) {
       if (angles_.back()) impl_close_ = i;
       angles_.pop_back();
@@ -147,12 +150,12 @@ class Printer {
   }
 
   bool arrow_head() const {
-    if (prev_ < 0) return false;
-    const Token& p = s_[static_cast<std::uint32_t>(prev_)];
+    if (prev_ == kNone) return false;
+    const Token& p = s_[prev_];
     return p.joint() && (p.is_punct('-') || p.is_punct('='));
   }
 
-  void write_token(std::uint32_t i) {
+  void write_token(TokenIndex i) {
     const Token& t = s_[i];
     if (t.kind == TokenKind::Punct) {
       std::string mark(1, t.ch);
@@ -193,10 +196,10 @@ class Printer {
     body_after_where_ = true;
   }
 
-  void range(std::uint32_t begin, std::uint32_t end, bool lines) {
+  void range(TokenIndex begin, TokenIndex end, bool lines) {
     // Blocks inside `<...>` (const arguments) break no line.
     std::size_t depth = angles_.size();
-    for (std::uint32_t i = begin; i < end; i = s_.next(i)) {
+    for (TokenIndex i = begin; i < end; i = s_.next(i)) {
       const Token& t = s_[i];
       bool at_where_level = where_depth_ == static_cast<int>(angles_.size());
       if (lines && where_depth_ >= 0 && at_where_level && t.is_group(Delimiter::Brace)) {
@@ -230,17 +233,17 @@ class Printer {
         newline();
       // A block ends a line unless punctuation (`=>`, `,`, `.`) follows it.
       if (lines && prev_group_closed_ && angles_.size() == depth) {
-        std::uint32_t n = s_.next(i);
+        TokenIndex n = s_.next(i);
         bool glued = n < end && s_[n].kind == TokenKind::Punct && !s_[n].is_punct('#');
         if (!glued) newline();
       }
     }
   }
 
-  void group(std::uint32_t g, bool lines) {
+  void group(TokenIndex g, bool lines) {
     const Token& t = s_[g];
-    std::uint32_t inner = g + 1;
-    std::uint32_t end = g + 1 + t.size;
+    TokenIndex inner = g + 1;
+    TokenIndex end = g + 1 + t.size;
     bool after_where = body_after_where_;
     body_after_where_ = false;
     prev_prefix_mark_ = false;
@@ -251,7 +254,7 @@ class Printer {
         begin_token(g);
         bool paren = t.delimiter() == Delimiter::Parenthesis;
         out_.push_back(paren ? '(' : '[');
-        prev_ = -1;
+        prev_ = kNone;
         range(inner, end, false);
         out_.push_back(paren ? ')' : ']');
         prev_ = g;
@@ -268,14 +271,14 @@ class Printer {
                           : "{}";
     } else if (!multiline(g)) {
       out_ += "{ ";
-      prev_ = -1;
+      prev_ = kNone;
       range(inner, end, false);
       out_ += " }";
     } else {
       out_.push_back('{');
       ++indent_;
       newline();
-      prev_ = -1;
+      prev_ = kNone;
       range(inner, end, true);
       --indent_;
       newline();

@@ -9,12 +9,13 @@ namespace {
 
 using syntax::Delimiter;
 using syntax::SourceMap;
+using syntax::TokenIndex;
 using syntax::TokenKind;
 using syntax::TokenStream;
 
 // The outer attributes and visibility read before an item.
 struct Pending {
-  std::uint32_t begin = 0;  // first token of the item (its first attribute)
+  TokenIndex begin{};  // first token of the item (its first attribute)
   std::vector<Derive> derives;
   std::vector<syntax::SpanId> derive_spans;
   bool has_path = false;  // `#[path = "..."]`, for a `mod`
@@ -23,9 +24,9 @@ struct Pending {
 
 // The derives named in one `#[derive(...)]` group, by the last segment of
 // each path.
-void read_derive_list(const TokenStream& s, std::uint32_t group, Pending& p) {
-  std::uint32_t end = group + 1 + s[group].size;
-  std::uint32_t last_ident = end;
+void read_derive_list(const TokenStream& s, TokenIndex group, Pending& p) {
+  TokenIndex end = group + 1 + s[group].size;
+  TokenIndex last_ident = end;
   auto flush = [&] {
     if (last_ident == end) return;
     std::string_view name = s.text_of(last_ident);
@@ -38,7 +39,7 @@ void read_derive_list(const TokenStream& s, std::uint32_t group, Pending& p) {
     }
     last_ident = end;
   };
-  for (std::uint32_t i = group + 1; i < end; i = s.next(i)) {
+  for (TokenIndex i = group + 1; i < end; i = s.next(i)) {
     if (s[i].is_punct(',')) {
       flush();
     } else if (s[i].kind == TokenKind::Ident) {
@@ -50,9 +51,9 @@ void read_derive_list(const TokenStream& s, std::uint32_t group, Pending& p) {
 
 // `#[derive(...)]` or `#[path = "..."]`: the attribute's bracket group at
 // `bracket`.
-void read_attribute(const TokenStream& s, std::uint32_t bracket, Pending& p) {
-  std::uint32_t i = bracket + 1;
-  std::uint32_t end = bracket + 1 + s[bracket].size;
+void read_attribute(const TokenStream& s, TokenIndex bracket, Pending& p) {
+  TokenIndex i = bracket + 1;
+  TokenIndex end = bracket + 1 + s[bracket].size;
   if (i < end && s.is_ident(i, "derive") && i + 1 < end &&
       s[i + 1].is_group(Delimiter::Parenthesis)) {
     read_derive_list(s, i + 1, p);
@@ -67,9 +68,9 @@ void read_attribute(const TokenStream& s, std::uint32_t bracket, Pending& p) {
 }
 
 // True when some item inside the group at `g` derives one of ours.
-bool derives_ours(const TokenStream& s, std::uint32_t g) {
-  std::uint32_t end = g + 1 + s[g].size;
-  for (std::uint32_t i = g + 1; i < end; i = s.next(i)) {
+bool derives_ours(const TokenStream& s, TokenIndex g) {
+  TokenIndex end = g + 1 + s[g].size;
+  for (TokenIndex i = g + 1; i < end; i = s.next(i)) {
     if (s[i].is_punct('#') && i + 1 < end && s[i + 1].is_group(Delimiter::Bracket)) {
       Pending p;
       read_attribute(s, i + 1, p);
@@ -84,12 +85,12 @@ bool derives_ours(const TokenStream& s, std::uint32_t g) {
 // The token that ends the item whose keyword is at `kw`: a top-level `;`, or
 // the first brace group after the name (angle brackets skipped, so a const
 // argument block `<{ N }>` does not end it, nor the `>` of `->` close one).
-std::uint32_t item_last(const TokenStream& s, std::uint32_t kw, std::uint32_t end) {
+TokenIndex item_last(const TokenStream& s, TokenIndex kw, TokenIndex end) {
   int angle = 0;
-  for (std::uint32_t i = kw; i < end; i = s.next(i)) {
+  for (TokenIndex i = kw; i < end; i = s.next(i)) {
     const syntax::Token& t = s[i];
     if (t.is_punct('<')) ++angle;
-    if (t.is_punct('>') && angle > 0 && !(i > 0 && s[i - 1].is_punct('-'))) --angle;
+    if (t.is_punct('>') && angle > 0 && !(i > TokenIndex{0} && s[i - 1].is_punct('-'))) --angle;
     if ((t.is_punct(';') || t.is_group(Delimiter::Brace)) && angle == 0) return i;
   }
   return end;
@@ -116,16 +117,16 @@ class Scanner {
 
   FileScan result;
 
-  void scan(std::uint32_t begin, std::uint32_t end) {
+  void scan(TokenIndex begin, TokenIndex end) {
     Pending pending;
     bool in_run = false;  // attributes or a visibility were read
-    auto start_run = [&](std::uint32_t i) {
+    auto start_run = [&](TokenIndex i) {
       if (in_run) return;
       in_run = true;
       pending = Pending{};
       pending.begin = i;
     };
-    for (std::uint32_t i = begin; i < end;) {
+    for (TokenIndex i = begin; i < end;) {
       const syntax::Token& t = s_[i];
       if (t.is_punct('#') && i + 1 < end && s_[i + 1].is_group(Delimiter::Bracket)) {
         start_run(i);
@@ -141,8 +142,8 @@ class Scanner {
       bool named = i + 1 < end && s_[i + 1].kind == TokenKind::Ident;
       if (named &&
           (s_.is_ident(i, "struct") || s_.is_ident(i, "enum") || s_.is_ident(i, "union"))) {
-        std::uint32_t last = item_last(s_, i, end);
-        std::uint32_t stop = last < end ? s_.next(last) : end;
+        TokenIndex last = item_last(s_, i, end);
+        TokenIndex stop = last < end ? s_.next(last) : end;
         if (in_run && !pending.derives.empty()) {
           result.types.push_back(DerivingType{pending.begin, stop, i + 1, pending.derives,
                                               pending.derive_spans, join(path_)});
@@ -157,7 +158,7 @@ class Scanner {
         continue;
       }
       if (named && s_.is_ident(i, "fn")) {
-        std::uint32_t last = item_last(s_, i, end);
+        TokenIndex last = item_last(s_, i, end);
         if (last < end && s_[last].is_group(Delimiter::Brace)) {
           nested(s_.text_of(i + 1), last, false);
         }
@@ -189,8 +190,8 @@ class Scanner {
   int fn_depth_ = 0;
 
   // `mod NAME { ... }` or `mod NAME;` at `kw`; returns the index after it.
-  std::uint32_t module(std::uint32_t kw, std::uint32_t end, const Pending& attrs) {
-    std::uint32_t n = kw + 2;
+  TokenIndex module(TokenIndex kw, TokenIndex end, const Pending& attrs) {
+    TokenIndex n = kw + 2;
     std::string name(s_.text_of(kw + 1));
     if (n < end && s_[n].is_group(Delimiter::Brace)) {
       nested(name, n, true);
@@ -212,7 +213,7 @@ class Scanner {
   }
 
   // The contents of a module's or function's brace group at `g`.
-  void nested(std::string_view name, std::uint32_t g, bool is_module) {
+  void nested(std::string_view name, TokenIndex g, bool is_module) {
     path_.emplace_back(name);
     if (is_module) inline_dirs_.emplace_back(name);
     if (!is_module) ++fn_depth_;
@@ -227,7 +228,7 @@ class Scanner {
 
 FileScan scan_file(const TokenStream& s, const SourceFile& file, const SourceMap& map) {
   Scanner scanner(s, file, map);
-  scanner.scan(0, s.size());
+  scanner.scan(TokenIndex{0}, s.end());
   return std::move(scanner.result);
 }
 

@@ -15,9 +15,9 @@ namespace purgify::cli {
 
 // A struct, enum or union that derives one of ours.
 struct DerivingType {
-  std::uint32_t begin;  // first token of the item (its first attribute)
-  std::uint32_t end;    // one past its last token
-  std::uint32_t name;   // the type's name
+  syntax::TokenIndex begin;  // first token of the item (its first attribute)
+  syntax::TokenIndex end;    // one past its last token
+  syntax::TokenIndex name;   // the type's name
   std::vector<Derive> derives;
   std::vector<syntax::SpanId> derive_spans;
   std::string module;  // the path of the module (or function) it is in
@@ -26,7 +26,7 @@ struct DerivingType {
 struct FileScan {
   std::vector<DerivingType> types;
   std::vector<OutlineModule> modules;
-  std::vector<std::uint32_t> macros;  // names of macro_rules! whose types derive ours
+  std::vector<syntax::TokenIndex> macros;  // names of macro_rules! whose types derive ours
 };
 
 // Walks a file's token trees at any depth, keeping track of the modules and
