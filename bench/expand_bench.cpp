@@ -164,9 +164,10 @@ template <std::uint32_t Derive>
 void BM_CAbi(benchmark::State& state) {
   const Input& in = input(static_cast<int>(state.range(0)));
   const auto* toks = reinterpret_cast<const PurgifyToken*>(in.tokens.toks.data());
+  using syntax::to_u32;
   std::uint32_t nspans = 0;
   for (const syntax::Token& t : in.tokens.toks) {
-    nspans = std::max({nspans, t.span + 1, t.open + 1, t.close + 1});
+    nspans = std::max({nspans, to_u32(t.span) + 1, to_u32(t.open) + 1, to_u32(t.close) + 1});
   }
   const Meter meter;
   for (auto _ : state) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "syntax/tree/token.hpp"
+#include "typed_ids.hpp"
 
 namespace purgify::entry {
 namespace {
@@ -61,18 +62,18 @@ TEST(AnswerCheck, WellFormedAnswersPassWithTheirIdentifiersMarked) {
       text);
   const std::vector<std::string_view> known = {"r#größe"};
   EXPECT_EQ(check_answer(ts, 1, known), "");
-  for (std::uint32_t i : {0u, 3u, 14u}) EXPECT_EQ(ts[i].flag, 0) << i;
+  for (syntax::TokenIndex i : {0_tok, 3_tok, 14_tok}) EXPECT_EQ(ts[i].flag, 0) << to_u32(i);
   // Raw: marked, the text range without `r#`.
-  EXPECT_EQ(ts[16].flag, PURGIFY_IDENT_RAW);
-  EXPECT_EQ(ts.text_of(16), "type");
+  EXPECT_EQ(ts[16_tok].flag, PURGIFY_IDENT_RAW);
+  EXPECT_EQ(ts.text_of(16_tok), "type");
   // Not ASCII: unverified unless the input held exactly this text.
-  EXPECT_EQ(ts[17].flag, PURGIFY_IDENT_UNVERIFIED);
-  EXPECT_EQ(ts.text_of(17), "größe");
-  EXPECT_EQ(ts[18].flag, PURGIFY_IDENT_RAW);
-  EXPECT_EQ(ts.text_of(18), "größe");
+  EXPECT_EQ(ts[17_tok].flag, PURGIFY_IDENT_UNVERIFIED);
+  EXPECT_EQ(ts.text_of(17_tok), "größe");
+  EXPECT_EQ(ts[18_tok].flag, PURGIFY_IDENT_RAW);
+  EXPECT_EQ(ts.text_of(18_tok), "größe");
   // Marks and groups keep their flags.
-  EXPECT_EQ(ts[4].flag, 1);
-  EXPECT_EQ(ts[13].flag, 1);
+  EXPECT_EQ(ts[4_tok].flag, 1);
+  EXPECT_EQ(ts[13_tok].flag, 1);
 
   TokenStream empty;
   EXPECT_EQ(check_answer(empty, 1, {}), "");
@@ -83,7 +84,7 @@ TEST(AnswerCheck, MalformedAnswersAreRefusedWithTheTokenNamed) {
   Token unknown{};
   unknown.kind = static_cast<TokenKind>(4);
   Token far_span = ident(0, 1);
-  far_span.span = 2;
+  far_span.span = 2_span;
   struct Case {
     std::vector<Token> toks;
     std::string message;

@@ -396,13 +396,13 @@ TEST(PurgifyAttrs, BoundLiteralFromAMacroFragment) {
   // invisible group that a macro's `$lit` makes.
   TokenStream ts;
   ts.punct('#');
-  std::uint32_t attr = ts.open_group(syntax::Delimiter::Bracket);
+  syntax::TokenIndex attr = ts.open_group(syntax::Delimiter::Bracket);
   ts.ident("purgify");
-  std::uint32_t list = ts.open_group(syntax::Delimiter::Parenthesis);
+  syntax::TokenIndex list = ts.open_group(syntax::Delimiter::Parenthesis);
   ts.ident("bound");
   ts.punct('=');
-  std::uint32_t group = ts.open_group(syntax::Delimiter::None);
-  ts.literal("\"T: Copy\"", 5);
+  syntax::TokenIndex group = ts.open_group(syntax::Delimiter::None);
+  ts.literal("\"T: Copy\"", 5_span);
   ts.close_group(group);
   ts.close_group(list);
   ts.close_group(attr);
@@ -415,7 +415,7 @@ TEST(PurgifyAttrs, BoundLiteralFromAMacroFragment) {
   Outcome o = run(p);
   ASSERT_TRUE(o.attrs.has_value()) << o.message;
   EXPECT_EQ(summary(*o.attrs), "- bound=T : Copy []");
-  for (const syntax::Token& t : o.attrs->user_bounds->tokens.toks) EXPECT_EQ(t.span, 5u);
+  for (const syntax::Token& t : o.attrs->user_bounds->tokens.toks) EXPECT_EQ(t.span, 5_span);
 }
 
 TEST(Bounds, EveryTokenCarriesTheLiteralSpan) {
@@ -468,7 +468,7 @@ TEST(Bounds, ParseDirectly) {
   for (const Row& r : rows) {
     Bounds b;
     std::string message;
-    bool ok = parse_bounds(r.literal, 7, b, message);
+    bool ok = parse_bounds(r.literal, 7_span, b, message);
     ASSERT_EQ(ok, r.ok) << r.literal << ": " << message;
     if (!ok) {
       EXPECT_EQ(message, r.rendered);
@@ -480,17 +480,17 @@ TEST(Bounds, ParseDirectly) {
       out += syntax::render(b.tokens, b.predicates[i].begin, b.predicates[i].end);
     }
     EXPECT_EQ(out, r.rendered);
-    for (const syntax::Token& t : b.tokens.toks) EXPECT_EQ(t.span, 7u);
+    for (const syntax::Token& t : b.tokens.toks) EXPECT_EQ(t.span, 7_span);
   }
 }
 
 TEST(Bounds, UntokenizableText) {
   Bounds b;
   std::string message;
-  EXPECT_FALSE(parse_bounds("\"T: Fn(\"", 3, b, message));
+  EXPECT_FALSE(parse_bounds("\"T: Fn(\"", 3_span, b, message));
   EXPECT_FALSE(message.empty());
   message.clear();
-  EXPECT_FALSE(parse_bounds("\"T: ]\"", 3, b, message));
+  EXPECT_FALSE(parse_bounds("\"T: ]\"", 3_span, b, message));
   EXPECT_FALSE(message.empty());
 }
 

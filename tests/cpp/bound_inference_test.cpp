@@ -174,10 +174,10 @@ TEST(BoundInference, MacroTypeFragment) {
   ts.punct('<');
   ts.ident("T");
   ts.punct('>');
-  std::uint32_t body = ts.open_group(Delimiter::Brace);
+  syntax::TokenIndex body = ts.open_group(Delimiter::Brace);
   ts.ident("a");
   ts.punct(':');
-  std::uint32_t group = ts.open_group(Delimiter::None);
+  syntax::TokenIndex group = ts.open_group(Delimiter::None);
   ts.ident("T");
   ts.close_group(group);
   ts.close_group(body);

@@ -15,6 +15,7 @@
 #include "entry/entry.hpp"
 #include "syntax/tree/render.hpp"
 #include "syntax/tree/token.hpp"
+#include "typed_ids.hpp"
 
 namespace purgify::entry {
 namespace {
@@ -102,11 +103,11 @@ TEST(CAbi, IdentifiersComeMarkedForTheCaller) {
   Answer a = call(PURGIFY_DERIVE_PURGIFY, b);
   ASSERT_EQ(a.status, PURGIFY_STATUS_TOKENS) << a.text;
   bool raw_seen = false;
-  for (std::uint32_t i = 0; i < a.tokens.size(); ++i) {
+  for (syntax::TokenIndex i{0}; i < a.tokens.end(); ++i) {
     if (a.tokens[i].kind != syntax::TokenKind::Ident) continue;
     bool raw = a.tokens.text_of(i).substr(0, 2) == "r#";
     raw_seen = raw_seen || raw;
-    EXPECT_EQ(a.marks[i], raw ? PURGIFY_IDENT_RAW : 0) << a.tokens.text_of(i);
+    EXPECT_EQ(a.marks[syntax::to_u32(i)], raw ? PURGIFY_IDENT_RAW : 0) << a.tokens.text_of(i);
   }
   EXPECT_TRUE(raw_seen);
 
@@ -114,9 +115,9 @@ TEST(CAbi, IdentifiersComeMarkedForTheCaller) {
   Buffer u("struct S { größe: u8 }");
   Answer known = call(PURGIFY_DERIVE_PURGIFY, u);
   ASSERT_EQ(known.status, PURGIFY_STATUS_TOKENS) << known.text;
-  for (std::uint32_t i = 0; i < known.tokens.size(); ++i) {
+  for (syntax::TokenIndex i{0}; i < known.tokens.end(); ++i) {
     if (known.tokens.is_ident(i, "größe")) {
-      EXPECT_EQ(known.marks[i], 0);
+      EXPECT_EQ(known.marks[syntax::to_u32(i)], 0);
     }
   }
 }

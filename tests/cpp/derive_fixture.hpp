@@ -14,6 +14,7 @@
 #include "syntax/tree/render.hpp"
 #include "syntax/tree/source_map.hpp"
 #include "syntax/tree/token.hpp"
+#include "typed_ids.hpp"
 
 namespace purgify::testing {
 
@@ -76,7 +77,7 @@ inline std::string loose(std::string_view text) {
 // `text@L:C` (groups by their opening delimiter), in stream order.
 inline std::string spanned(const syntax::TokenStream& ts, const syntax::SourceMap& map) {
   std::string out;
-  for (std::uint32_t i = 0; i < ts.size(); ++i) {
+  for (syntax::TokenIndex i{0}; i < ts.end(); ++i) {
     const syntax::Token& t = ts[i];
     bool group = t.kind == syntax::TokenKind::Group;
     if ((group ? t.open : t.span) == syntax::kCallSite &&

@@ -100,11 +100,11 @@ TEST(DebugDump, StringLiteral) {
   auto parsed = parse_input("#[purgify(bound = r#\"T: \"Clone\"\"#)] struct S;");
   ASSERT_TRUE(parsed->ok);
   // The options reader makes a LitStr node on the literal token.
-  std::uint32_t lit = 0;
-  for (std::uint32_t i = 0; i < parsed->stream().size(); ++i) {
+  TokenIndex lit{0};
+  for (TokenIndex i{0}; i < parsed->stream().end(); ++i) {
     if (parsed->stream()[i].kind == TokenKind::Literal) lit = i;
   }
-  ASSERT_NE(lit, 0u);
+  ASSERT_NE(lit, 0_tok);
   Node* n = parsed->input.tree->make(NodeKind::LitStr, lit);
   n->slots[slot::LitStr::token] = Slot::token(lit);
   n->last = lit + 1;

@@ -26,7 +26,7 @@ TokenStream fixed_expansion(syntax::DeriveInput input) {
   ++g_expansions;
   TokenStream out;
   out.ident("made");
-  out.append(input.stream(), 0, 1);  // the input's first token, span and all
+  out.append(input.stream(), 0_tok, 1_tok);  // the input's first token, span and all
   return out;
 }
 
@@ -62,8 +62,8 @@ TEST(CompileErrors, StrayTokensGiveCompileErrorsAndNoExpansion) {
 
 TEST(CompileErrors, EightTokensPerMessageWithStartAndEndSpans) {
   Lexed in("struct S { a: u8 }");
-  syntax::SpanId s = in.tokens[1].span;  // `S`
-  syntax::SpanId a = in.tokens[3].span;  // `a`
+  syntax::SpanId s = in.tokens[1_tok].span;  // `S`
+  syntax::SpanId a = in.tokens[3_tok].span;  // `a`
   syntax::ParseError err;
   err.messages.push_back({"first", s, a});
   err.messages.push_back({"second", a, s});
@@ -73,16 +73,16 @@ TEST(CompileErrors, EightTokensPerMessageWithStartAndEndSpans) {
             ":@1:12:@1:12 core@1:12 :@1:12:@1:12 compile_error@1:12 !@1:12 {@1:8 \"second\"@1:8 }");
   // The group's three spans are the end span alike.
   ASSERT_EQ(ts.size(), 18u);
-  for (std::uint32_t g : {7u, 16u}) {
+  for (syntax::TokenIndex g : {7_tok, 16_tok}) {
     ASSERT_EQ(ts[g].kind, syntax::TokenKind::Group);
     EXPECT_EQ(ts[g].delimiter(), syntax::Delimiter::Brace);
     EXPECT_EQ(ts[g].size, 1u);
     EXPECT_EQ(ts[g].open, ts[g].close);
     EXPECT_EQ(ts[g].open, ts[g].span);
   }
-  EXPECT_EQ(ts[0].spacing(), syntax::Spacing::Joint);
-  EXPECT_EQ(ts[1].spacing(), syntax::Spacing::Alone);
-  EXPECT_EQ(ts[6].spacing(), syntax::Spacing::Alone);
+  EXPECT_EQ(ts[0_tok].spacing(), syntax::Spacing::Joint);
+  EXPECT_EQ(ts[1_tok].spacing(), syntax::Spacing::Alone);
+  EXPECT_EQ(ts[6_tok].spacing(), syntax::Spacing::Alone);
 }
 
 TEST(CompileErrors, MessageWithoutSpansUsesTheCallSite) {
@@ -98,8 +98,8 @@ TEST(CompileErrors, MessagesAreEscapedAsOneStringLiteral) {
   err.messages.push_back({"say \"hi\" \\ or\nnot", syntax::kCallSite, syntax::kCallSite});
   TokenStream ts = compile_error_tokens(err);
   ASSERT_EQ(ts.size(), 9u);
-  EXPECT_EQ(ts[8].kind, syntax::TokenKind::Literal);
-  EXPECT_EQ(ts.text_of(8), "\"say \\\"hi\\\" \\\\ or\\nnot\"");
+  EXPECT_EQ(ts[8_tok].kind, syntax::TokenKind::Literal);
+  EXPECT_EQ(ts.text_of(8_tok), "\"say \\\"hi\\\" \\\\ or\\nnot\"");
 }
 
 TEST(Stop, StopIsHandedOverWithItsMessageAndNoTokens) {

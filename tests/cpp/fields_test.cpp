@@ -138,7 +138,7 @@ TEST(BodySpans, InputNamesKeepTheirSpansEverythingElseIsCallSite) {
 TEST(BodySpans, MethodTokensKeepTheCallersSpans) {
   Parsed p("struct S { a: u8, b: u8 }");
   TokenStream m;
-  m.ident("wipe", p.lexed.tokens[1].span);  // the span of `S`
+  m.ident("wipe", p.lexed.tokens[1_tok].span);  // the span of `S`
   TokenStream body = generate_fields(p.input, m);
   EXPECT_EQ(spanned(body, p.map()), "S@1:8 a@1:12 b@1:19 a@1:12 wipe@1:8 b@1:19 wipe@1:8");
 }

@@ -166,7 +166,7 @@ TEST(GenericsCopy, AppendsATokenRange) {
   TokenStream from = detached("X: Y, T: Q + R, Z");
   GenericsCopy copy(p.input);
   copy.ensure_where_clause();
-  copy.append_predicate(from, 4, 9);
+  copy.append_predicate(from, 4_tok, 9_tok);
   EXPECT_EQ(render(copy.split().where_clause), canon("where T: A, T: Q + R"));
 }
 

@@ -7,14 +7,15 @@
 
 #include "syntax/tree/render.hpp"
 #include "syntax/tree/source_map.hpp"
+#include "typed_ids.hpp"
 
 namespace purgify::syntax {
 namespace {
 
 // One word per token: `I:x` identifier, `L:x` literal, `P:+` mark alone,
 // `J:+` mark joint; groups as their delimiters around their contents.
-void describe(const TokenStream& ts, std::uint32_t b, std::uint32_t e, std::string& out) {
-  for (std::uint32_t i = b; i < e; i = ts.next(i)) {
+void describe(const TokenStream& ts, TokenIndex b, TokenIndex e, std::string& out) {
+  for (TokenIndex i = b; i < e; i = ts.next(i)) {
     const Token& t = ts[i];
     if (!out.empty()) out.push_back(' ');
     switch (t.kind) {
@@ -43,7 +44,7 @@ std::string tokens(std::string_view src) {
   LexError err;
   if (!lex_detached(src, ts, err)) return "error: " + err.message;
   std::string out;
-  describe(ts, 0, ts.size(), out);
+  describe(ts, 0_tok, ts.end(), out);
   return out;
 }
 
@@ -151,20 +152,20 @@ TEST(Lexer, Groups) {
   LexError err;
   ASSERT_TRUE(lex_detached("(a [b c] d) e", ts, err));
   ASSERT_EQ(ts.size(), 7u);
-  EXPECT_EQ(ts[0].size, 5u);
-  EXPECT_EQ(ts[2].size, 2u);
-  EXPECT_EQ(ts.next(0), 6u);
-  EXPECT_EQ(ts.next(2), 5u);
-  EXPECT_TRUE(ts[0].is_group(Delimiter::Parenthesis));
-  EXPECT_TRUE(ts[2].is_group(Delimiter::Bracket));
-  EXPECT_TRUE(ts.is_ident(6, "e"));
+  EXPECT_EQ(ts[0_tok].size, 5u);
+  EXPECT_EQ(ts[2_tok].size, 2u);
+  EXPECT_EQ(ts.next(0_tok), 6_tok);
+  EXPECT_EQ(ts.next(2_tok), 5_tok);
+  EXPECT_TRUE(ts[0_tok].is_group(Delimiter::Parenthesis));
+  EXPECT_TRUE(ts[2_tok].is_group(Delimiter::Bracket));
+  EXPECT_TRUE(ts.is_ident(6_tok, "e"));
 
   // Deep nesting uses no recursion.
   std::string deep(100000, '(');
   deep += std::string(100000, ')');
   ASSERT_TRUE(lex_detached(deep, ts, err));
   EXPECT_EQ(ts.size(), 100000u);
-  EXPECT_EQ(ts[0].size, 99999u);
+  EXPECT_EQ(ts[0_tok].size, 99999u);
 }
 
 TEST(Lexer, Comments) {
@@ -225,19 +226,19 @@ TEST(Lexer, DocCommentSpans) {
   LexError err;
   ASSERT_TRUE(lex(src, map, ts, err));
   ASSERT_EQ(ts.size(), 1u + 5u + 6u + 1u);
-  SpanId outer = ts[1].span;
+  SpanId outer = ts[1_tok].span;
   EXPECT_EQ(map.begin(outer), 4u);
   EXPECT_EQ(map.end(outer), 9u);
-  for (std::uint32_t i = 1; i < 6; ++i) {
-    EXPECT_EQ(ts[i].span, outer) << i;
+  for (TokenIndex i = 1_tok; i < 6_tok; ++i) {
+    EXPECT_EQ(ts[i].span, outer) << to_u32(i);
     if (ts[i].kind == TokenKind::Group) {
       EXPECT_EQ(ts[i].open, outer);
       EXPECT_EQ(ts[i].close, outer);
     }
   }
-  SpanId inner = ts[6].span;
+  SpanId inner = ts[6_tok].span;
   EXPECT_NE(inner, outer);
-  for (std::uint32_t i = 6; i < 12; ++i) EXPECT_EQ(ts[i].span, inner) << i;
+  for (TokenIndex i = 6_tok; i < 12_tok; ++i) EXPECT_EQ(ts[i].span, inner) << to_u32(i);
   EXPECT_EQ(map.start_of(inner).line, 3u);
   EXPECT_EQ(render(ts, &map),
             "a@1:1 #@2:3 [@2:3 doc@2:3 =@2:3 \" x\"@2:3 ] #@3:1!@3:1 [@3:1 doc@3:1 =@3:1 "
@@ -420,13 +421,13 @@ TEST(Lexer, SpansAreFreshAndExact) {
   }
   EXPECT_EQ(map.count(), 1 + ts.size() + 2 * groups);
   // fn f ( x : ' a u8 ) {}
-  EXPECT_EQ(text(ts[0].span), "fn");
-  EXPECT_EQ(text(ts[2].open), "(");
-  EXPECT_EQ(text(ts[2].close), ")");
-  EXPECT_EQ(text(ts[2].span), "(x: &'a u8)");
-  EXPECT_EQ(text(ts[6].span), "'");
-  EXPECT_EQ(text(ts[7].span), "a");
-  EXPECT_EQ(text(ts[9].span), "{}");
+  EXPECT_EQ(text(ts[0_tok].span), "fn");
+  EXPECT_EQ(text(ts[2_tok].open), "(");
+  EXPECT_EQ(text(ts[2_tok].close), ")");
+  EXPECT_EQ(text(ts[2_tok].span), "(x: &'a u8)");
+  EXPECT_EQ(text(ts[6_tok].span), "'");
+  EXPECT_EQ(text(ts[7_tok].span), "a");
+  EXPECT_EQ(text(ts[9_tok].span), "{}");
   EXPECT_EQ(render(ts, &map),
             "fn@1:1 f@1:4 (@1:5 x@1:6 :@1:7 &@1:9 '@1:10a@1:11 u8@1:13 ) {@1:17}");
 }
@@ -452,14 +453,14 @@ TEST(Lexer, TextPointsIntoOneCopy) {
   ASSERT_TRUE(lex_detached(src, ts, err));  // replaces what was there
   ASSERT_EQ(ts.size(), 3u);
   EXPECT_EQ(ts.text, src);
-  EXPECT_EQ(ts[0].off, 0u);
-  EXPECT_EQ(ts[1].off, 4u);
-  EXPECT_EQ(ts.text_of(2), "r#baz");
+  EXPECT_EQ(ts[0_tok].off, 0u);
+  EXPECT_EQ(ts[1_tok].off, 4u);
+  EXPECT_EQ(ts.text_of(2_tok), "r#baz");
 
   // Lexing a token's own text into its stream.
   TokenStream self;
   ASSERT_TRUE(lex_detached("\"a /// doc\nb\"", self, err));
-  std::string_view inner = self.text_of(0);
+  std::string_view inner = self.text_of(0_tok);
   ASSERT_TRUE(lex_detached(inner.substr(1, inner.size() - 2), self, err));
   EXPECT_EQ(tokens(render(self)), "I:a P:# [ I:doc P:= L:\" doc\" ] I:b");
 }
@@ -482,8 +483,9 @@ TEST(SourceMap, LinesAndColumns) {
   EXPECT_EQ(map.end_of(id).column, 3u);
   EXPECT_EQ(map.start_of(kCallSite).line, 0u);
   EXPECT_FALSE(map.knows(kCallSite));
-  EXPECT_FALSE(map.knows(id + 1));
-  EXPECT_EQ(map.end_of(id + 1).line, 0u);
+  const SpanId unknown{to_u32(id) + 1};
+  EXPECT_FALSE(map.knows(unknown));
+  EXPECT_EQ(map.end_of(unknown).line, 0u);
 
   map.reset("x");
   EXPECT_EQ(map.count(), 1u);
@@ -514,10 +516,10 @@ TEST(SourceMap, QueriesInAnyOrder) {
 
 TEST(SourceMap, ManySpans) {
   SourceMap map("abc");
-  for (std::uint32_t i = 1; i < 100000; ++i) ASSERT_EQ(map.add(i % 3, i % 3 + 1), i);
+  for (std::uint32_t i = 1; i < 100000; ++i) ASSERT_EQ(map.add(i % 3, i % 3 + 1), SpanId{i});
   EXPECT_EQ(map.count(), 100000u);
-  EXPECT_EQ(map.begin(99999), 0u);
-  EXPECT_EQ(map.start_of(99998).column, 3u);
+  EXPECT_EQ(map.begin(99999_span), 0u);
+  EXPECT_EQ(map.start_of(99998_span).column, 3u);
 }
 
 }  // namespace

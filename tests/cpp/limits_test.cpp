@@ -17,6 +17,7 @@
 #include "syntax/tree/render.hpp"
 #include "syntax/tree/source_map.hpp"
 #include "syntax/tree/token.hpp"
+#include "typed_ids.hpp"
 
 namespace purgify {
 namespace {
@@ -107,12 +108,13 @@ ParseOutcome parse(std::string_view text) {
 }
 
 bool is_impl(const EntryResult& r) {
-  return r.kind == EntryResult::Kind::Tokens && !r.tokens.empty() && r.tokens.is_ident(0, "impl");
+  return r.kind == EntryResult::Kind::Tokens && !r.tokens.empty() &&
+         r.tokens.is_ident(0_tok, "impl");
 }
 
 bool is_compile_error(const EntryResult& r) {
   return r.kind == EntryResult::Kind::Tokens && r.tokens.size() > 5 &&
-         r.tokens.is_ident(5, "compile_error");
+         r.tokens.is_ident(5_tok, "compile_error");
 }
 
 // Nested constructs: `wrap(d)` is a type definition with the construct d
@@ -328,7 +330,7 @@ TEST(Limits, LongChainsFitASmallStack) {
 // `. METHOD ()` calls in the output, and the binding names they are made on.
 std::vector<std::string> wiped(const TokenStream& ts, std::string_view method) {
   std::vector<std::string> out;
-  for (std::uint32_t i = 1; i + 2 < ts.size(); ++i) {
+  for (syntax::TokenIndex i{1}; i + 2 < ts.end(); ++i) {
     if (ts[i].is_punct('.') && ts.is_ident(i + 1, method) && ts[i + 2].size == 0 &&
         ts[i + 2].is_group(syntax::Delimiter::Parenthesis)) {
       out.emplace_back(ts.text_of(i - 1));
@@ -410,7 +412,7 @@ TEST(Limits, HugeAttributesAndTextsCopyExactly) {
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0], field);
     bool named = false;
-    for (std::uint32_t i = 0; i < r.tokens.size(); ++i) named |= r.tokens.is_ident(i, name);
+    for (syntax::TokenIndex i{0}; i < r.tokens.end(); ++i) named |= r.tokens.is_ident(i, name);
     EXPECT_TRUE(named);
   }
   // The literals were lexed whole: the type parses with them in place.
@@ -430,7 +432,7 @@ TEST(Limits, ManyGenericParametersAreAllKept) {
   ASSERT_TRUE(is_impl(r));
   // Every parameter is inferred once, in order of use.
   std::size_t bounds = 0;
-  for (std::uint32_t i = 0; i + 2 < r.tokens.size(); ++i) {
+  for (syntax::TokenIndex i{0}; i + 2 < r.tokens.end(); ++i) {
     bounds += r.tokens[i + 1].is_punct(':') && r.tokens.is_ident(i + 2, "Purgify") &&
               r.tokens.is_ident(i, "T" + std::to_string(bounds));
   }

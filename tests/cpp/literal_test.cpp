@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "syntax/tree/token.hpp"
+#include "typed_ids.hpp"
 
 namespace purgify::syntax {
 namespace {
@@ -128,7 +129,7 @@ TEST(Literal, RoundTripsWithTheBuilder) {
   for (const std::string& v : values) {
     TokenStream ts;
     ts.string_literal(v);
-    std::string_view text = ts.text_of(0);
+    std::string_view text = ts.text_of(0_tok);
     EXPECT_EQ(classify_literal(text), LiteralKind::Str) << text;
     StringLiteral lit;
     ASSERT_TRUE(read_string_literal(text, lit)) << text;

@@ -43,7 +43,7 @@ std::string place(std::string_view input, std::string_view construct) {
 // comment's tokens share its span.
 std::unordered_multimap<SpanId, std::string> texts_by_span(const TokenStream& ts) {
   std::unordered_multimap<SpanId, std::string> out;
-  for (std::uint32_t i = 0; i < ts.size(); ++i) {
+  for (syntax::TokenIndex i{0}; i < ts.end(); ++i) {
     const Token& t = ts[i];
     if (t.kind != TokenKind::Group) out.emplace(t.span, render(ts, i, i + 1));
   }
@@ -71,10 +71,10 @@ void expect_expansions(std::string_view text, const Position& pos) {
   for (auto run : {entry::derive_purgify, entry::derive_purgify_on_drop}) {
     entry::EntryResult r = run(lexed.tokens);
     ASSERT_EQ(r.kind, entry::EntryResult::Kind::Tokens) << text << ": " << r.message;
-    ASSERT_FALSE(r.tokens.is_ident(5, "compile_error")) << text;
+    ASSERT_FALSE(r.tokens.is_ident(5_tok, "compile_error")) << text;
     const std::string rendered = render(r.tokens);
     EXPECT_EQ(testing::canon(rendered), rendered) << text;
-    for (std::uint32_t i = 0; i < r.tokens.size(); ++i) {
+    for (syntax::TokenIndex i{0}; i < r.tokens.end(); ++i) {
       const Token& t = r.tokens[i];
       if (t.kind == TokenKind::Group || t.span == kCallSite) continue;
       EXPECT_TRUE(names_input_token(inputs, t.span, render(r.tokens, i, i + 1)))

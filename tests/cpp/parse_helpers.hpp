@@ -15,6 +15,7 @@
 #include "syntax/tree/source_map.hpp"
 #include "syntax/tree/token.hpp"
 #include "syntax/tree/tree.hpp"
+#include "typed_ids.hpp"
 
 namespace purgify::testing {
 
@@ -142,7 +143,7 @@ inline std::vector<const syntax::Node*> nodes_in(const syntax::Slot& list) {
 // expression grammar builds its nodes.
 inline void shape_into(const syntax::Tree& tree, const syntax::Node* n, std::string& out);
 
-inline void shape_token(const syntax::TokenStream& ts, std::uint32_t i, std::string& out,
+inline void shape_token(const syntax::TokenStream& ts, syntax::TokenIndex i, std::string& out,
                         bool& first) {
   const syntax::Token& t = ts[i];
   if (t.kind != syntax::TokenKind::Ident && t.kind != syntax::TokenKind::Literal) return;

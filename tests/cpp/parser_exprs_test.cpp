@@ -97,7 +97,7 @@ class Sx {
 
  private:
   std::string text(const Node* n) const { return without_spaces(render(ts_, n->first, n->last)); }
-  std::string text_between(std::uint32_t a, std::uint32_t b) const { return render(ts_, a, b); }
+  std::string text_between(TokenIndex a, TokenIndex b) const { return render(ts_, a, b); }
   std::string marks(const Slot& op) const {
     std::string out;
     for (std::uint32_t i = 0; i < op.ntok; ++i) out.push_back(ts_[op.tok + i].ch);
@@ -307,8 +307,8 @@ TEST(ExprForms, EveryFormParsesAloneAndAsArrayLength) {
     auto f = parse_fragment(c.input, Fragment::Expr);
     ASSERT_TRUE(f->ok) << c.input << ": " << f->error_text();
     EXPECT_EQ(kind_info(f->node->kind).display, c.expected) << c.input;
-    EXPECT_EQ(f->node->first, 0u) << c.input;
-    EXPECT_EQ(f->node->last, f->tokens.size()) << c.input;
+    EXPECT_EQ(f->node->first, 0_tok) << c.input;
+    EXPECT_EQ(f->node->last, f->tokens.end()) << c.input;
     expect_nested(f->node);
 
     std::string text = "struct S { a: [u8; " + std::string(c.input) + "] }";
@@ -584,7 +584,7 @@ enum class Nest { Parens, Minus, Blocks, PatParens, Closures, Matches, Arrays, T
 
 TokenStream nested(Nest how, int depth) {
   TokenStream ts;
-  std::vector<std::uint32_t> open;
+  std::vector<TokenIndex> open;
   const bool pattern = how == Nest::PatParens || how == Nest::TuplePats;
   const bool pairs = how == Nest::Arrays || how == Nest::TuplePats;
   if (pattern) {

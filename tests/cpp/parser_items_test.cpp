@@ -72,7 +72,7 @@ TEST(ParseItems, Visibility) {
 TEST(ParseItems, VisibilityInInvisibleGroup) {
   for (bool pub : {false, true}) {
     TokenStream ts;
-    std::uint32_t g = ts.open_group(Delimiter::None);
+    syntax::TokenIndex g = ts.open_group(Delimiter::None);
     if (pub) ts.ident("pub");
     ts.close_group(g);
     ts.ident("struct");
@@ -276,7 +276,7 @@ TEST(ParseItems, AttributesAndMeta) {
   ASSERT_EQ(attrs.size(), 2u);
   const Node* meta = attrs[0]->child(slot::Attribute::meta);
   ASSERT_TRUE(meta->is(NodeKind::MetaList));
-  std::uint32_t group = meta->token(slot::MetaList::delimiter);
+  TokenIndex group = meta->token(slot::MetaList::delimiter);
   EXPECT_EQ(meta->token(slot::MetaList::tokens), group);
   EXPECT_EQ(render(parsed->stream(), group, parsed->stream().next(group)), "( a b , { c } )");
   EXPECT_EQ(parsed->text(attrs[0]), "# [ m ( a b , { c } ) ]");
@@ -419,8 +419,8 @@ TEST(ParseItems, RangesWriteBackTheirTokens) {
   auto parsed = parse_input(text);
   ASSERT_TRUE(parsed->ok) << parsed->error_text();
   const Node* root = parsed->root();
-  EXPECT_EQ(root->first, 0u);
-  EXPECT_EQ(root->last, parsed->stream().size());
+  EXPECT_EQ(root->first, 0_tok);
+  EXPECT_EQ(root->last, parsed->stream().end());
   TokenStream copy;
   copy.append(parsed->stream(), root->first, root->last);
   EXPECT_EQ(render(copy, &parsed->map), render(parsed->stream(), &parsed->map));

@@ -194,7 +194,7 @@ TEST(ParsePath, Styles) {
       const Node* path = parse_qpath(p, c.style, qself);
       if (!qself.empty()) got = shape(tree, qself.node) + " ";
       got += shape(tree, path);
-      rest = render(ts, p.pos(), ts.size());
+      rest = render(ts, p.pos(), ts.end());
     });
     ASSERT_TRUE(ok) << c.text << ": " << testing::describe(err, map);
     EXPECT_EQ(got, c.path) << c.text;
@@ -205,7 +205,7 @@ TEST(ParsePath, Styles) {
 // A `$t:ty` fragment arrives as an invisible group.
 TEST(ParseType, InvisibleGroups) {
   TokenStream ts;
-  std::uint32_t g = ts.open_group(Delimiter::None);
+  syntax::TokenIndex g = ts.open_group(Delimiter::None);
   ts.ident("Vec");
   ts.punct('<');
   ts.ident("u8");
@@ -216,8 +216,8 @@ TEST(ParseType, InvisibleGroups) {
   ParseError err;
   ASSERT_TRUE(parse_type_stream(tree, ty, err));
   EXPECT_EQ(shape(tree, ty), "Group(Path(Vec<Path(u8)>))");
-  EXPECT_EQ(ty->first, 0u);
-  EXPECT_EQ(ty->last, ts.size());
+  EXPECT_EQ(ty->first, 0_tok);
+  EXPECT_EQ(ty->last, ts.end());
 
   // `$t::Assoc` continues the group's path.
   ts.op("::");
@@ -231,7 +231,7 @@ TEST(ParseType, InvisibleGroups) {
   ts3.ident("Box");
   ts3.punct('<');
   ts3.punct('&');
-  std::uint32_t g3 = ts3.open_group(Delimiter::None);
+  syntax::TokenIndex g3 = ts3.open_group(Delimiter::None);
   ts3.ident("dyn");
   ts3.ident("Tr");
   ts3.close_group(g3);
@@ -311,7 +311,7 @@ TEST(ParseType, NestingLimit) {
   {
     // Ten thousand parentheses, built directly; each gets its own span id.
     TokenStream ts;
-    std::vector<std::uint32_t> open;
+    std::vector<TokenIndex> open;
     for (int i = 0; i < kDepth; ++i) {
       SpanId id = static_cast<SpanId>(i + 1);
       open.push_back(ts.open_group(Delimiter::Parenthesis, id, id, id));

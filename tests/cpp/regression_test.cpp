@@ -363,7 +363,7 @@ TEST(Regression, ConstArgumentsEndAfterTheirBlock) {
   for (auto run : {entry::derive_purgify, entry::derive_purgify_on_drop}) {
     entry::EntryResult r = run(lexed.tokens);
     ASSERT_EQ(r.kind, entry::EntryResult::Kind::Tokens);
-    EXPECT_TRUE(r.tokens.is_ident(5, "compile_error")) << syntax::render(r.tokens);
+    EXPECT_TRUE(r.tokens.is_ident(5_tok, "compile_error")) << syntax::render(r.tokens);
   }
 }
 

@@ -1,4 +1,5 @@
 #include "syntax/tree/token.hpp"
+#include "typed_ids.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,53 +18,53 @@ TEST(TokenBuilder, MarksAndOperators) {
   ts.punct('\'', Spacing::Joint);
   ts.ident("a");
   ASSERT_EQ(ts.size(), 8u);
-  EXPECT_TRUE(ts[0].joint());
-  EXPECT_FALSE(ts[1].joint());
-  EXPECT_TRUE(ts[2].joint() && ts[3].joint());
-  EXPECT_TRUE(ts[4].is_punct('=') && !ts[4].joint());
-  EXPECT_TRUE(ts[5].is_punct('#') && ts[5].spacing() == Spacing::Alone);
+  EXPECT_TRUE(ts[0_tok].joint());
+  EXPECT_FALSE(ts[1_tok].joint());
+  EXPECT_TRUE(ts[2_tok].joint() && ts[3_tok].joint());
+  EXPECT_TRUE(ts[4_tok].is_punct('=') && !ts[4_tok].joint());
+  EXPECT_TRUE(ts[5_tok].is_punct('#') && ts[5_tok].spacing() == Spacing::Alone);
   EXPECT_EQ(render(ts), ":: ..= # 'a");
 }
 
 TEST(TokenBuilder, GroupsNestAndCountTheirContents) {
   TokenStream ts;
   ts.ident("f");
-  std::uint32_t outer = ts.open_group(Delimiter::Parenthesis);
+  syntax::TokenIndex outer = ts.open_group(Delimiter::Parenthesis);
   ts.ident("a");
   ts.punct(',');
-  std::uint32_t inner = ts.open_group(Delimiter::Bracket);
+  syntax::TokenIndex inner = ts.open_group(Delimiter::Bracket);
   ts.literal("1");
   ts.close_group(inner);
-  std::uint32_t empty = ts.open_group(Delimiter::Brace);
+  syntax::TokenIndex empty = ts.open_group(Delimiter::Brace);
   ts.close_group(empty);
   ts.close_group(outer);
   ts.ident("g");
   EXPECT_EQ(ts[outer].size, 5u);
   EXPECT_EQ(ts[inner].size, 1u);
   EXPECT_EQ(ts[empty].size, 0u);
-  EXPECT_EQ(ts.next(outer), 7u);
-  EXPECT_EQ(ts.next(inner), 6u);
-  EXPECT_TRUE(ts.is_ident(7, "g"));
+  EXPECT_EQ(ts.next(outer), 7_tok);
+  EXPECT_EQ(ts.next(inner), 6_tok);
+  EXPECT_TRUE(ts.is_ident(7_tok, "g"));
   EXPECT_EQ(render(ts), "f ( a , [ 1 ] {} ) g");
-  EXPECT_EQ(render(ts, 2, 7), "a , [ 1 ] {}");
+  EXPECT_EQ(render(ts, 2_tok, 7_tok), "a , [ 1 ] {}");
 }
 
 TEST(TokenBuilder, NoneDelimitedGroupsRenderAsTheirContents) {
   TokenStream ts;
   ts.ident("a");
-  std::uint32_t g = ts.open_group(Delimiter::None);
+  syntax::TokenIndex g = ts.open_group(Delimiter::None);
   ts.ident("b");
   ts.op("::");
   ts.ident("c");
   ts.close_group(g);
-  std::uint32_t e = ts.open_group(Delimiter::None);
+  syntax::TokenIndex e = ts.open_group(Delimiter::None);
   ts.close_group(e);
   ts.punct('\'', Spacing::Joint);
-  std::uint32_t l = ts.open_group(Delimiter::None);
+  syntax::TokenIndex l = ts.open_group(Delimiter::None);
   ts.ident("x");
   ts.close_group(l);
-  std::uint32_t p = ts.open_group(Delimiter::Parenthesis);
-  std::uint32_t n = ts.open_group(Delimiter::None);
+  syntax::TokenIndex p = ts.open_group(Delimiter::Parenthesis);
+  syntax::TokenIndex n = ts.open_group(Delimiter::None);
   ts.ident("d");
   ts.close_group(n);
   ts.close_group(p);
@@ -73,7 +74,7 @@ TEST(TokenBuilder, NoneDelimitedGroupsRenderAsTheirContents) {
 TEST(TokenBuilder, AppendCopiesTextsAcrossStreams) {
   TokenStream a;
   a.ident("first");
-  std::uint32_t g = a.open_group(Delimiter::Brace);
+  syntax::TokenIndex g = a.open_group(Delimiter::Brace);
   a.ident("inside");
   a.literal("\"lit\"");
   a.close_group(g);
@@ -81,15 +82,15 @@ TEST(TokenBuilder, AppendCopiesTextsAcrossStreams) {
 
   TokenStream b;
   b.ident("own");
-  b.append_tree(a, 1);  // the group with its contents
-  b.append(a, 4, 5);
+  b.append_tree(a, 1_tok);  // the group with its contents
+  b.append(a, 4_tok, 5_tok);
   b.append(a);
   EXPECT_EQ(render(b), "own { inside \"lit\" } last first { inside \"lit\" } last");
-  EXPECT_EQ(b[1].size, 2u);
-  EXPECT_EQ(b.text_of(3), "\"lit\"");
+  EXPECT_EQ(b[1_tok].size, 2u);
+  EXPECT_EQ(b.text_of(3_tok), "\"lit\"");
   // The copy does not depend on the source stream.
   a = TokenStream();
-  EXPECT_EQ(b.text_of(2), "inside");
+  EXPECT_EQ(b.text_of(2_tok), "inside");
 
   // A lexed stream's pool holds the whole source; a copy takes only the texts.
   TokenStream lexed;
@@ -118,11 +119,11 @@ TEST(TokenBuilder, StringLiteralEscapes) {
   };
   for (const Case& c : cases) {
     TokenStream ts;
-    ts.string_literal(c.value, 7);
+    ts.string_literal(c.value, 7_span);
     ASSERT_EQ(ts.size(), 1u);
-    EXPECT_EQ(ts[0].kind, TokenKind::Literal);
-    EXPECT_EQ(ts[0].span, 7u);
-    EXPECT_EQ(ts.text_of(0), c.literal);
+    EXPECT_EQ(ts[0_tok].kind, TokenKind::Literal);
+    EXPECT_EQ(ts[0_tok].span, 7_span);
+    EXPECT_EQ(ts.text_of(0_tok), c.literal);
   }
 }
 
@@ -139,8 +140,8 @@ TEST(TokenRender, Spans) {
   // Built tokens carry the call site, and ids the map does not know print alike.
   TokenStream built;
   built.ident("a");
-  built.ident("b", 9999);
-  std::uint32_t g = built.open_group(Delimiter::Parenthesis, 1, 2, 3);
+  built.ident("b", 9999_span);
+  syntax::TokenIndex g = built.open_group(Delimiter::Parenthesis, 1_span, 2_span, 3_span);
   built.close_group(g);
   EXPECT_EQ(render(built, &map), "a@- b@- (@1:1)");
 }
@@ -154,12 +155,12 @@ TEST(TokenHelpers, DecimalAndRespan) {
   LexError err;
   SourceMap map("a (b [c])");
   ASSERT_TRUE(lex(map.source(), map, ts, err));
-  respan(ts, 5);
+  respan(ts, 5_span);
   for (const Token& t : ts.toks) {
-    EXPECT_EQ(t.span, 5u);
+    EXPECT_EQ(t.span, 5_span);
     if (t.kind == TokenKind::Group) {
-      EXPECT_EQ(t.open, 5u);
-      EXPECT_EQ(t.close, 5u);
+      EXPECT_EQ(t.open, 5_span);
+      EXPECT_EQ(t.close, 5_span);
     }
   }
 }

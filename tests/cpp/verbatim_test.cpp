@@ -58,7 +58,7 @@ TEST(Verbatim, UnknownFormsKeepTheirTokens) {
     for (auto run : {entry::derive_purgify, entry::derive_purgify_on_drop}) {
       entry::EntryResult r = run(lexed.tokens);
       ASSERT_EQ(r.kind, entry::EntryResult::Kind::Tokens) << c.input;
-      EXPECT_FALSE(r.tokens.is_ident(5, "compile_error")) << c.input;
+      EXPECT_FALSE(r.tokens.is_ident(5_tok, "compile_error")) << c.input;
     }
   }
 }
