@@ -243,7 +243,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::check_well_formed(a.tokens);
       check_answer_facts(a, b);
       for (const syntax::Token& t : a.tokens.toks) {
-        fuzz::check(t.span < b.nspans && t.open < b.nspans && t.close < b.nspans,
+        auto known = [&](syntax::SpanId s) { return syntax::to_u32(s) < b.nspans; };
+        fuzz::check(known(t.span) && known(t.open) && known(t.close),
                     "output span id outside the caller's table");
         fuzz::check(t.reserved == 0, "reserved byte set in the output");
       }

@@ -51,9 +51,9 @@ inline bool known_stop(std::string_view m) {
 // True when the stream is `::core::compile_error! { "..." }` repeated.
 inline bool is_compile_errors(const syntax::TokenStream& ts, std::size_t& count) {
   count = 0;
-  std::uint32_t i = 0;
-  while (i < ts.size()) {
-    if (i + 9 > ts.size()) return false;
+  syntax::TokenIndex i{0};
+  while (i < ts.end()) {
+    if (i + 9 > ts.end()) return false;
     bool ok = ts[i].is_punct(':') && ts[i + 1].is_punct(':') && ts.is_ident(i + 2, "core") &&
               ts[i + 3].is_punct(':') && ts[i + 4].is_punct(':') &&
               ts.is_ident(i + 5, "compile_error") && ts[i + 6].is_punct('!') &&
@@ -74,24 +74,24 @@ inline bool is_compile_errors(const syntax::TokenStream& ts, std::size_t& count)
 inline std::size_t count_items(const syntax::TokenStream& ts, unsigned& hidden) {
   hidden = 0;
   std::size_t items = 0;
-  std::uint32_t i = 0;
-  auto item_start = [&](std::uint32_t at) {
-    return at < ts.size() && (ts.is_ident(at, "impl") || ts[at].is_punct('#'));
+  syntax::TokenIndex i{0};
+  auto item_start = [&](syntax::TokenIndex at) {
+    return at < ts.end() && (ts.is_ident(at, "impl") || ts[at].is_punct('#'));
   };
-  while (i < ts.size()) {
+  while (i < ts.end()) {
     if (ts[i].is_punct('#')) {
-      if (i + 1 >= ts.size() || !ts[i + 1].is_group(syntax::Delimiter::Bracket)) return 0;
+      if (i + 1 >= ts.end() || !ts[i + 1].is_group(syntax::Delimiter::Bracket)) return 0;
       if (syntax::render(ts, i, ts.next(i + 1)) != "# [ doc ( hidden ) ]") return 0;
       if (items < 32) hidden |= 1u << items;
       i = ts.next(i + 1);
     }
-    if (i >= ts.size() || !ts.is_ident(i, "impl")) return 0;
+    if (i >= ts.end() || !ts.is_ident(i, "impl")) return 0;
     ++i;
     bool closed = false;
-    while (i < ts.size()) {
-      std::uint32_t at = i;
+    while (i < ts.end()) {
+      syntax::TokenIndex at = i;
       i = ts.next(i);
-      if (ts[at].is_group(syntax::Delimiter::Brace) && (i == ts.size() || item_start(i))) {
+      if (ts[at].is_group(syntax::Delimiter::Brace) && (i == ts.end() || item_start(i))) {
         closed = true;
         break;
       }
@@ -105,7 +105,7 @@ inline std::size_t count_items(const syntax::TokenStream& ts, unsigned& hidden) 
 // Calls `. METHOD ()` in the stream.
 inline std::size_t count_calls(const syntax::TokenStream& ts, std::string_view method) {
   std::size_t n = 0;
-  for (std::uint32_t i = 0; i + 2 < ts.size(); ++i) {
+  for (syntax::TokenIndex i{0}; i + 2 < ts.end(); ++i) {
     if (ts[i].is_punct('.') && ts.is_ident(i + 1, method) &&
         ts[i + 2].is_group(syntax::Delimiter::Parenthesis) && ts[i + 2].size == 0) {
       ++n;
@@ -115,7 +115,7 @@ inline std::size_t count_calls(const syntax::TokenStream& ts, std::string_view m
 }
 
 inline bool mentions_purgify(const syntax::TokenStream& ts) {
-  for (std::uint32_t i = 0; i < ts.size(); ++i) {
+  for (syntax::TokenIndex i{0}; i < ts.end(); ++i) {
     if (ts.is_ident(i, "purgify")) return true;
   }
   return false;
@@ -148,13 +148,15 @@ inline long total_fields(const syntax::DeriveInput& in) {
 inline void check_span_provenance(const syntax::TokenStream& out, const syntax::TokenStream& in,
                                   const syntax::SourceMap& map) {
   // Span id -> input token index; the lexer gives every span to one token.
-  std::vector<std::uint32_t> owner(map.count(), UINT32_MAX);
-  for (std::uint32_t i = 0; i < in.size(); ++i) {
+  constexpr syntax::TokenIndex kNone{UINT32_MAX};
+  std::vector<syntax::TokenIndex> owner(map.count(), kNone);
+  auto owner_of = [&](syntax::SpanId s) -> syntax::TokenIndex& { return owner[syntax::to_u32(s)]; };
+  for (syntax::TokenIndex i{0}; i < in.end(); ++i) {
     const syntax::Token& t = in[i];
-    owner[t.span] = i;
-    if (t.kind == syntax::TokenKind::Group) owner[t.open] = owner[t.close] = i;
+    owner_of(t.span) = i;
+    if (t.kind == syntax::TokenKind::Group) owner_of(t.open) = owner_of(t.close) = i;
   }
-  for (std::uint32_t i = 0; i < out.size(); ++i) {
+  for (syntax::TokenIndex i{0}; i < out.end(); ++i) {
     const syntax::Token& t = out[i];
     syntax::SpanId s = t.kind == syntax::TokenKind::Group ? t.open : t.span;
     if (s == syntax::kCallSite) {
@@ -164,8 +166,8 @@ inline void check_span_provenance(const syntax::TokenStream& out, const syntax::
       }
       continue;
     }
-    std::uint32_t src = owner[s];
-    check(src != UINT32_MAX, "span of no input token");
+    syntax::TokenIndex src = owner_of(s);
+    check(src != kNone, "span of no input token");
     const syntax::Token& o = in[src];
     if (o.kind == syntax::TokenKind::Literal && in.text_of(o).find('"') != std::string_view::npos) {
       continue;  // a bound string's tokens
@@ -195,10 +197,10 @@ inline void check_inferred_bounds(const syntax::TokenStream& out, const syntax::
   std::vector<std::string_view> seen;
   // The header runs up to the impl's body, the first top-level brace group
   // after `for`.
-  std::uint32_t i = 0;
-  while (i < out.size() && !out.is_ident(i, "for")) i = out.next(i);
-  for (; i < out.size() && !out[i].is_group(syntax::Delimiter::Brace); i = out.next(i)) {
-    if (i + 2 < out.size() && out.is_ident(i + 2, "Purgify") && out[i + 1].is_punct(':') &&
+  syntax::TokenIndex i{0};
+  while (i < out.end() && !out.is_ident(i, "for")) i = out.next(i);
+  for (; i < out.end() && !out[i].is_group(syntax::Delimiter::Brace); i = out.next(i)) {
+    if (i + 2 < out.end() && out.is_ident(i + 2, "Purgify") && out[i + 1].is_punct(':') &&
         out[i].kind == syntax::TokenKind::Ident && out[i + 1].span == syntax::kCallSite) {
       std::string_view name = out.text_of(i);
       bool declared = false;

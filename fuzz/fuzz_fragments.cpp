@@ -25,9 +25,9 @@ struct Outcome {
   std::string dump;  // dumps of the nodes, or the first message
 };
 
-void check_node(const syntax::Node* n, std::uint32_t ntoks) {
+void check_node(const syntax::Node* n, syntax::TokenIndex end) {
   fuzz::check(n != nullptr, "success without a node");
-  fuzz::check(n->first <= n->last && n->last <= ntoks, "node range outside the stream");
+  fuzz::check(n->first <= n->last && n->last <= end, "node range outside the stream");
 }
 
 Outcome parse(unsigned mode, const syntax::TokenStream& ts, const syntax::SourceMap& map) {
@@ -42,8 +42,9 @@ Outcome parse(unsigned mode, const syntax::TokenStream& ts, const syntax::Source
       out.ok = mode == 0 ? syntax::parse_type_stream(tree, n, err)
                          : syntax::parse_expr_stream(tree, n, err);
       if (out.ok) {
-        check_node(n, ts.size());
-        fuzz::check(n->first == 0 && n->last == ts.size(), "node does not cover the stream");
+        check_node(n, ts.end());
+        fuzz::check(n->first == syntax::TokenIndex{0} && n->last == ts.end(),
+                    "node does not cover the stream");
         nodes.push_back(n);
       }
       break;
@@ -58,12 +59,13 @@ Outcome parse(unsigned mode, const syntax::TokenStream& ts, const syntax::Source
       break;
     }
     default: {
-      if (ts.empty() || ts[0].kind != syntax::TokenKind::Group) return out;
-      out.ok = syntax::parse_meta_list(tree, 0, nodes, err);
+      const syntax::TokenIndex group{0};
+      if (ts.empty() || ts[group].kind != syntax::TokenKind::Group) return out;
+      out.ok = syntax::parse_meta_list(tree, group, nodes, err);
       if (out.ok) {
         for (const syntax::Node* n : nodes) {
-          check_node(n, ts.size());
-          fuzz::check(n->first >= 1 && n->last <= ts.next(0), "meta item outside its group");
+          check_node(n, ts.end());
+          fuzz::check(n->first > group && n->last <= ts.next(group), "meta item outside its group");
         }
       }
       break;
@@ -79,7 +81,7 @@ Outcome parse(unsigned mode, const syntax::TokenStream& ts, const syntax::Source
     return out;
   }
   for (const syntax::Node* n : nodes) {
-    check_node(n, ts.size());
+    check_node(n, ts.end());
     out.dump += syntax::debug_dump(tree, n);
     out.dump += '\n';
   }

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::check_well_formed(ts);
   fuzz::check_spans_known(ts, map);
-  for (syntax::SpanId s = 1; s < map.count(); ++s) {
+  for (std::uint32_t id = 1; id < map.count(); ++id) {
+    const syntax::SpanId s{id};
     fuzz::check(map.begin(s) <= map.end(s) && map.end(s) <= size, "span outside the source");
     syntax::LineColumn a = map.start_of(s);
     syntax::LineColumn b = map.end_of(s);

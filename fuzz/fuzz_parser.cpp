@@ -24,7 +24,7 @@ namespace {
 
 // Iterative: a tree may be deeper than the parser's nesting (left-leaning
 // operator chains), and the checker must not be what overflows.
-void check_ranges(const syntax::Node* root, std::uint32_t ntoks) {
+void check_ranges(const syntax::Node* root, syntax::TokenIndex end) {
   struct Item {
     const syntax::Node* node;
     const syntax::Node* parent;
@@ -36,7 +36,7 @@ void check_ranges(const syntax::Node* root, std::uint32_t ntoks) {
     todo.pop_back();
     const syntax::Node* n = it.node;
     fuzz::check(++visited < 50'000'000, "node graph too large (cycle?)");
-    fuzz::check(n->first <= n->last && n->last <= ntoks, "node range outside the stream");
+    fuzz::check(n->first <= n->last && n->last <= end, "node range outside the stream");
     fuzz::check(n->nslots == syntax::kind_info(n->kind).nslots, "slot count differs from its kind");
     // A where clause may follow a tuple struct's fields, outside the
     // generics' range.
@@ -50,7 +50,7 @@ void check_ranges(const syntax::Node* root, std::uint32_t ntoks) {
       if (s.is_node()) {
         todo.push_back({s.node, n});
       } else if (s.is_token()) {
-        fuzz::check(s.ntok >= 1 && s.tok + s.ntok <= ntoks, "token slot outside the stream");
+        fuzz::check(s.ntok >= 1 && s.tok + s.ntok <= end, "token slot outside the stream");
       }
     };
     for (std::uint16_t i = 0; i < n->nslots; ++i) {
@@ -110,12 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const syntax::Node* root = input.root;
   fuzz::check(root != nullptr && root->is(syntax::NodeKind::DeriveInput), "no DeriveInput root");
   fuzz::check(fuzz::same_tokens(input.stream(), ts), "parser changed its tokens");
-  fuzz::check(root->first == 0 && root->last == ts.size(), "root range does not cover the input",
-              syntax::render(ts));
+  fuzz::check(root->first == syntax::TokenIndex{0} && root->last == ts.end(),
+              "root range does not cover the input", syntax::render(ts));
   syntax::TokenStream written;
   written.append(input.stream(), root->first, root->last);
   fuzz::check(fuzz::same_tokens(written, ts), "written-back root differs from the input");
-  check_ranges(root, ts.size());
+  check_ranges(root, ts.end());
   fuzz::check(syntax::debug_dump(*input.tree, root) == syntax::debug_dump(*again.tree, again.root),
               "debug dump differs between two parses");
   return 0;

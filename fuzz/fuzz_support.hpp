@@ -33,8 +33,8 @@ inline void check(bool ok, const char* what, std::string_view detail = {}) {
 // and marks carry a spacing, groups a delimiter that exist.
 inline void check_well_formed(const syntax::TokenStream& ts) {
   using syntax::TokenKind;
-  std::vector<std::uint32_t> ends;
-  for (std::uint32_t i = 0; i < ts.size(); ++i) {
+  std::vector<syntax::TokenIndex> ends;
+  for (syntax::TokenIndex i{0}; i < ts.end(); ++i) {
     while (!ends.empty() && ends.back() == i) ends.pop_back();
     const syntax::Token& t = ts[i];
     switch (t.kind) {
@@ -46,7 +46,7 @@ inline void check_well_formed(const syntax::TokenStream& ts) {
       case TokenKind::Punct: check(t.flag <= 1 && t.ch != 0, "bad mark"); break;
       case TokenKind::Group: {
         check(t.flag <= 3, "bad delimiter");
-        std::uint32_t limit = ends.empty() ? ts.size() : ends.back();
+        syntax::TokenIndex limit = ends.empty() ? ts.end() : ends.back();
         check(t.size <= limit - i - 1, "group extends past its parent");
         ends.push_back(i + 1 + t.size);
         break;
@@ -72,8 +72,8 @@ inline void check_spans_known(const syntax::TokenStream& ts, const syntax::Sourc
 inline bool same_shape(const syntax::TokenStream& a, const syntax::TokenStream& b,
                        bool all_spacing = false) {
   if (a.size() != b.size()) return false;
-  std::vector<std::uint32_t> ends;  // ends of the enclosing groups
-  for (std::uint32_t i = 0; i < a.size(); ++i) {
+  std::vector<syntax::TokenIndex> ends;  // ends of the enclosing groups
+  for (syntax::TokenIndex i{0}; i < a.end(); ++i) {
     while (!ends.empty() && ends.back() == i) ends.pop_back();
     const syntax::Token& x = a[i];
     const syntax::Token& y = b[i];
@@ -82,7 +82,7 @@ inline bool same_shape(const syntax::TokenStream& a, const syntax::TokenStream& 
       if (x.flag != y.flag || x.size != y.size) return false;
       ends.push_back(i + 1 + x.size);
     } else if (x.kind == syntax::TokenKind::Punct && x.flag != y.flag) {
-      std::uint32_t end = ends.empty() ? a.size() : ends.back();
+      syntax::TokenIndex end = ends.empty() ? a.end() : ends.back();
       if (all_spacing || (i + 1 < end && a[i + 1].kind == syntax::TokenKind::Punct)) return false;
     }
     if ((x.kind == syntax::TokenKind::Ident || x.kind == syntax::TokenKind::Literal) &&
@@ -96,7 +96,7 @@ inline bool same_shape(const syntax::TokenStream& a, const syntax::TokenStream& 
 // Same shape and the same spans.
 inline bool same_tokens(const syntax::TokenStream& a, const syntax::TokenStream& b) {
   if (!same_shape(a, b, true)) return false;
-  for (std::uint32_t i = 0; i < a.size(); ++i) {
+  for (syntax::TokenIndex i{0}; i < a.end(); ++i) {
     const syntax::Token& x = a[i];
     const syntax::Token& y = b[i];
     if (x.span != y.span || x.open != y.open || x.close != y.close) return false;
