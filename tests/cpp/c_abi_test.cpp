@@ -15,7 +15,6 @@
 #include "entry/entry.hpp"
 #include "syntax/tree/render.hpp"
 #include "syntax/tree/token.hpp"
-#include "typed_ids.hpp"
 
 namespace purgify::entry {
 namespace {

@@ -1,14 +1,25 @@
 #include "syntax/tree/token.hpp"
-#include "typed_ids.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <type_traits>
 
 #include "syntax/lex/lexer.hpp"
 #include "syntax/tree/render.hpp"
 #include "syntax/tree/source_map.hpp"
+#include "typed_ids.hpp"
 
 namespace purgify::syntax {
 namespace {
+
+// Span ids, token indices and plain integers do not stand in for one another.
+static_assert(!std::is_convertible_v<SpanId, TokenIndex>);
+static_assert(!std::is_convertible_v<TokenIndex, SpanId>);
+static_assert(!std::is_convertible_v<std::uint32_t, TokenIndex>);
+static_assert(!std::is_convertible_v<std::uint32_t, SpanId>);
+static_assert(!std::is_convertible_v<TokenIndex, std::uint32_t>);
+static_assert(!std::is_convertible_v<SpanId, std::uint32_t>);
 
 TEST(TokenBuilder, MarksAndOperators) {
   TokenStream ts;
