@@ -1,17 +1,22 @@
-// Inputs with several misuses of `#[purgify(...)]`: which one each derive
-// reports. Purgify reads every option in source order before it builds the
-// body; PurgifyOnDrop only builds the body, which looks at every variant's
-// markers before the fields of any arm, and dumps only the content of an
-// unparsable attribute.
+// One read of the `#[purgify(...)]` lists. Inputs with several misuses:
+// which one each derive reports. Purgify reads every option in source order
+// before it builds the body; PurgifyOnDrop only builds the body, which looks
+// at every variant's markers before the fields of any arm, and dumps only the
+// content of an unparsable attribute. And the body that takes its markers from
+// the options walk's record is the one that reads them itself.
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
+#include "attrs/purgify_attrs.hpp"
+#include "attrs/skip_marker.hpp"
 #include "derive_fixture.hpp"
 #include "entry/entry.hpp"
+#include "expand/fields.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/tree/dump.hpp"
+#include "syntax/tree/render.hpp"
 
 namespace purgify {
 namespace {
@@ -193,6 +198,40 @@ INSTANTIATE_TEST_SUITE_P(
                           "#[purgify(skip skip)] union U { #[purgify(other)] a: u8 }",
                           unparsable_attribute("skip"),
                           std::string("Cannot generate fields for untagged union ") + kUnionDump}));
+
+// Every third of many fields skipped, so that the record holds enough
+// entries to be searched.
+std::string many_fields() {
+  std::string s = "struct S(";
+  for (int i = 0; i < 40; ++i) s += i % 3 == 1 ? "#[purgify(skip)] u8, " : "u8, ";
+  return s + ");";
+}
+
+TEST(SkipMarkers, RecordedAnswersAreTheOnesRead) {
+  const std::string wide = many_fields();
+  for (const char* source : {
+           "struct S { a: u8 }",
+           "struct S(#[purgify(skip)] u8, u16, #[purgify[skip]] u32);",
+           "struct S { #[doc = \"a\"] #[purgify()] #[purgify(skip)] a: u8, #[purgify(skip = 1)] b: "
+           "u8, #[purgify(skip(x))] c: u8 }",
+           "enum E { #[purgify(skip)] A(u8), B(#[purgify(skip)] u8, u8), #[doc = \"c\"] "
+           "#[purgify{skip}] C { a: u8 }, D, F { #[purgify(skip)] x: u8, y: u8 } }",
+           "enum E { #[purgify(skip)] A, #[purgify(skip)] B(u8) }",
+           "enum E {}",
+           wide.c_str(),
+       }) {
+    Parsed p(source);
+    syntax::TokenStream method;
+    method.ident("purgify");
+    const std::string read = syntax::render(expand::generate_fields(p.input, method));
+
+    attrs::SkipMarkers markers(p.input);
+    attrs::PurgifyAttrs::parse(p.input, markers);
+    syntax::TokenStream recorded;
+    expand::append_fields(recorded, p.input, method, markers);
+    EXPECT_EQ(syntax::render(recorded), read) << source;
+  }
+}
 
 }  // namespace
 }  // namespace purgify
