@@ -206,14 +206,14 @@ fn flatten(input: TokenStream) -> Flat {
     flat
 }
 
-/// A token with every field zero (a literal: `Default` would be calls at
-/// opt-level 0).
+/// A token with every field zero, its span the call site (a literal:
+/// `Default` would be calls at opt-level 0).
 const EMPTY: RawToken = RawToken {
     kind: 0,
     flag: 0,
     ch: 0,
     reserved: 0,
-    span: 0,
+    span: PURGIFY_SPAN_CALL_SITE,
     open: 0,
     close: 0,
     size: 0,
