@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 #include "syntax/lex/lexer.hpp"
 #include "syntax/tree/render.hpp"
 #include "syntax/tree/source_map.hpp"
@@ -124,6 +126,25 @@ TEST(TokenBuilder, StringLiteralEscapes) {
     EXPECT_EQ(ts[0].span, 7u);
     EXPECT_EQ(ts.text_of(0), c.literal);
   }
+}
+
+// Building a long stream from many small appends reallocated on every call
+// (an exact reserve per append), which made long outputs quadratic.
+TEST(TokenBuilder, SmallAppendsGrowTheStreamGeometrically) {
+  TokenStream one;
+  one.ident("x");
+  TokenStream out;
+  std::size_t reallocations = 0;
+  const Token* data = nullptr;
+  for (int i = 0; i < 100000; ++i) {
+    out.append(one);
+    if (out.toks.data() != data) {
+      ++reallocations;
+      data = out.toks.data();
+    }
+  }
+  EXPECT_LT(reallocations, 64u);
+  EXPECT_EQ(out.size(), 100000u);
 }
 
 TEST(TokenRender, Spans) {
