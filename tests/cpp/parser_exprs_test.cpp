@@ -629,8 +629,8 @@ TokenStream nested(Nest how, int depth) {
 }
 
 TEST(ExprDepth, DeepNestingIsAnErrorNotACrash) {
-  for (Nest how :
-       {Nest::Parens, Nest::Minus, Nest::Blocks, Nest::PatParens, Nest::Closures, Nest::Matches}) {
+  for (Nest how : {Nest::Parens, Nest::Minus, Nest::Blocks, Nest::PatParens, Nest::Closures,
+                   Nest::Matches, Nest::Arrays, Nest::TuplePats}) {
     TokenStream shallow = nested(how, 200);
     Tree ok_tree(shallow);
     const Node* node = nullptr;
