@@ -1,3 +1,5 @@
+// Token streams as the core builds them: marks and operators, groups,
+// appends across streams, string literals, and rendering with spans.
 #include "syntax/tree/token.hpp"
 
 #include <gtest/gtest.h>
