@@ -123,12 +123,12 @@ struct Nesting {
 };
 
 std::vector<Nesting> nestings() {
-  auto in_len = [](std::string open, std::string inner, std::string close) {
+  auto in_len = [](const std::string& open, const std::string& inner, const std::string& close) {
     return [=](std::size_t d) {
       return "struct S { a: [u8; " + repeat(open, d) + inner + repeat(close, d) + "] }";
     };
   };
-  auto as_type = [](std::string open, std::string inner, std::string close) {
+  auto as_type = [](const std::string& open, const std::string& inner, const std::string& close) {
     return [=](std::size_t d) {
       return "struct S { a: " + repeat(open, d) + inner + repeat(close, d) + " }";
     };
@@ -253,7 +253,7 @@ TEST(Limits, DeepTokenGroupsFitASmallStack) {
     unclosed_error = Source(unclosed).lex_error;
   });
   EXPECT_TRUE(expanded);
-  EXPECT_GT(rendered, 3 * 2 * depth);
+  EXPECT_GT(rendered, depth * 3 * 2);
   EXPECT_FALSE(unclosed_error.empty());
 }
 

@@ -16,7 +16,7 @@ using testing::nodes_in;
 using testing::parse_fragment;
 using testing::parse_input;
 
-std::string without_spaces(std::string s) {
+std::string without_spaces(const std::string& s) {
   std::string out;
   for (char c : s) {
     if (c != ' ') out.push_back(c);

@@ -70,9 +70,11 @@ long allocations(std::uint32_t derive, const Buffer& b) {
 
 // Inputs that reach every stage: generics and a where clause, options,
 // bounds, skip markers, a stop, and a parse failure.
-const char* const kInputs[] = {
+const char kGenericKey[] =
     "#[purgify(drop, bound = \"T: Copy, 'a: 'b,\")] pub struct Key<'a, 'b, T: Clone = u8, const "
-    "N: usize = 4> where T: Default { bytes: [u8; N], #[purgify(skip)] n: &'a T, t: (T, &'b u8) }",
+    "N: usize = 4> where T: Default { bytes: [u8; N], #[purgify(skip)] n: &'a T, t: (T, &'b u8) }";
+const char* const kInputs[] = {
+    kGenericKey,
     "enum E<T> { A(u8, #[purgify(skip)] u16), B { x: T }, #[purgify(skip)] C, D = 1 << 2 }",
     "union U { a: u8, b: [u16; 4] }",
     "struct S { #[purgify(skip skip)] a: u8 }",
