@@ -184,7 +184,7 @@ TEST(CAbi, RefusesMalformedBuffers) {
        [](Buffer& b) {
          // `{ a ⟨new⟩ ( u8 ) }`: three tokens claimed where two follow.
          b.toks[4] = PurgifyToken{};
-         b.toks[4].kind = 3;
+         b.toks[4].kind = PURGIFY_KIND_GROUP;
          b.toks[4].size = 3;
        },
        "token 4: group extends past its parent"},
@@ -251,8 +251,8 @@ TEST(CAbi, TextsTheLexerNeverMakes) {
   for (std::string_view lit : literals) {
     Buffer b("#[purgify(bound = X)] struct S<T> { a: T }");
     // Token 6 is the stand-in `X`: make it a literal with this text.
-    ASSERT_TRUE(b.toks[6].kind == static_cast<std::uint8_t>(syntax::TokenKind::Ident));
-    b.toks[6].kind = static_cast<std::uint8_t>(syntax::TokenKind::Literal);
+    ASSERT_EQ(b.toks[6].kind, PURGIFY_KIND_IDENT);
+    b.toks[6].kind = PURGIFY_KIND_LITERAL;
     b.toks[6].off = static_cast<std::uint32_t>(b.text.size());
     b.toks[6].len = static_cast<std::uint32_t>(lit.size());
     b.text.append(lit);
