@@ -1,7 +1,10 @@
+// Token streams as the core builds them: marks and operators, groups,
+// appends across streams, string literals, and rendering with spans.
 #include "syntax/tree/token.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -136,6 +139,25 @@ TEST(TokenBuilder, StringLiteralEscapes) {
     EXPECT_EQ(ts[0_tok].span, 7_span);
     EXPECT_EQ(ts.text_of(0_tok), c.literal);
   }
+}
+
+// Building a long stream from many small appends reallocated on every call
+// (an exact reserve per append), which made long outputs quadratic.
+TEST(TokenBuilder, SmallAppendsGrowTheStreamGeometrically) {
+  TokenStream one;
+  one.ident("x");
+  TokenStream out;
+  std::size_t reallocations = 0;
+  const Token* data = nullptr;
+  for (int i = 0; i < 100000; ++i) {
+    out.append(one);
+    if (out.toks.data() != data) {
+      ++reallocations;
+      data = out.toks.data();
+    }
+  }
+  EXPECT_LT(reallocations, 64u);
+  EXPECT_EQ(out.size(), 100000u);
 }
 
 TEST(TokenRender, Spans) {
