@@ -6,7 +6,6 @@
 #include "attrs/skip_marker.hpp"
 #include "base/stop.hpp"
 #include "syntax/tree/dump.hpp"
-#include "syntax/tree/paths.hpp"
 
 namespace purgify::expand {
 
@@ -15,7 +14,6 @@ using syntax::Delimiter;
 using syntax::DeriveInput;
 using syntax::Node;
 using syntax::NodeKind;
-using syntax::path_is_ident;
 using syntax::Slot;
 using syntax::TokenStream;
 namespace slot = syntax::slot;
