@@ -4,7 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "attrs/skip_marker.hpp"
+#include "attrs/field_list.hpp"
+#include "attrs/purgify_args.hpp"
 #include "base/stop.hpp"
 #include "syntax/lex/literal.hpp"
 #include "syntax/tree/dump.hpp"
@@ -31,18 +32,20 @@ const Node* meta_path(const Node* meta) {
   }
 }
 
-// The token index of the string literal that the value expression consists
-// of, seen through invisible groups (a macro's `$lit` fragment), or -1.
-long string_literal_value(const TokenStream& ts, const Node* value) {
+// The token of the string literal that the value expression consists of,
+// seen through invisible groups (a macro's `$lit` fragment): false when the
+// value is anything else.
+bool string_literal_token(const TokenStream& ts, const Node* value, std::uint32_t& token) {
   std::uint32_t i = value->first;
   std::uint32_t end = value->last;
   while (i < end && ts.next(i) == end && ts[i].is_group(syntax::Delimiter::None)) {
     end = ts.next(i);
     ++i;
   }
-  if (i >= end || ts.next(i) != end || ts[i].kind != syntax::TokenKind::Literal) return -1;
-  if (syntax::classify_literal(ts.text_of(i)) != syntax::LiteralKind::Str) return -1;
-  return static_cast<long>(i);
+  if (i >= end || ts.next(i) != end || ts[i].kind != syntax::TokenKind::Literal) return false;
+  if (syntax::classify_literal(ts.text_of(i)) != syntax::LiteralKind::Str) return false;
+  token = i;
+  return true;
 }
 
 const char* container(const Node* variant) { return variant != nullptr ? "enum" : "struct"; }
@@ -67,12 +70,11 @@ const char* container(const Node* variant) { return variant != nullptr ? "enum" 
 
 void parse_bound(PurgifyAttrs& attrs, const syntax::DeriveInput& input, const Node* item) {
   const TokenStream& ts = input.stream();
-  long lit = -1;
-  if (item->is(NodeKind::MetaNameValue)) {
-    lit = string_literal_value(ts, item->child(slot::MetaNameValue::value));
-  }
+  std::uint32_t tok = 0;
   syntax::StringLiteral value;
-  if (lit < 0 || !syntax::read_string_literal(ts.text_of(static_cast<std::uint32_t>(lit)), value)) {
+  if (!item->is(NodeKind::MetaNameValue) ||
+      !string_literal_token(ts, item->child(slot::MetaNameValue::value), tok) ||
+      !syntax::read_string_literal(ts.text_of(tok), value)) {
     stop(
         "The #[purgify(bound)] attribute expects a name-value syntax with a string literal "
         "value.E.g. #[purgify(bound = \"T: MyTrait\")].");
@@ -82,68 +84,93 @@ void parse_bound(PurgifyAttrs& attrs, const syntax::DeriveInput& input, const No
     attrs.user_bounds.emplace();
     return;
   }
-  auto tok = static_cast<std::uint32_t>(lit);
   Bounds bounds;
   std::string message;
   if (!parse_bounds(ts.text_of(tok), ts[tok].span, bounds, message)) {
-    Node* node = input.tree->make(NodeKind::LitStr, tok);
-    node->last = tok + 1;
-    node->slots[slot::LitStr::token] = Slot::token(tok);
-    stop("error parsing bounds: " + syntax::debug_dump(*input.tree, node) + " (" + message + ")");
+    // The message shows the literal as a node of its own, which lives here:
+    // the input's tree is not written to.
+    Slot token = Slot::token(tok);
+    static_assert(slot::LitStr::token == 0, "a LitStr is its one token");
+    const Node literal{NodeKind::LitStr, 1, tok, tok + 1, &token};
+    stop("error parsing bounds: " + syntax::debug_dump(*input.tree, &literal) + " (" + message +
+         ")");
   }
   attrs.user_bounds = std::move(bounds);
 }
 
-const Slot* field_list(const Node* fields) {
-  if (fields == nullptr) return nullptr;
-  switch (fields->kind) {
-    case NodeKind::FieldsNamed: return &fields->list(slot::FieldsNamed::named);
-    case NodeKind::FieldsUnnamed: return &fields->list(slot::FieldsUnnamed::unnamed);
-    default: return nullptr;
+// parse_attr with the walk's parser: true when `attr` is `#[purgify(...)]`,
+// whose items then stay in `args`.
+bool read_attr(PurgifyAttrs& attrs, PurgifyArgs& args, const syntax::DeriveInput& input,
+               const Node* attr, const Node* variant, const Node* field) {
+  switch (args.read(attr)) {
+    case PurgifyArgs::Read::Other: return false;
+    case PurgifyArgs::Read::Unparsable: args.stop_unparsable(attr);
+    case PurgifyArgs::Read::Items: break;
   }
+  for (const Node* item : args.items()) parse_meta(attrs, input, item, variant, field);
+  return true;
+}
+
+// Every option of a field's or variant's attributes, then what its skip
+// markers come to: the options of all its attributes are read before a
+// second marker is reported.
+SkipMark read_list(PurgifyAttrs& attrs, PurgifyArgs& args, const syntax::DeriveInput& input,
+                   const Slot& list, const Node* variant, const Node* field) {
+  SkipMark mark = SkipMark::None;
+  for (const Slot& a : list) {
+    if (a.is_node() && read_attr(attrs, args, input, a.node, variant, field)) {
+      mark = add_skip_markers(input.stream(), args.items(), mark);
+    }
+  }
+  return mark;
 }
 
 // Options of every field, then the skip test, then the type of each field
 // that stays.
-void parse_fields(PurgifyAttrs& attrs, const syntax::DeriveInput& input, BoundAccumulator& acc,
-                  const Node* fields, const Node* variant) {
-  const Slot* list = field_list(fields);
-  if (list == nullptr) return;
-  for (const Slot& f : *list) {
+void read_fields(PurgifyAttrs& attrs, SkipMarkers& markers, const syntax::DeriveInput& input,
+                 BoundAccumulator& acc, const Node* fields, const Node* variant) {
+  for (const Slot& f : field_list(fields)) {
     if (!f.is_node()) continue;
     const Node* field = f.node;
-    const Slot& field_attrs = field->list(slot::Field::attrs);
-    for (const Slot& a : field_attrs) {
-      if (a.is_node()) parse_attr(attrs, input, a.node, variant, field);
-    }
-    if (!attr_skip(input, field_attrs)) acc.visit_type(field->child(slot::Field::ty));
+    SkipMark mark =
+        read_list(attrs, markers.args(), input, field->list(slot::Field::attrs), variant, field);
+    markers.record_field(field, mark);
+    if (mark == SkipMark::None) acc.visit_type(field->child(slot::Field::ty));
   }
 }
 
 }  // namespace
 
 PurgifyAttrs PurgifyAttrs::parse(const syntax::DeriveInput& input) {
+  SkipMarkers markers(input);
+  return parse(input, markers);
+}
+
+PurgifyAttrs PurgifyAttrs::parse(const syntax::DeriveInput& input, SkipMarkers& markers) {
   PurgifyAttrs attrs;
+  PurgifyArgs& args = markers.args();
   const Node* root = input.root;
   BoundAccumulator acc(*input.tree, root->child(slot::DeriveInput::generics));
 
   for (const Slot& a : root->list(slot::DeriveInput::attrs)) {
-    if (a.is_node()) parse_attr(attrs, input, a.node, nullptr, nullptr);
+    if (a.is_node()) read_attr(attrs, args, input, a.node, nullptr, nullptr);
   }
 
   const Node* data = root->child(slot::DeriveInput::data);
   switch (data->kind) {
     case NodeKind::DataStruct:
-      parse_fields(attrs, input, acc, data->child(slot::DataStruct::fields), nullptr);
+      read_fields(attrs, markers, input, acc, data->child(slot::DataStruct::fields), nullptr);
       break;
     case NodeKind::DataEnum:
+      // A variant's own markers are the body's to judge; its fields feed
+      // inference unless they carry their own.
       for (const Slot& v : data->list(slot::DataEnum::variants)) {
         if (!v.is_node()) continue;
         const Node* variant = v.node;
-        for (const Slot& a : variant->list(slot::Variant::attrs)) {
-          if (a.is_node()) parse_attr(attrs, input, a.node, variant, nullptr);
-        }
-        parse_fields(attrs, input, acc, variant->child(slot::Variant::fields), variant);
+        markers.record_variant(
+            variant,
+            read_list(attrs, args, input, variant->list(slot::Variant::attrs), variant, nullptr));
+        read_fields(attrs, markers, input, acc, variant->child(slot::Variant::fields), variant);
       }
       break;
     case NodeKind::DataUnion:
@@ -152,23 +179,15 @@ PurgifyAttrs PurgifyAttrs::parse(const syntax::DeriveInput& input) {
     default: break;
   }
 
+  markers.recorded_all();
   attrs.inferred_params = std::move(acc.found_params);
   return attrs;
 }
 
 void parse_attr(PurgifyAttrs& attrs, const syntax::DeriveInput& input, const Node* attr,
                 const Node* variant, const Node* field) {
-  const Node* meta = attr->child(slot::Attribute::meta);
-  if (meta == nullptr || !meta->is(NodeKind::MetaList)) return;
-  if (!path_is_ident(input.stream(), meta->child(slot::MetaList::path), "purgify")) return;
-
-  std::vector<const Node*> items;
-  syntax::ParseError error;
-  if (!syntax::parse_meta_list(*input.tree, meta->token(slot::MetaList::delimiter), items, error)) {
-    stop("error parsing attribute: " + syntax::debug_dump(*input.tree, attr) + " (" +
-         (error.messages.empty() ? std::string() : error.first()) + ")");
-  }
-  for (const Node* item : items) parse_meta(attrs, input, item, variant, field);
+  PurgifyArgs args(input.stream());
+  read_attr(attrs, args, input, attr, variant, field);
 }
 
 void parse_meta(PurgifyAttrs& attrs, const syntax::DeriveInput& input, const Node* item,

@@ -6,6 +6,7 @@
 
 #include "attrs/bound_accumulator.hpp"
 #include "attrs/bounds.hpp"
+#include "attrs/skip_marker.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/tree/tree.hpp"
 
@@ -18,6 +19,9 @@ struct PurgifyAttrs {
 
   // Reads every option of the definition in source order and infers the
   // used type parameters. Stops the expansion on any misuse and on a union.
+  // `markers` keeps the skip markers of every field and variant for the
+  // body, so that no list is read twice.
+  static PurgifyAttrs parse(const syntax::DeriveInput& input, SkipMarkers& markers);
   static PurgifyAttrs parse(const syntax::DeriveInput& input);
 };
 

@@ -3,13 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "attrs/field_list.hpp"
 #include "attrs/skip_marker.hpp"
 #include "base/stop.hpp"
 #include "syntax/tree/dump.hpp"
 
 namespace purgify::expand {
 
-using attrs::attr_skip;
+using attrs::field_list;
+using attrs::SkipMarkers;
 using syntax::Delimiter;
 using syntax::DeriveInput;
 using syntax::Node;
@@ -19,19 +21,6 @@ using syntax::TokenStream;
 namespace slot = syntax::slot;
 
 namespace {
-
-constexpr const char kDuplicateSkip[] = "duplicate #[purgify] skip flags";
-
-// The field list of a Fields::Named / Fields::Unnamed node (an empty slot
-// for a unit).
-const Slot& field_list(const Node* fields) {
-  static const Slot kNoFields;
-  switch (fields->kind) {
-    case NodeKind::FieldsNamed: return fields->list(slot::FieldsNamed::named);
-    case NodeKind::FieldsUnnamed: return fields->list(slot::FieldsUnnamed::unnamed);
-    default: return kNoFields;
-  }
-}
 
 // One arm of the match: `NAME` for a struct, `NAME :: VARIANT` for a variant.
 constexpr std::uint32_t kNoVariant = UINT32_MAX;
@@ -52,7 +41,7 @@ void append_allow_attr(TokenStream& out) {
   out.close_group(bracket);
 }
 
-void append_arm(TokenStream& out, const DeriveInput& input, const Arm& arm,
+void append_arm(TokenStream& out, const DeriveInput& input, SkipMarkers& markers, const Arm& arm,
                 const TokenStream& method) {
   const TokenStream& ts = input.stream();
   append_allow_attr(out);
@@ -61,7 +50,7 @@ void append_arm(TokenStream& out, const DeriveInput& input, const Arm& arm,
     out.op("::");
     out.append_tree(ts, arm.variant);
   }
-  const Slot& list = field_list(arm.fields);
+  const Slot list = field_list(arm.fields);
   if (arm.fields->kind != NodeKind::FieldsUnit) {
     Delimiter d =
         arm.fields->kind == NodeKind::FieldsNamed ? Delimiter::Brace : Delimiter::Parenthesis;
@@ -82,7 +71,7 @@ void append_arm(TokenStream& out, const DeriveInput& input, const Arm& arm,
     if (!s.is_node()) continue;
     const Node* field = s.node;
     std::size_t index = i++;
-    if (attr_skip(input, field->list(slot::Field::attrs))) continue;
+    if (markers.field_skipped(field)) continue;
     if (!first) out.punct(';');
     first = false;
     append_field_ident(out, index, input, field);
@@ -96,6 +85,12 @@ void append_arm(TokenStream& out, const DeriveInput& input, const Arm& arm,
 }  // namespace
 
 void append_fields(TokenStream& out, const DeriveInput& input, const TokenStream& method) {
+  SkipMarkers markers(input);
+  append_fields(out, input, method, markers);
+}
+
+void append_fields(TokenStream& out, const DeriveInput& input, const TokenStream& method,
+                   SkipMarkers& markers) {
   const Node* data = input.root->child(slot::DeriveInput::data);
 
   // Every arm is known (and every variant's markers checked) before any is
@@ -111,17 +106,8 @@ void append_fields(TokenStream& out, const DeriveInput& input, const TokenStream
       for (const Slot& s : data->list(slot::DataEnum::variants)) {
         if (!s.is_node()) continue;
         const Node* v = s.node;
-        const Node* fields = v->child(slot::Variant::fields);
-        if (!attr_skip(input, v->list(slot::Variant::attrs))) {
-          arms.push_back({v->token(slot::Variant::ident), fields});
-          continue;
-        }
-        // A skipped variant is never wiped, so a skip inside it is a second
-        // marker for the same thing.
-        for (const Slot& f : field_list(fields)) {
-          if (f.is_node() && attr_skip(input, f.node->list(slot::Field::attrs))) {
-            stop(kDuplicateSkip);
-          }
+        if (!markers.variant_skipped(v)) {
+          arms.push_back({v->token(slot::Variant::ident), v->child(slot::Variant::fields)});
         }
       }
       break;
@@ -133,7 +119,7 @@ void append_fields(TokenStream& out, const DeriveInput& input, const TokenStream
   std::uint32_t body = out.open_group(Delimiter::Brace);
   for (std::size_t i = 0; i < arms.size(); ++i) {
     if (i != 0) out.punct(',');
-    append_arm(out, input, arms[i], method);
+    append_arm(out, input, markers, arms[i], method);
   }
   out.ident("_");
   out.op("=>");

@@ -7,6 +7,10 @@
 #include "syntax/tree/token.hpp"
 #include "syntax/tree/tree.hpp"
 
+namespace purgify::attrs {
+class SkipMarkers;
+}  // namespace purgify::attrs
+
 namespace purgify::expand {
 
 // Appends `match self { ARMS _ => {} }`, calling METHOD on every field that
@@ -14,6 +18,9 @@ namespace purgify::expand {
 // or an unparsable `#[purgify(...)]`.
 void append_fields(syntax::TokenStream& out, const syntax::DeriveInput& input,
                    const syntax::TokenStream& method);
+// The same with the skip markers that the options walk recorded.
+void append_fields(syntax::TokenStream& out, const syntax::DeriveInput& input,
+                   const syntax::TokenStream& method, attrs::SkipMarkers& markers);
 // The same as a stream of its own. Takes over `method`.
 syntax::TokenStream generate_fields(const syntax::DeriveInput& input, syntax::TokenStream method);
 

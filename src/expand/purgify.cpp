@@ -32,8 +32,10 @@ void append_drop_impl(TokenStream& out, const syntax::DeriveInput& input,
 }  // namespace
 
 TokenStream derive_purgify_impl(syntax::DeriveInput input) {
-  // Every option error stops here, before anything is generated.
-  attrs::PurgifyAttrs options = attrs::PurgifyAttrs::parse(input);
+  // Every option error stops here, before anything is generated. The body
+  // reuses the skip markers that this walk read.
+  attrs::SkipMarkers markers(input);
+  attrs::PurgifyAttrs options = attrs::PurgifyAttrs::parse(input, markers);
 
   GenericsCopy generics(input);
   generics.ensure_where_clause();
@@ -64,7 +66,7 @@ TokenStream derive_purgify_impl(syntax::DeriveInput input) {
   append_impl_for(out, input, split, header);
   std::uint32_t items = out.open_group(Delimiter::Brace);
   std::uint32_t block = open_method(out, "purgify");
-  append_fields(out, input, method_tokens);
+  append_fields(out, input, method_tokens, markers);
   out.close_group(block);
   out.close_group(items);
   if (options.drop_flag) append_drop_impl(out, input, split);
