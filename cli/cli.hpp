@@ -5,12 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "entry/entry.hpp"
 #include "paint.hpp"
 #include "syntax/tree/token.hpp"
 
 namespace purgify::cli {
 
-enum class Derive { Purgify, PurgifyOnDrop };
+using entry::Derive;
 
 // `--records --check`: one line per record, `ok` or `error: MSG @L:C`.
 std::string check_records(std::string_view text);

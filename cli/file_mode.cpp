@@ -70,8 +70,7 @@ FileReport expand_file(const SourceFile& file, const Painter& painter) {
       out += "\n";
       TokenStream item;
       item.append(toks, f.begin, f.end);
-      auto* run = d == Derive::Purgify ? &entry::derive_purgify : &entry::derive_purgify_on_drop;
-      entry::EntryResult r = run(std::move(item));
+      entry::EntryResult r = entry::run_derive(d, std::move(item));
       if (r.kind == entry::EntryResult::Kind::Stop) {
         painter.diagnostic(out, Paint::Error, r.message);
         location(out, painter, file.name, map, f.derive_spans[k]);

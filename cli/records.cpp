@@ -90,9 +90,7 @@ std::string expand_records(std::string_view text, Derive derive, bool spans) {
     SourceMap map(rec);
     syntax::TokenStream toks;
     if (!lex_record(rec, map, toks, out)) continue;
-    entry::EntryResult r = derive == Derive::Purgify
-                               ? entry::derive_purgify(std::move(toks))
-                               : entry::derive_purgify_on_drop(std::move(toks));
+    entry::EntryResult r = entry::run_derive(derive, std::move(toks));
     if (r.kind == entry::EntryResult::Kind::Stop) {
       out += "stop: ";
       one_line(out, r.message);

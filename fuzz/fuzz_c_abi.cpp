@@ -43,7 +43,11 @@ class Reader {
   std::size_t i_ = 0;
 };
 
-constexpr std::string_view kMarks = "=<>!~+-*/%^&|@.,;:#$?'";
+constexpr char kMarks[] = {
+#define PG_PUNCT(c, name) c,
+#include "syntax/tree/punct_chars.def"
+#undef PG_PUNCT
+};
 constexpr const char* kWords[] = {
     "struct", "enum", "union", "purgify", "skip",  "bound",  "drop",  "where", "for",
     "impl",   "fn",   "dyn",   "pub",     "crate", "in",     "const", "mut",   "r#type",
@@ -97,8 +101,8 @@ Buffer build(Reader& r) {
     PurgifyToken t{};
     switch (op % 8) {
       case 0:
-        t.kind = 3;
-        t.flag = r.byte() % 4;
+        t.kind = PURGIFY_KIND_GROUP;
+        t.flag = r.byte() % (PURGIFY_DELIM_NONE + 1);
         t.open = r.byte() % b.nspans;
         t.close = r.byte() % b.nspans;
         open.push_back(b.toks.size());
@@ -114,26 +118,29 @@ Buffer build(Reader& r) {
       case 3: {
         std::string_view text = r.bytes(1 + r.byte() % 16);
         if (text.empty()) continue;
-        t = leaf(op % 8 == 2 ? 0 : 2, b.text, text);
+        t = leaf(op % 8 == 2 ? PURGIFY_KIND_IDENT : PURGIFY_KIND_LITERAL, b.text, text);
         break;
       }
       case 4:
-        t.kind = 1;
-        t.ch = kMarks[r.byte() % kMarks.size()];
-        t.flag = (op >> 3) & 1;
+        t.kind = PURGIFY_KIND_PUNCT;
+        t.ch = kMarks[r.byte() % sizeof kMarks];
+        t.flag = ((op >> 3) & 1) != 0 ? PURGIFY_SPACING_JOINT : PURGIFY_SPACING_ALONE;
         break;
-      case 5: t = leaf(0, b.text, kWords[r.byte() % (sizeof kWords / sizeof kWords[0])]); break;
+      case 5:
+        t = leaf(PURGIFY_KIND_IDENT, b.text, kWords[r.byte() % (sizeof kWords / sizeof kWords[0])]);
+        break;
       case 6:
-        t = leaf(2, b.text, kLiterals[r.byte() % (sizeof kLiterals / sizeof kLiterals[0])]);
+        t = leaf(PURGIFY_KIND_LITERAL, b.text,
+                 kLiterals[r.byte() % (sizeof kLiterals / sizeof kLiterals[0])]);
         break;
       default:
         // A few common marks, joint where they pair up.
-        t.kind = 1;
+        t.kind = PURGIFY_KIND_PUNCT;
         t.ch = "#:,<>=&"[(op >> 3) % 7];
-        t.flag = t.ch == ':' && (op >> 6) != 0;
+        t.flag = t.ch == ':' && (op >> 6) != 0 ? PURGIFY_SPACING_JOINT : PURGIFY_SPACING_ALONE;
         break;
     }
-    t.span = (op >> 5) == 7 ? 0 : r.byte() % b.nspans;
+    t.span = (op >> 5) == 7 ? std::uint32_t{PURGIFY_SPAN_CALL_SITE} : r.byte() % b.nspans;
     b.toks.push_back(t);
   }
   while (!open.empty()) {
@@ -191,11 +198,11 @@ bool is_utf8(std::string_view s) {
 // literal text is UTF-8: texts the compiler could have handed over.
 bool compiler_texts(const Buffer& b) {
   for (const PurgifyToken& t : b.toks) {
-    if (t.kind != 0 && t.kind != 2) continue;
+    if (t.kind != PURGIFY_KIND_IDENT && t.kind != PURGIFY_KIND_LITERAL) continue;
     if (t.off > b.text.size() || t.len > b.text.size() - t.off) return false;
     std::string_view s(b.text.data() + t.off, t.len);
-    if (t.kind == 0 && !entry::ident_form(s).valid) return false;
-    if (t.kind == 2 && !is_utf8(s)) return false;
+    if (t.kind == PURGIFY_KIND_IDENT && !entry::ident_form(s).valid) return false;
+    if (t.kind == PURGIFY_KIND_LITERAL && !is_utf8(s)) return false;
   }
   return true;
 }
@@ -217,7 +224,8 @@ void check_answer_facts(const Answer& a, const Buffer& b) {
     fuzz::check(form.valid && form.raw == raw, "identifier handed out unfit", text);
     bool known = false;
     for (const PurgifyToken& in : b.toks) {
-      known = known || (in.kind == 0 && std::string_view(b.text.data() + in.off, in.len) == text);
+      known = known || (in.kind == PURGIFY_KIND_IDENT &&
+                        std::string_view(b.text.data() + in.off, in.len) == text);
     }
     bool unverified = (t.flag & PURGIFY_IDENT_UNVERIFIED) != 0;
     fuzz::check(unverified == (form.unicode && !known), "identifier wrongly (un)verified", text);
@@ -229,7 +237,7 @@ void check_answer_facts(const Answer& a, const Buffer& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Reader r(data, size);
   std::uint8_t flags = r.byte();
-  std::uint32_t derive = flags & 1;
+  std::uint32_t derive = (flags & 1) != 0 ? PURGIFY_DERIVE_PURGIFY_ON_DROP : PURGIFY_DERIVE_PURGIFY;
   bool well_formed = (flags & 6) != 0;  // raw bytes one time in four
   Buffer b = well_formed ? build(r) : raw(r);
 
@@ -253,11 +261,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::check(fuzz::known_stop(a.text), "unknown stop message", a.text);
       break;
     case PURGIFY_STATUS_INTERNAL_ERROR:
-      fuzz::check(a.text.rfind("internal error in purgify_derive: ", 0) == 0,
+      fuzz::check(a.text.rfind(PURGIFY_INTERNAL_ERROR_PREFIX, 0) == 0,
                   "internal error without its prefix", a.text);
       if (well_formed) {
         fuzz::check(!compiler_texts(b), "a well-formed buffer refused", a.text);
-        fuzz::check(a.text.rfind("internal error in purgify_derive: malformed answer: ", 0) == 0,
+        fuzz::check(a.text.rfind(PURGIFY_INTERNAL_ERROR_PREFIX "malformed answer: ", 0) == 0,
                     "a well-formed buffer refused before the answer check", a.text);
       }
       break;

@@ -20,11 +20,7 @@
 
 namespace purgify::fuzz {
 
-enum class Derive { Purgify, OnDrop };
-
-inline entry::EntryResult run(Derive d, const syntax::TokenStream& input) {
-  return d == Derive::Purgify ? entry::derive_purgify(input) : entry::derive_purgify_on_drop(input);
-}
+using entry::Derive;
 
 // Stop messages start with one of these.
 inline bool known_stop(std::string_view m) {
@@ -217,8 +213,8 @@ inline int fuzz_entry(Derive derive, const std::uint8_t* data, std::size_t size)
   syntax::LexError lex_err;
   if (!syntax::lex(src, map, ts, lex_err)) return 0;
 
-  entry::EntryResult r = run(derive, ts);
-  entry::EntryResult again = run(derive, ts);
+  entry::EntryResult r = entry::run_derive(derive, ts);
+  entry::EntryResult again = entry::run_derive(derive, ts);
   check(r.kind == again.kind && r.message == again.message && same_tokens(r.tokens, again.tokens),
         "same input, different output");
 
@@ -256,7 +252,7 @@ inline int fuzz_entry(Derive derive, const std::uint8_t* data, std::size_t size)
   unsigned hidden = 0;
   std::size_t items = count_items(r.tokens, hidden);
   check(items != 0, "output is not a sequence of impl items", render(r.tokens));
-  if (derive == Derive::OnDrop) {
+  if (derive == Derive::PurgifyOnDrop) {
     check(items == 2 && hidden == 2, "PurgifyOnDrop: not Drop impl + hidden marker impl",
           render(r.tokens));
   } else {
@@ -265,7 +261,7 @@ inline int fuzz_entry(Derive derive, const std::uint8_t* data, std::size_t size)
   }
   long fields = total_fields(parsed);
   check(fields >= 0, "a union got an expansion");
-  std::string_view method = derive == Derive::OnDrop ? "purgify_or_on_drop" : "purgify";
+  std::string_view method = derive == Derive::PurgifyOnDrop ? "purgify_or_on_drop" : "purgify";
   std::size_t calls = count_calls(r.tokens, method);
   if (derive == Derive::Purgify && items == 2) --calls;  // `self.purgify()` in Drop
   check(calls <= static_cast<std::size_t>(fields), "more wiping calls than fields");

@@ -5,5 +5,5 @@
 #include "fuzz_entry.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return purgify::fuzz::fuzz_entry(purgify::fuzz::Derive::Purgify, data, size);
+  return purgify::fuzz::fuzz_entry(purgify::entry::Derive::Purgify, data, size);
 }

@@ -6,5 +6,5 @@
 #include "fuzz_entry.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return purgify::fuzz::fuzz_entry(purgify::fuzz::Derive::OnDrop, data, size);
+  return purgify::fuzz::fuzz_entry(purgify::entry::Derive::PurgifyOnDrop, data, size);
 }

@@ -43,9 +43,11 @@ inline void check_well_formed(const syntax::TokenStream& ts) {
         check(t.len != 0, "empty identifier or literal text");
         check(t.off <= ts.text.size() && t.len <= ts.text.size() - t.off, "text outside the pool");
         break;
-      case TokenKind::Punct: check(t.flag <= 1 && t.ch != 0, "bad mark"); break;
+      case TokenKind::Punct:
+        check(t.flag <= static_cast<std::uint8_t>(syntax::Spacing::Joint) && t.ch != 0, "bad mark");
+        break;
       case TokenKind::Group: {
-        check(t.flag <= 3, "bad delimiter");
+        check(t.flag <= static_cast<std::uint8_t>(syntax::Delimiter::None), "bad delimiter");
         std::uint32_t limit = ends.empty() ? ts.size() : ends.back();
         check(t.size <= limit - i - 1, "group extends past its parent");
         ends.push_back(i + 1 + t.size);

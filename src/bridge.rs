@@ -15,9 +15,12 @@ use std::fmt::Write;
 use std::os::raw::c_char;
 
 use crate::ffi::{
-    purgify_derive_expand, purgify_derive_free, Derive, RawOutput, RawToken, IDENT_RAW,
-    IDENT_UNVERIFIED, INTERNAL, KIND_GROUP, KIND_IDENT, KIND_LITERAL, KIND_PUNCT,
-    STATUS_INTERNAL_ERROR, STATUS_STOP, STATUS_TOKENS,
+    purgify_derive_expand, purgify_derive_free, RawOutput, RawToken, PURGIFY_DELIM_BRACE,
+    PURGIFY_DELIM_BRACKET, PURGIFY_DELIM_NONE, PURGIFY_DELIM_PARENTHESIS, PURGIFY_IDENT_RAW,
+    PURGIFY_IDENT_UNVERIFIED, PURGIFY_INTERNAL_ERROR_PREFIX, PURGIFY_KIND_GROUP,
+    PURGIFY_KIND_IDENT, PURGIFY_KIND_LITERAL, PURGIFY_KIND_PUNCT, PURGIFY_SPACING_ALONE,
+    PURGIFY_SPACING_JOINT, PURGIFY_SPAN_CALL_SITE, PURGIFY_STATUS_INTERNAL_ERROR,
+    PURGIFY_STATUS_STOP, PURGIFY_STATUS_TOKENS,
 };
 
 /// Owns the core's answer until it has been read.
@@ -55,16 +58,16 @@ impl Drop for Answer {
 /// Runs one derive in the core and turns its answer into the compiler's
 /// tokens. A stop of the expansion is the one panic: that is how a derive
 /// hands the compiler a failure with a message.
-pub fn expand(derive: Derive, input: TokenStream) -> TokenStream {
+pub fn expand(derive: u32, input: TokenStream) -> TokenStream {
     let flat = flatten(input);
     if flat.toks.len() > u32::MAX as usize
         || flat.text.len() > u32::MAX as usize
         || flat.spans.len() > u32::MAX as usize
     {
-        return compile_error(&format!("{}input too large", INTERNAL));
+        return internal_error("input too large");
     }
     let mut answer = Answer(RawOutput {
-        status: STATUS_INTERNAL_ERROR,
+        status: PURGIFY_STATUS_INTERNAL_ERROR,
         toks: std::ptr::null(),
         ntoks: 0,
         text: std::ptr::null(),
@@ -76,7 +79,7 @@ pub fn expand(derive: Derive, input: TokenStream) -> TokenStream {
     // valid place for the output.
     unsafe {
         purgify_derive_expand(
-            derive as u32,
+            derive,
             flat.toks.as_ptr(),
             flat.toks.len(),
             flat.text.as_ptr() as *const c_char,
@@ -88,25 +91,25 @@ pub fn expand(derive: Derive, input: TokenStream) -> TokenStream {
     let out = &answer.0;
     let text = match answer.slice(out.text as *const u8, out.text_len) {
         Some(text) => text,
-        None => return compile_error(&format!("{}malformed answer: bad text buffer", INTERNAL)),
+        None => return internal_error("malformed answer: bad text buffer"),
     };
     match out.status {
-        STATUS_TOKENS => {}
-        STATUS_STOP => {
+        PURGIFY_STATUS_TOKENS => {}
+        PURGIFY_STATUS_STOP => {
             let message = String::from_utf8_lossy(text).into_owned();
             drop(answer);
             panic!("{}", message);
         }
-        STATUS_INTERNAL_ERROR => return compile_error(&String::from_utf8_lossy(text)),
-        other => return compile_error(&format!("{}unknown answer status {}", INTERNAL, other)),
+        PURGIFY_STATUS_INTERNAL_ERROR => return compile_error(&String::from_utf8_lossy(text)),
+        other => return internal_error(&format!("unknown answer status {}", other)),
     }
     let toks = match answer.slice(out.toks, out.ntoks) {
         Some(toks) => toks,
-        None => return compile_error(&format!("{}malformed answer: bad token buffer", INTERNAL)),
+        None => return internal_error("malformed answer: bad token buffer"),
     };
     match rebuild(toks, text, &flat.spans) {
         Ok(stream) => stream,
-        Err(what) => compile_error(&format!("{}malformed answer: {}", INTERNAL, what)),
+        Err(what) => internal_error(&format!("malformed answer: {}", what)),
     }
 }
 
@@ -117,6 +120,9 @@ struct Flat {
     /// Index 0 is the call site; every input token adds its own entries.
     spans: Vec<Span>,
 }
+
+// The span table starts with the call site.
+const _: () = assert!(PURGIFY_SPAN_CALL_SITE == 0);
 
 impl Flat {
     fn span_id(&mut self, span: Span) -> u32 {
@@ -159,12 +165,12 @@ fn flatten(input: TokenStream) -> Flat {
         let mut token = EMPTY;
         match tree {
             TokenTree::Group(group) => {
-                token.kind = KIND_GROUP;
+                token.kind = PURGIFY_KIND_GROUP;
                 token.flag = match group.delimiter() {
-                    Delimiter::Parenthesis => 0,
-                    Delimiter::Brace => 1,
-                    Delimiter::Bracket => 2,
-                    Delimiter::None => 3,
+                    Delimiter::Parenthesis => PURGIFY_DELIM_PARENTHESIS,
+                    Delimiter::Brace => PURGIFY_DELIM_BRACE,
+                    Delimiter::Bracket => PURGIFY_DELIM_BRACKET,
+                    Delimiter::None => PURGIFY_DELIM_NONE,
                 };
                 token.span = flat.span_id(group.span());
                 token.open = flat.span_id(group.span_open());
@@ -175,22 +181,22 @@ fn flatten(input: TokenStream) -> Flat {
                 ));
             }
             TokenTree::Ident(ident) => {
-                token.kind = KIND_IDENT;
+                token.kind = PURGIFY_KIND_IDENT;
                 token.span = flat.span_id(ident.span());
                 flat.push_text(&mut token, &ident);
             }
             TokenTree::Punct(punct) => {
-                token.kind = KIND_PUNCT;
+                token.kind = PURGIFY_KIND_PUNCT;
                 token.flag = match punct.spacing() {
-                    Spacing::Alone => 0,
-                    Spacing::Joint => 1,
+                    Spacing::Alone => PURGIFY_SPACING_ALONE,
+                    Spacing::Joint => PURGIFY_SPACING_JOINT,
                 };
                 // Punctuation characters are ASCII.
                 token.ch = punct.as_char() as u8;
                 token.span = flat.span_id(punct.span());
             }
             TokenTree::Literal(literal) => {
-                token.kind = KIND_LITERAL;
+                token.kind = PURGIFY_KIND_LITERAL;
                 token.span = flat.span_id(literal.span());
                 flat.push_text(&mut token, &literal);
             }
@@ -200,14 +206,14 @@ fn flatten(input: TokenStream) -> Flat {
     flat
 }
 
-/// A token with every field zero (a literal: `Default` would be calls at
-/// opt-level 0).
+/// A token with every field zero, its span the call site (a literal:
+/// `Default` would be calls at opt-level 0).
 const EMPTY: RawToken = RawToken {
     kind: 0,
     flag: 0,
     ch: 0,
     reserved: 0,
-    span: 0,
+    span: PURGIFY_SPAN_CALL_SITE,
     open: 0,
     close: 0,
     size: 0,
@@ -257,8 +263,8 @@ fn rebuild(toks: &[RawToken], text: &[u8], spans: &[Span]) -> Result<TokenStream
         }
         let t = &toks[i];
         let span = spans[t.span as usize];
-        if t.kind == KIND_PUNCT {
-            let spacing = if t.flag == 1 {
+        if t.kind == PURGIFY_KIND_PUNCT {
+            let spacing = if t.flag == PURGIFY_SPACING_JOINT {
                 Spacing::Joint
             } else {
                 Spacing::Alone
@@ -266,26 +272,26 @@ fn rebuild(toks: &[RawToken], text: &[u8], spans: &[Span]) -> Result<TokenStream
             let mut punct = Punct::new(t.ch as char, spacing);
             punct.set_span(span);
             trees.push(TokenTree::Punct(punct));
-        } else if t.kind == KIND_IDENT {
+        } else if t.kind == PURGIFY_KIND_IDENT {
             // SAFETY: the core checked the answer.
             let name = unsafe { text_of(t, text) };
             let ident = if t.flag == 0 {
                 Ident::new(name, span)
-            } else if t.flag == IDENT_RAW {
+            } else if t.flag == PURGIFY_IDENT_RAW {
                 Ident::new_raw(name, span)
             } else {
-                debug_assert!(t.flag & IDENT_UNVERIFIED != 0);
-                match unverified_ident(name, t.flag & IDENT_RAW != 0, span) {
+                debug_assert!(t.flag & PURGIFY_IDENT_UNVERIFIED != 0);
+                match unverified_ident(name, t.flag & PURGIFY_IDENT_RAW != 0, span) {
                     Some(ident) => ident,
                     None => return Err(not_valid(i, t, name, "identifier")),
                 }
             };
             trees.push(TokenTree::Ident(ident));
-        } else if t.kind == KIND_GROUP {
+        } else if t.kind == PURGIFY_KIND_GROUP {
             let delimiter = match t.flag {
-                0 => Delimiter::Parenthesis,
-                1 => Delimiter::Brace,
-                2 => Delimiter::Bracket,
+                PURGIFY_DELIM_PARENTHESIS => Delimiter::Parenthesis,
+                PURGIFY_DELIM_BRACE => Delimiter::Brace,
+                PURGIFY_DELIM_BRACKET => Delimiter::Bracket,
                 _ => Delimiter::None,
             };
             frames.push(Frame {
@@ -296,7 +302,7 @@ fn rebuild(toks: &[RawToken], text: &[u8], spans: &[Span]) -> Result<TokenStream
             });
             end = i + 1 + t.size as usize;
         } else {
-            debug_assert!(t.kind == KIND_LITERAL);
+            debug_assert!(t.kind == PURGIFY_KIND_LITERAL);
             // SAFETY: the core checked the answer.
             let s = unsafe { text_of(t, text) };
             match s.parse::<Literal>() {
@@ -328,12 +334,18 @@ fn unverified_ident(name: &str, raw: bool, span: Span) -> Option<Ident> {
 /// The message for a token the compiler refused, with its text as the core
 /// wrote it.
 fn not_valid(i: usize, t: &RawToken, s: &str, what: &str) -> String {
-    let raw = if t.kind == KIND_IDENT && t.flag & IDENT_RAW != 0 {
+    let raw = if t.kind == PURGIFY_KIND_IDENT && t.flag & PURGIFY_IDENT_RAW != 0 {
         "r#"
     } else {
         ""
     };
     format!("token {}: `{}{}` is not a valid {}", i, raw, s, what)
+}
+
+/// A compile error for a failure of the shim or the core, worded as the
+/// core words its own.
+fn internal_error(what: &str) -> TokenStream {
+    compile_error(&format!("{}{}", PURGIFY_INTERNAL_ERROR_PREFIX, what))
 }
 
 /// `::core::compile_error! { "message" }` at the call site.

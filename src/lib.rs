@@ -20,7 +20,7 @@ use proc_macro::TokenStream;
 /// - `#[purgify(skip)]`: skips this field or variant when calling `purgify()`
 #[proc_macro_derive(Purgify, attributes(purgify))]
 pub fn derive_purgify(input: TokenStream) -> TokenStream {
-    bridge::expand(ffi::Derive::Purgify, input)
+    bridge::expand(ffi::PURGIFY_DERIVE_PURGIFY, input)
 }
 
 /// Derive the `PurgifyOnDrop` trait.
@@ -31,5 +31,5 @@ pub fn derive_purgify(input: TokenStream) -> TokenStream {
 /// - `#[purgify(skip)]`: skips this field or variant when calling `purgify()`
 #[proc_macro_derive(PurgifyOnDrop, attributes(purgify))]
 pub fn derive_purgify_on_drop(input: TokenStream) -> TokenStream {
-    bridge::expand(ffi::Derive::PurgifyOnDrop, input)
+    bridge::expand(ffi::PURGIFY_DERIVE_PURGIFY_ON_DROP, input)
 }

@@ -76,11 +76,11 @@ const char* check_token(Token& t, std::size_t i, std::size_t limit, std::string_
       }
       return nullptr;
     case TokenKind::Punct:
-      if (t.flag > 1) return "unknown spacing";
+      if (t.flag > PURGIFY_SPACING_JOINT) return "unknown spacing";
       if (!is_punct_char(t.ch)) return "not a punctuation character";
       return nullptr;
     case TokenKind::Group:
-      if (t.flag > 3) return "unknown delimiter";
+      if (t.flag > PURGIFY_DELIM_NONE) return "unknown delimiter";
       if (t.size > limit - i - 1) return "group extends past its parent";
       return nullptr;
   }

@@ -75,8 +75,13 @@ IdentForm ident_form(std::string_view text) {
 }
 
 bool is_punct_char(char c) {
-  constexpr std::string_view kMarks = "=<>!~+-*/%^&|@.,;:#$?'";
-  return c != '\0' && kMarks.find(c) != std::string_view::npos;
+  switch (c) {
+#define PG_PUNCT(ch, name) case ch:
+#include "syntax/tree/punct_chars.def"
+#undef PG_PUNCT
+    return true;
+    default: return false;
+  }
 }
 
 }  // namespace purgify::entry

@@ -12,13 +12,6 @@ namespace purgify::entry {
 
 namespace {
 
-using syntax::TokenKind;
-
-constexpr auto kIdent = static_cast<std::uint8_t>(TokenKind::Ident);
-constexpr auto kPunct = static_cast<std::uint8_t>(TokenKind::Punct);
-constexpr auto kLiteral = static_cast<std::uint8_t>(TokenKind::Literal);
-constexpr auto kGroup = static_cast<std::uint8_t>(TokenKind::Group);
-
 // True when the text has a byte outside ASCII.
 bool has_non_ascii(const char* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
@@ -34,21 +27,21 @@ const char* check_token(const PurgifyToken& t, std::size_t text_len, std::uint32
   if (t.reserved != 0) return "reserved byte is not zero";
   if (t.span >= nspans) return "span id out of range";
   switch (t.kind) {
-    case kIdent:
-    case kLiteral:
+    case PURGIFY_KIND_IDENT:
+    case PURGIFY_KIND_LITERAL:
       if (t.flag != 0 || t.ch != 0) return "flag or character set on an identifier or literal";
       if (t.open != 0 || t.close != 0 || t.size != 0) return "group fields set on a leaf";
       if (t.len == 0) return "empty identifier or literal text";
       if (t.off > text_len || t.len > text_len - t.off) return "text range outside the buffer";
       return nullptr;
-    case kPunct:
-      if (t.flag > 1) return "unknown spacing";
+    case PURGIFY_KIND_PUNCT:
+      if (t.flag > PURGIFY_SPACING_JOINT) return "unknown spacing";
       if (!is_punct_char(t.ch)) return "not a punctuation character";
       if (t.open != 0 || t.close != 0 || t.size != 0) return "group fields set on a leaf";
       if (t.off != 0 || t.len != 0) return "text set on a punctuation mark";
       return nullptr;
-    case kGroup:
-      if (t.flag > 3) return "unknown delimiter";
+    case PURGIFY_KIND_GROUP:
+      if (t.flag > PURGIFY_DELIM_NONE) return "unknown delimiter";
       if (t.ch != 0) return "character set on a group";
       if (t.open >= nspans || t.close >= nspans) return "span id out of range";
       if (t.off != 0 || t.len != 0) return "text set on a group";
@@ -82,13 +75,13 @@ std::string load_input(const PurgifyToken* toks, std::size_t ntoks, const char* 
     if (const char* what = check_token(t, text_len, nspans)) {
       return "token " + std::to_string(i) + ": " + what;
     }
-    if (t.kind == kGroup) {
+    if (t.kind == PURGIFY_KIND_GROUP) {
       if (t.size > limit - i - 1) {
         return "token " + std::to_string(i) + ": group extends past its parent";
       }
       outer.push_back(limit);
       limit = i + 1 + t.size;
-    } else if (t.kind == kIdent && has_non_ascii(text + t.off, t.len)) {
+    } else if (t.kind == PURGIFY_KIND_IDENT && has_non_ascii(text + t.off, t.len)) {
       unicode_idents.emplace_back(text + t.off, t.len);
     }
   }

@@ -38,9 +38,26 @@ static_assert(offsetof(Token, size) == offsetof(PurgifyToken, size));
 static_assert(offsetof(Token, off) == offsetof(PurgifyToken, off));
 static_assert(offsetof(Token, len) == offsetof(PurgifyToken, len));
 
-constexpr std::string_view kInternal = "internal error in purgify_derive: ";
+// The codes of the header are the core's own enums, so that tokens cross
+// as they are.
+using purgify::syntax::Delimiter;
+using purgify::syntax::Spacing;
+using purgify::syntax::TokenKind;
+static_assert(static_cast<int>(TokenKind::Ident) == PURGIFY_KIND_IDENT);
+static_assert(static_cast<int>(TokenKind::Punct) == PURGIFY_KIND_PUNCT);
+static_assert(static_cast<int>(TokenKind::Literal) == PURGIFY_KIND_LITERAL);
+static_assert(static_cast<int>(TokenKind::Group) == PURGIFY_KIND_GROUP);
+static_assert(static_cast<int>(Spacing::Alone) == PURGIFY_SPACING_ALONE);
+static_assert(static_cast<int>(Spacing::Joint) == PURGIFY_SPACING_JOINT);
+static_assert(static_cast<int>(Delimiter::Parenthesis) == PURGIFY_DELIM_PARENTHESIS);
+static_assert(static_cast<int>(Delimiter::Brace) == PURGIFY_DELIM_BRACE);
+static_assert(static_cast<int>(Delimiter::Bracket) == PURGIFY_DELIM_BRACKET);
+static_assert(static_cast<int>(Delimiter::None) == PURGIFY_DELIM_NONE);
+static_assert(purgify::syntax::kCallSite == PURGIFY_SPAN_CALL_SITE);
+
+constexpr std::string_view kInternal = PURGIFY_INTERNAL_ERROR_PREFIX;
 // Used when not even the message can be allocated.
-constexpr std::string_view kOutOfMemory = "internal error in purgify_derive: out of memory";
+constexpr std::string_view kOutOfMemory = PURGIFY_INTERNAL_ERROR_PREFIX "out of memory";
 
 // Everything the output points into; freed by purgify_derive_free.
 struct Owner {
@@ -86,9 +103,8 @@ void expand(std::uint32_t derive, const PurgifyToken* toks, std::size_t ntoks, c
     set_internal_error(out, "malformed token buffer: " + problem);
     return;
   }
-  entry::EntryResult result = derive == PURGIFY_DERIVE_PURGIFY
-                                  ? entry::derive_purgify(std::move(input))
-                                  : entry::derive_purgify_on_drop(std::move(input));
+  entry::EntryResult result =
+      entry::run_derive(static_cast<entry::Derive>(derive), std::move(input));
   if (result.kind == entry::EntryResult::Kind::Stop) {
     set_message(out, PURGIFY_STATUS_STOP, std::move(result.message));
     return;

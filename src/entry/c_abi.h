@@ -29,11 +29,50 @@ extern "C" {
 #define PURGIFY_EXPORT
 #endif
 
-/* kind: 0 identifier, 1 punctuation, 2 literal, 3 group.
- * flag: punctuation spacing (0 alone, 1 joint) or group delimiter
- *       (0 parenthesis, 1 brace, 2 bracket, 3 none); in the answer, an
- *       identifier's PURGIFY_IDENT_* bits; otherwise 0.
- * ch:   the punctuation character; otherwise 0.
+/* The codes below are the whole vocabulary of this ABI: src/ffi.rs mirrors
+ * each by name (a test compares the two files), and the entry layer asserts
+ * them against the core's own enums. */
+
+/* kind: what a token is. */
+enum {
+  PURGIFY_KIND_IDENT = 0,
+  PURGIFY_KIND_PUNCT = 1,
+  PURGIFY_KIND_LITERAL = 2,
+  PURGIFY_KIND_GROUP = 3,
+};
+
+/* flag of a punctuation mark: its spacing. */
+enum {
+  PURGIFY_SPACING_ALONE = 0,
+  PURGIFY_SPACING_JOINT = 1,
+};
+
+/* flag of a group: its delimiter. */
+enum {
+  PURGIFY_DELIM_PARENTHESIS = 0,
+  PURGIFY_DELIM_BRACE = 1,
+  PURGIFY_DELIM_BRACKET = 2,
+  PURGIFY_DELIM_NONE = 3,
+};
+
+/* flag of an answer identifier: these bits (none for a plain one). */
+enum {
+  /* A raw identifier: make it with Ident::new_raw; the text is without `r#`. */
+  PURGIFY_IDENT_RAW = 1,
+  /* Not ASCII and not an identifier of the input: the compiler may refuse it. */
+  PURGIFY_IDENT_UNVERIFIED = 2,
+};
+
+/* The span id of the call site: index 0 of the caller's span table. */
+enum {
+  PURGIFY_SPAN_CALL_SITE = 0,
+};
+
+/* kind: a PURGIFY_KIND_*.
+ * flag: a PURGIFY_SPACING_* for punctuation, a PURGIFY_DELIM_* for a group;
+ *       in the answer, an identifier's PURGIFY_IDENT_* bits; otherwise 0.
+ * ch:   the punctuation character (one of syntax/tree/punct_chars.def);
+ *       otherwise 0.
  * span: the token's span (a group's whole span); open/close: a group's
  *       delimiter spans; size: how many entries a group's contents take;
  * off/len: an identifier's or literal's text in the pool; a raw identifier's
@@ -51,19 +90,13 @@ typedef struct PurgifyToken {
   uint32_t len;
 } PurgifyToken;
 
-/* Bits of an answer identifier's flag. */
-enum {
-  /* A raw identifier: make it with Ident::new_raw; the text is without `r#`. */
-  PURGIFY_IDENT_RAW = 1,
-  /* Not ASCII and not an identifier of the input: the compiler may refuse it. */
-  PURGIFY_IDENT_UNVERIFIED = 2,
-};
-
+/* The `derive` argument of purgify_derive_expand. */
 enum {
   PURGIFY_DERIVE_PURGIFY = 0,
   PURGIFY_DERIVE_PURGIFY_ON_DROP = 1,
 };
 
+/* PurgifyOutput's status. */
 enum {
   /* toks/ntoks and text/text_len hold the generated tokens. */
   PURGIFY_STATUS_TOKENS = 0,
@@ -72,6 +105,10 @@ enum {
   /* Malformed input or a failure of the core itself; text holds why. */
   PURGIFY_STATUS_INTERNAL_ERROR = 2,
 };
+
+/* How every PURGIFY_STATUS_INTERNAL_ERROR message starts; the shim starts its
+ * own internal errors the same way. */
+#define PURGIFY_INTERNAL_ERROR_PREFIX "internal error in purgify_derive: "
 
 typedef struct PurgifyOutput {
   int32_t status;

@@ -57,4 +57,9 @@ EntryResult derive_purgify_on_drop(TokenStream input) {
   return run_entry(std::move(input), expand::derive_purgify_on_drop_impl);
 }
 
+EntryResult run_derive(Derive derive, TokenStream input) {
+  return derive == Derive::Purgify ? derive_purgify(std::move(input))
+                                   : derive_purgify_on_drop(std::move(input));
+}
+
 }  // namespace purgify::entry

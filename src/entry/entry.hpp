@@ -2,11 +2,19 @@
 // tokens, or a stop) out.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "entry/c_abi.h"
 #include "syntax/tree/token.hpp"
 
 namespace purgify::entry {
+
+// The two derives, by their ids in the C ABI.
+enum class Derive : std::uint32_t {
+  Purgify = PURGIFY_DERIVE_PURGIFY,
+  PurgifyOnDrop = PURGIFY_DERIVE_PURGIFY_ON_DROP,
+};
 
 struct EntryResult {
   enum class Kind { Tokens, Stop };
@@ -17,5 +25,7 @@ struct EntryResult {
 
 EntryResult derive_purgify(syntax::TokenStream input);
 EntryResult derive_purgify_on_drop(syntax::TokenStream input);
+// The one that `derive` names.
+EntryResult run_derive(Derive derive, syntax::TokenStream input);
 
 }  // namespace purgify::entry

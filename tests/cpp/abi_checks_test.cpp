@@ -161,5 +161,15 @@ TEST(AnswerCheck, IdentifierForms) {
   }
 }
 
+// Exactly what the compiler's `Punct::new` takes: a character that the
+// punctuation list gains or loses fails here, not in the compiler.
+TEST(AnswerCheck, PunctuationCharactersAreTheCompilers) {
+  constexpr std::string_view kCompilers = "=<>!~+-*/%^&|@.,;:#$?'";
+  for (int c = 0; c < 256; ++c) {
+    char ch = static_cast<char>(c);
+    EXPECT_EQ(is_punct_char(ch), c != 0 && kCompilers.find(ch) != std::string_view::npos) << c;
+  }
+}
+
 }  // namespace
 }  // namespace purgify::entry

@@ -161,7 +161,7 @@ TEST(CAbi, RefusesMalformedBuffers) {
        [](Buffer& b) {
          // { a : ( u8 } with the inner group claiming two tokens.
          b.toks[4] = PurgifyToken{};
-         b.toks[4].kind = 3;
+         b.toks[4].kind = PURGIFY_KIND_GROUP;
          b.toks[4].size = 2;
        },
        "token 4: group extends past its parent"},

@@ -34,6 +34,12 @@ enum Class : std::uint8_t {
   kNonAscii,
 };
 
+constexpr char kPunctChars[] = {
+#define PG_PUNCT(c, name) c,
+#include "syntax/tree/punct_chars.def"
+#undef PG_PUNCT
+};
+
 struct ClassTable {
   Class of[256];
   bool mark[256];
@@ -46,7 +52,8 @@ inline constexpr ClassTable kClasses = [] {
     t.of[c] = c >= 0x80 ? kNonAscii : ascii_id_start(u) ? kIdent : kOther;
   }
   for (char c : std::string_view(" \t\n\r\v\f")) t.of[static_cast<unsigned char>(c)] = kSpace;
-  for (char c : std::string_view("=<>!~+-*/%^&|@.,;:#$?")) {
+  for (char c : kPunctChars) {
+    if (c == '\'') continue;  // a class of its own, below
     t.of[static_cast<unsigned char>(c)] = kMark;
     t.mark[static_cast<unsigned char>(c)] = true;
   }

@@ -27,28 +27,11 @@ constexpr OpName kOps[] = {
 
 const char* mark_name(char c) {
   switch (c) {
-    case '#': return "Pound";
-    case ':': return "Colon";
-    case '=': return "Eq";
-    case ',': return "Comma";
-    case '!': return "Not";
-    case '&': return "And";
-    case '*': return "Star";
-    case ';': return "Semi";
-    case '.': return "Dot";
-    case '<': return "Lt";
-    case '>': return "Gt";
-    case '+': return "Plus";
-    case '-': return "Minus";
-    case '?': return "Question";
-    case '@': return "At";
-    case '|': return "Or";
-    case '^': return "Caret";
-    case '%': return "Percent";
-    case '/': return "Slash";
-    case '~': return "Tilde";
-    case '$': return "Dollar";
-    case '\'': return "Apostrophe";
+#define PG_PUNCT(ch, name) \
+  case ch:                 \
+    return name;
+#include "syntax/tree/punct_chars.def"
+#undef PG_PUNCT
     default: return nullptr;
   }
 }
