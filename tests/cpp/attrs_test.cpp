@@ -1,5 +1,6 @@
 // The `#[purgify(...)]` options: what each form sets, every stop message,
-// which of several faults is reported first, and the bound string's parse.
+// which of several faults is reported first, the bound string's parse, and
+// the skip test of one attribute list.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "attrs/bounds.hpp"
 #include "attrs/purgify_attrs.hpp"
+#include "attrs/skip_marker.hpp"
 #include "base/stop.hpp"
 #include "derive_fixture.hpp"
 #include "syntax/lex/lexer.hpp"
@@ -90,13 +92,6 @@ struct Case {
   const char* source;
   const char* expected;
 };
-
-TEST(PurgifyAttrs, Defaults) {
-  PurgifyAttrs a;
-  EXPECT_FALSE(a.drop_flag);
-  EXPECT_FALSE(a.user_bounds.has_value());
-  EXPECT_TRUE(a.inferred_params.empty());
-}
 
 TEST(PurgifyAttrs, AcceptedForms) {
   const Case cases[] = {
@@ -350,6 +345,8 @@ TEST(PurgifyAttrs, BadBoundStrings) {
       // Where clauses take these; a bound string keeps to plain predicates.
       {"\"T::Item = u8\"", "expected `:`"},
       {"\"#[a] T: Clone\"", nullptr},
+      // A fault in the content is reported before the suffix.
+      {"\"T\"x", nullptr},
       {"\"T: Clone\"x", "unexpected suffix `x` on string literal"},
       {"r\"T: Clone\"_suf", "unexpected suffix `_suf` on string literal"},
   };
@@ -371,12 +368,6 @@ TEST(PurgifyAttrs, BadBoundStrings) {
     // The dump shows the literal as written, quotes included.
     EXPECT_NE(m.find(c.literal), std::string::npos) << m;
   }
-}
-
-TEST(PurgifyAttrs, ContentFaultBeforeSuffix) {
-  std::string m = stop_message("#[purgify(bound = \"T\"x)] struct S;");
-  EXPECT_EQ(m.rfind("error parsing bounds: ", 0), 0u) << m;
-  EXPECT_EQ(m.find("unexpected suffix"), std::string::npos) << m;
 }
 
 TEST(PurgifyAttrs, Unions) {
@@ -464,6 +455,9 @@ TEST(Bounds, ParseDirectly) {
       {"\"T: Copy, U: 'static + ?Sized\"", true, "T : Copy|U : 'static + ? Sized"},
       {"\"T: Copy\"s", false, "unexpected suffix `s` on string literal"},
       {"\"\"s", false, "unexpected suffix `s` on string literal"},
+      // Text that does not lex.
+      {"\"T: Fn(\"", false, "this file contains an unclosed delimiter"},
+      {"\"T: ]\"", false, "unexpected closing delimiter: `]`"},
   };
   for (const Row& r : rows) {
     Bounds b;
@@ -484,14 +478,23 @@ TEST(Bounds, ParseDirectly) {
   }
 }
 
-TEST(Bounds, UntokenizableText) {
-  Bounds b;
-  std::string message;
-  EXPECT_FALSE(parse_bounds("\"T: Fn(\"", 3, b, message));
-  EXPECT_FALSE(message.empty());
-  message.clear();
-  EXPECT_FALSE(parse_bounds("\"T: ]\"", 3, b, message));
-  EXPECT_FALSE(message.empty());
+// The skip test of one list of attributes: skipped, not skipped, or the
+// duplicate's stop, the same on every call.
+TEST(AttrSkip, SameAnswerEveryTime) {
+  Parsed p("struct S(#[purgify(skip)] u8, #[purgify(skip, skip)] u8, u8);");
+  const Node* data = p.input.root->child(slot::DeriveInput::data);
+  const Node* fields = data->child(slot::DataStruct::fields);
+  std::vector<const Node*> list;
+  for (const Slot& s : fields->list(slot::FieldsUnnamed::unnamed)) {
+    if (s.is_node()) list.push_back(s.node);
+  }
+  ASSERT_EQ(list.size(), 3u);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(attr_skip(p.input, list[0]->list(slot::Field::attrs)));
+    EXPECT_EQ(testing::stop_message([&] { attr_skip(p.input, list[1]->list(slot::Field::attrs)); }),
+              "duplicate #[purgify] skip flags");
+    EXPECT_FALSE(attr_skip(p.input, list[2]->list(slot::Field::attrs)));
+  }
 }
 
 }  // namespace

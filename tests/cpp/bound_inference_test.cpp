@@ -7,8 +7,11 @@
 
 #include "attrs/bound_accumulator.hpp"
 #include "attrs/purgify_attrs.hpp"
+#include "derive_fixture.hpp"
+#include "entry/entry.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
+#include "syntax/tree/render.hpp"
 #include "syntax/tree/source_map.hpp"
 
 namespace purgify::attrs {
@@ -200,6 +203,17 @@ TEST(BoundInference, ListedIdentifierIsTheDeclaration) {
   EXPECT_EQ(t.column, 13u);
   EXPECT_EQ(a.line, 1u);
   EXPECT_EQ(a.column, 10u);
+}
+
+// Parameters are looked up by name: of two declared alike, the first is the
+// one listed, and each name is bounded once, in order of first use.
+TEST(BoundInference, SameNameDeclaredTwiceIsBoundOnceAsTheFirst) {
+  testing::Lexed lexed("struct S<A, B, A> { x: B, y: A, z: (A, B), w: C }");
+  entry::EntryResult r = entry::derive_purgify(lexed.tokens);
+  ASSERT_EQ(r.kind, entry::EntryResult::Kind::Tokens) << r.message;
+  std::string text = syntax::render(r.tokens, &lexed.map);
+  EXPECT_NE(text.find("where@- B@1:13 :@- Purgify@- ,@- A@1:10 :@- Purgify@- {"), std::string::npos)
+      << text;
 }
 
 TEST(BoundInference, AccumulatesAcrossVisits) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -133,58 +135,162 @@ TEST(CAbi, StopsCarryTheirMessage) {
   EXPECT_EQ(u.text.rfind("Cannot generate fields for untagged union ", 0), 0u) << u.text;
 }
 
+// Every field of a token checked, and the edges: group sizes at the limits,
+// offsets that overflow, marks and groups with stray fields.
 TEST(CAbi, RefusesMalformedBuffers) {
-  // Tokens of the base: struct(0) S(1) {(2) a(3) :(4) u8(5)
-  const std::string base = "struct S { a: u8 }";
+  // Tokens of the base: struct(0) S(1) {(2) a(3) :(4) ((5) u8(6) )
+  const std::string base = "struct S { a: (u8) }";
   struct Case {
     const char* what;
     std::function<void(Buffer&)> spoil;
-    const char* message;
+    const char* message;  // nullptr: accepted
   };
   const Case cases[] = {
       {"unknown kind", [](Buffer& b) { b.toks[0].kind = 7; }, "token 0: unknown token kind"},
+      {"kind past the last", [](Buffer& b) { b.toks[6].kind = 4; }, "token 6: unknown token kind"},
       {"reserved byte", [](Buffer& b) { b.toks[1].reserved = 1; },
        "token 1: reserved byte is not zero"},
+      // Span ids.
       {"span id", [](Buffer& b) { b.toks[1].span = b.nspans; }, "token 1: span id out of range"},
+      {"open span id", [](Buffer& b) { b.toks[5].open = b.nspans; },
+       "token 5: span id out of range"},
       {"close span id", [](Buffer& b) { b.toks[2].close = b.nspans; },
        "token 2: span id out of range"},
+      {"last span id of the table", [](Buffer& b) { b.toks[6].span = b.nspans - 1; }, nullptr},
       {"no span table", [](Buffer& b) { b.nspans = 0; }, "empty span table"},
+      // Marks.
       {"punct character", [](Buffer& b) { b.toks[4].ch = 'x'; },
+       "token 4: not a punctuation character"},
+      {"mark NUL", [](Buffer& b) { b.toks[4].ch = '\0'; }, "token 4: not a punctuation character"},
+      {"mark outside ASCII", [](Buffer& b) { b.toks[4].ch = static_cast<char>(0xBA); },
        "token 4: not a punctuation character"},
       {"punct spacing", [](Buffer& b) { b.toks[4].flag = 2; }, "token 4: unknown spacing"},
       {"punct text", [](Buffer& b) { b.toks[4].len = 1; },
        "token 4: text set on a punctuation mark"},
+      {"mark with group fields", [](Buffer& b) { b.toks[4].close = 1; },
+       "token 4: group fields set on a leaf"},
+      // Groups.
       {"delimiter", [](Buffer& b) { b.toks[2].flag = 4; }, "token 2: unknown delimiter"},
-      {"group too big", [](Buffer& b) { b.toks[2].size = 4; },
+      {"group with text", [](Buffer& b) { b.toks[5].len = 1; }, "token 5: text set on a group"},
+      {"group with a character", [](Buffer& b) { b.toks[5].ch = '('; },
+       "token 5: character set on a group"},
+      {"group one past the end", [](Buffer& b) { b.toks[2].size += 1; },
        "token 2: group extends past its parent"},
-      {"nested group past parent",
+      {"outer group size at the maximum", [](Buffer& b) { b.toks[2].size = UINT32_MAX; },
+       "token 2: group extends past its parent"},
+      {"inner group one past its parent", [](Buffer& b) { b.toks[5].size = 2; },
+       "token 5: group extends past its parent"},
+      {"leaf made a group past its parent",
        [](Buffer& b) {
-         // { a : ( u8 } with the inner group claiming two tokens.
+         // `{ a ⟨new⟩ ( u8 ) }`: three tokens claimed where two follow.
          b.toks[4] = PurgifyToken{};
          b.toks[4].kind = PURGIFY_KIND_GROUP;
-         b.toks[4].size = 2;
+         b.toks[4].size = 3;
        },
        "token 4: group extends past its parent"},
+      {"last token a group claiming one more", [](Buffer& b) { b.toks[6] = b.toks[5]; },
+       "token 6: group extends past its parent"},
+      // `a: () u8`: well formed, does not parse.
+      {"empty inner group before a sibling", [](Buffer& b) { b.toks[5].size = 0; }, nullptr},
+      // Identifiers and literals.
       {"leaf with group size", [](Buffer& b) { b.toks[3].size = 1; },
        "token 3: group fields set on a leaf"},
       {"identifier flag", [](Buffer& b) { b.toks[3].flag = 1; },
        "token 3: flag or character set on an identifier or literal"},
+      {"identifier with a character", [](Buffer& b) { b.toks[1].ch = ':'; },
+       "token 1: flag or character set on an identifier or literal"},
       {"empty identifier", [](Buffer& b) { b.toks[3].len = 0; },
        "token 3: empty identifier or literal text"},
+      // Text ranges.
       {"text past the buffer",
-       [](Buffer& b) { b.toks[5].off = static_cast<std::uint32_t>(b.text.size()); },
-       "token 5: text range outside the buffer"},
-      {"text length overflow", [](Buffer& b) { b.toks[5].len = UINT32_MAX; },
-       "token 5: text range outside the buffer"},
+       [](Buffer& b) { b.toks[6].off = static_cast<std::uint32_t>(b.text.size()); },
+       "token 6: text range outside the buffer"},
+      {"text one byte too long",
+       [](Buffer& b) {
+         b.toks[6].len = static_cast<std::uint32_t>(b.text.size()) - b.toks[6].off + 1;
+       },
+       "token 6: text range outside the buffer"},
+      {"text offset overflowing", [](Buffer& b) { b.toks[3].off = UINT32_MAX; },
+       "token 3: text range outside the buffer"},
+      {"text length overflow", [](Buffer& b) { b.toks[6].len = UINT32_MAX; },
+       "token 6: text range outside the buffer"},
   };
   const std::string prefix = "internal error in purgify_derive: malformed token buffer: ";
   for (const Case& c : cases) {
     Buffer b(base);
-    ASSERT_EQ(b.toks.size(), 6u);
+    ASSERT_EQ(b.toks.size(), 7u);
     c.spoil(b);
-    Answer a = call(PURGIFY_DERIVE_PURGIFY_ON_DROP, b);
-    EXPECT_EQ(a.status, PURGIFY_STATUS_INTERNAL_ERROR) << c.what;
-    EXPECT_EQ(a.text, prefix + c.message) << c.what;
+    for (std::uint32_t derive : {PURGIFY_DERIVE_PURGIFY, PURGIFY_DERIVE_PURGIFY_ON_DROP}) {
+      Answer a = call(derive, b);
+      if (c.message == nullptr) {
+        EXPECT_EQ(a.status, PURGIFY_STATUS_TOKENS) << c.what << ": " << a.text;
+      } else {
+        EXPECT_EQ(a.status, PURGIFY_STATUS_INTERNAL_ERROR) << c.what;
+        EXPECT_EQ(a.text, prefix + c.message) << c.what;
+      }
+    }
+  }
+}
+
+// Identifier and literal texts that the lexer never makes reach the core
+// through the C ABI unchecked: they must give an answer, not a crash.
+TEST(CAbi, TextsTheLexerNeverMakes) {
+  const std::string_view literals[] = {"\"",
+                                       "r",
+                                       "r#",
+                                       "r#\"",
+                                       "r#\"x\"",
+                                       "\"\\",
+                                       "\"\\u{110000}\"",
+                                       "\"\\x80\"",
+                                       "b\"x",
+                                       "\"x\"\xff",
+                                       "\"\xff\"",
+                                       "'",
+                                       std::string_view("\"a\0b\"", 5)};
+  for (std::string_view lit : literals) {
+    Buffer b("#[purgify(bound = X)] struct S<T> { a: T }");
+    // Token 6 is the stand-in `X`: make it a literal with this text.
+    ASSERT_EQ(b.toks[6].kind, PURGIFY_KIND_IDENT);
+    b.toks[6].kind = PURGIFY_KIND_LITERAL;
+    b.toks[6].off = static_cast<std::uint32_t>(b.text.size());
+    b.toks[6].len = static_cast<std::uint32_t>(lit.size());
+    b.text.append(lit);
+    for (std::uint32_t derive : {PURGIFY_DERIVE_PURGIFY, PURGIFY_DERIVE_PURGIFY_ON_DROP}) {
+      Answer a = call(derive, b);
+      EXPECT_NE(a.status, PURGIFY_STATUS_INTERNAL_ERROR) << lit << ": " << a.text;
+      // Purgify cannot read it as the bound option's string; PurgifyOnDrop
+      // does not read options.
+      EXPECT_EQ(a.status,
+                derive == PURGIFY_DERIVE_PURGIFY ? PURGIFY_STATUS_STOP : PURGIFY_STATUS_TOKENS)
+          << lit << ": " << a.text;
+    }
+  }
+  // Names with spaces, NULs or invalid UTF-8 are copied, not interpreted; the
+  // answer that holds them is then refused, as the compiler would refuse it.
+  struct Name {
+    std::string_view text;
+    std::string_view why;
+  };
+  const Name names[] = {
+      {"a b", "`a b` is not a valid identifier"},
+      {std::string_view("a\0b", 3), std::string_view("`a\0b` is not a valid identifier", 31)},
+      {"\xff\xfe", "text is not UTF-8"},
+      {"1x", "`1x` is not a valid identifier"}};
+  for (const Name& name : names) {
+    Buffer b("struct S { a: u8 }");
+    b.toks[3].off = static_cast<std::uint32_t>(b.text.size());
+    b.toks[3].len = static_cast<std::uint32_t>(name.text.size());
+    b.text.append(name.text);
+    for (std::uint32_t derive : {PURGIFY_DERIVE_PURGIFY, PURGIFY_DERIVE_PURGIFY_ON_DROP}) {
+      Answer a = call(derive, b);
+      EXPECT_EQ(a.status, PURGIFY_STATUS_INTERNAL_ERROR);
+      const std::string prefix = "internal error in purgify_derive: malformed answer: token ";
+      EXPECT_EQ(a.text.rfind(prefix, 0), 0u) << a.text;
+      EXPECT_TRUE(a.text.size() >= name.why.size() &&
+                  a.text.compare(a.text.size() - name.why.size(), name.why.size(), name.why) == 0)
+          << a.text;
+    }
   }
 }
 
@@ -202,6 +308,12 @@ TEST(CAbi, RefusesBadCallsAndFreesSafely) {
                         &out);
   EXPECT_EQ(std::string(out.text, out.text_len),
             "internal error in purgify_derive: malformed token buffer: null buffer");
+  purgify_derive_free(&out);
+  // A text past 32 bits is refused before it is read.
+  purgify_derive_expand(PURGIFY_DERIVE_PURGIFY, b.toks.data(), b.toks.size(), b.text.data(),
+                        std::size_t{UINT32_MAX} + 1, b.nspans, &out);
+  EXPECT_EQ(std::string(out.text, out.text_len),
+            "internal error in purgify_derive: malformed token buffer: input too large");
   purgify_derive_free(&out);
   purgify_derive_free(&out);  // already empty
   purgify_derive_free(nullptr);

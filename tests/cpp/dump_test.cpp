@@ -130,7 +130,7 @@ TEST(DebugDump, UnionData) {
       "Bracket, elem: Type::Path { qself: None, path: Path { leading_colon: None, segments: "
       "[PathSegment { ident: Ident(u8), arguments: None }] } }, semi_token: Semi, len: ";
   EXPECT_EQ(dump.substr(0, head.size()), head);
-  EXPECT_NE(dump.find("4", head.size()), std::string::npos) << dump;
+  EXPECT_NE(dump.find('4', head.size()), std::string::npos) << dump;
   EXPECT_EQ(dump.substr(dump.size() - 11), " } } }] } }") << dump;
 }
 

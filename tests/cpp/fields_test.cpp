@@ -1,6 +1,5 @@
 // The field-wiping body, binding names and the skip marker.
 #include "expand/fields.hpp"
-#include "attrs/skip_marker.hpp"
 
 #include <gtest/gtest.h>
 
@@ -247,24 +246,6 @@ TEST(BodyStop, UnparsableArgumentsNameTheAttributeAndTheParserMessage) {
     EXPECT_EQ(stop_message([&] { generate_fields(p.input, method("purgify")); }),
               "error parsing attribute: " + dump + " (" + err.first() + ")")
         << source;
-  }
-}
-
-TEST(AttrSkip, SameAnswerEveryTime) {
-  Parsed p("struct S(#[purgify(skip)] u8, #[purgify(skip, skip)] u8, u8);");
-  const syntax::Node* data = p.input.root->child(syntax::slot::DeriveInput::data);
-  const syntax::Node* fields = data->child(syntax::slot::DataStruct::fields);
-  std::vector<const syntax::Node*> list;
-  for (const syntax::Slot& s : fields->list(syntax::slot::FieldsUnnamed::unnamed)) {
-    if (s.is_node()) list.push_back(s.node);
-  }
-  ASSERT_EQ(list.size(), 3u);
-  for (int round = 0; round < 2; ++round) {
-    EXPECT_TRUE(attrs::attr_skip(p.input, list[0]->list(syntax::slot::Field::attrs)));
-    EXPECT_EQ(
-        stop_message([&] { attrs::attr_skip(p.input, list[1]->list(syntax::slot::Field::attrs)); }),
-        kDup);
-    EXPECT_FALSE(attrs::attr_skip(p.input, list[2]->list(syntax::slot::Field::attrs)));
   }
 }
 

@@ -123,12 +123,12 @@ struct Nesting {
 };
 
 std::vector<Nesting> nestings() {
-  auto in_len = [](std::string open, std::string inner, std::string close) {
+  auto in_len = [](const std::string& open, const std::string& inner, const std::string& close) {
     return [=](std::size_t d) {
       return "struct S { a: [u8; " + repeat(open, d) + inner + repeat(close, d) + "] }";
     };
   };
-  auto as_type = [](std::string open, std::string inner, std::string close) {
+  auto as_type = [](const std::string& open, const std::string& inner, const std::string& close) {
     return [=](std::size_t d) {
       return "struct S { a: " + repeat(open, d) + inner + repeat(close, d) + " }";
     };
@@ -253,7 +253,7 @@ TEST(Limits, DeepTokenGroupsFitASmallStack) {
     unclosed_error = Source(unclosed).lex_error;
   });
   EXPECT_TRUE(expanded);
-  EXPECT_GT(rendered, 3 * 2 * depth);
+  EXPECT_GT(rendered, depth * 3 * 2);
   EXPECT_FALSE(unclosed_error.empty());
 }
 
@@ -289,6 +289,9 @@ TEST(Limits, LongChainsFitASmallStack) {
   const std::string len = "struct S { a: [u8; ";
   const Chain chains[] = {
       {"binary operators", len + joined("1", " + ", n) + "] }"},
+      // Bound inference walks a length made of paths.
+      {"paths in a length",
+       "struct S<T, const N: usize> { a: [T; " + joined("N", " + ", n) + "] }"},
       {"mixed precedence", len + joined("1 * 2", " - ", n) + "] }"},
       {"method calls", len + "x" + repeat(".f()", n) + "] }"},
       {"fields", len + "x" + repeat(".a", n) + "] }"},
@@ -316,9 +319,15 @@ TEST(Limits, LongChainsFitASmallStack) {
       for (auto run : {entry::derive_purgify, entry::derive_purgify_on_drop}) {
         Source s(c.text);
         if (!is_impl(run(s.tokens))) failures.push_back("not expanded");
+        // The union's message dumps the field types, the chain included.
         Source u(as_union);
         EntryResult r = run(u.tokens);
-        if (r.kind != EntryResult::Kind::Stop) failures.push_back("union: no stop");
+        const char* message = run == entry::derive_purgify
+                                  ? "Unsupported untagged union "
+                                  : "Cannot generate fields for untagged union ";
+        if (r.kind != EntryResult::Kind::Stop || r.message.rfind(message, 0) != 0) {
+          failures.push_back("union: no stop with its message");
+        }
       }
     });
     EXPECT_TRUE(failures.empty()) << failures.front();

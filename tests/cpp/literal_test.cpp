@@ -1,3 +1,5 @@
+// Literal texts: the kind of a text, and the value and suffix of a string
+// literal.
 #include "syntax/lex/literal.hpp"
 
 #include <gtest/gtest.h>

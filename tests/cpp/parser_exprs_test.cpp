@@ -16,7 +16,7 @@ using testing::nodes_in;
 using testing::parse_fragment;
 using testing::parse_input;
 
-std::string without_spaces(std::string s) {
+std::string without_spaces(const std::string& s) {
   std::string out;
   for (char c : s) {
     if (c != ' ') out.push_back(c);
@@ -629,8 +629,8 @@ TokenStream nested(Nest how, int depth) {
 }
 
 TEST(ExprDepth, DeepNestingIsAnErrorNotACrash) {
-  for (Nest how :
-       {Nest::Parens, Nest::Minus, Nest::Blocks, Nest::PatParens, Nest::Closures, Nest::Matches}) {
+  for (Nest how : {Nest::Parens, Nest::Minus, Nest::Blocks, Nest::PatParens, Nest::Closures,
+                   Nest::Matches, Nest::Arrays, Nest::TuplePats}) {
     TokenStream shallow = nested(how, 200);
     Tree ok_tree(shallow);
     const Node* node = nullptr;

@@ -298,17 +298,6 @@ TEST(ParseType, Failures) {
 TEST(ParseType, NestingLimit) {
   constexpr int kDepth = 10000;
   {
-    std::string text;
-    for (int i = 0; i < kDepth; ++i) text += "Vec<";
-    text += "u8";
-    text += std::string(kDepth, '>');
-    auto parsed = parse_fragment(text, Fragment::Type);
-    EXPECT_FALSE(parsed->ok);
-    ASSERT_FALSE(parsed->error.messages.empty());
-    EXPECT_EQ(parsed->error.first(), "nesting too deep");
-    EXPECT_NE(parsed->error.messages.front().start, kCallSite);
-  }
-  {
     // Ten thousand parentheses, built directly; each gets its own span id.
     TokenStream ts;
     std::vector<std::uint32_t> open;
@@ -335,17 +324,10 @@ TEST(ParseType, NestingLimit) {
       const char* close;
     };
     static const Deep kForms[] = {
-        {"&", "u8", ""},
-        {"*const ", "u8", ""},
-        {"fn() -> ", "u8", ""},
-        {"[", "u8", "]"},
-        {"(", "u8", ",)"},
-        {"dyn Tr<", "u8", ">"},
-        {"impl Fn(", "u8", ")"},
-        {"<", "T", " as Tr>::X"},
-        {"for<'a> fn(", "u8", ")"},
-        {"Tr<Item = ", "u8", ">"},
-        {"Tr<Item: Tr<", "u8", ">>"},
+        {"Vec<", "u8", ">"},        {"&", "u8", ""},           {"*const ", "u8", ""},
+        {"fn() -> ", "u8", ""},     {"[", "u8", "]"},          {"(", "u8", ",)"},
+        {"dyn Tr<", "u8", ">"},     {"impl Fn(", "u8", ")"},   {"<", "T", " as Tr>::X"},
+        {"for<'a> fn(", "u8", ")"}, {"Tr<Item = ", "u8", ">"}, {"Tr<Item: Tr<", "u8", ">>"},
         {"[u8; ", "0", "]"},
     };
     for (const Deep& d : kForms) {

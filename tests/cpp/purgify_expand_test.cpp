@@ -9,26 +9,16 @@
 #include "derive_fixture.hpp"
 #include "expand/fields.hpp"
 #include "expand/purgify.hpp"
-#include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/tree/render.hpp"
-#include "syntax/tree/source_map.hpp"
 
 namespace purgify::expand {
 namespace {
 
 using syntax::TokenStream;
 
+using testing::canon;
 using testing::Parsed;
-
-// Canonical rendering of Rust text, as the lexer splits it.
-std::string canonical(std::string_view text) {
-  syntax::SourceMap map(text);
-  TokenStream tokens;
-  syntax::LexError err;
-  EXPECT_TRUE(syntax::lex(text, map, tokens, err)) << text;
-  return syntax::render(tokens);
-}
 
 // The expansion rendered, with the rendering of the body replaced by BODY.
 std::string expand_source(std::string_view src) {
@@ -112,7 +102,7 @@ TEST(PurgifyExpand, ImplHeaderAndWhereClause) {
        "{ fn purgify(&mut self) { BODY } }"},
   };
   for (const Case& c : cases) {
-    std::string expected = canonical(c.expected);
+    std::string expected = canon(c.expected);
     EXPECT_EQ(expand_source(c.source), expected) << c.source;
   }
 }
@@ -132,7 +122,7 @@ TEST(PurgifyExpand, DropImpl) {
        "impl ::purgify::Purgify for E { fn purgify(&mut self) { BODY } } "
        "#[doc(hidden)] impl Drop for E { fn drop(&mut self) { self.purgify() } }"},
   };
-  for (const Case& c : cases) EXPECT_EQ(expand_source(c.source), canonical(c.expected)) << c.source;
+  for (const Case& c : cases) EXPECT_EQ(expand_source(c.source), canon(c.expected)) << c.source;
 }
 
 TEST(PurgifyExpand, Body) {
@@ -140,9 +130,9 @@ TEST(PurgifyExpand, Body) {
   Parsed p("struct S { a: u8, #[purgify(skip)] b: u8 }");
   ASSERT_NE(p.input.root, nullptr);
   EXPECT_EQ(syntax::render(derive_purgify_impl(std::move(p.input))),
-            canonical("impl ::purgify::Purgify for S { fn purgify(&mut self) { match self { "
-                      "#[allow(unused_variables, unused_assignments)] S { a, b } => { "
-                      "a.purgify() } _ => {} } } }"));
+            canon("impl ::purgify::Purgify for S { fn purgify(&mut self) { match self { "
+                  "#[allow(unused_variables, unused_assignments)] S { a, b } => { "
+                  "a.purgify() } _ => {} } } }"));
 }
 
 TEST(PurgifyExpand, Stops) {

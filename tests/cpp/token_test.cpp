@@ -1,6 +1,10 @@
+// Token streams as the core builds them: marks and operators, groups,
+// appends across streams, string literals, and rendering with spans.
 #include "syntax/tree/token.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cstddef>
 
 #include "syntax/lex/lexer.hpp"
 #include "syntax/tree/render.hpp"
@@ -124,6 +128,25 @@ TEST(TokenBuilder, StringLiteralEscapes) {
     EXPECT_EQ(ts[0].span, 7u);
     EXPECT_EQ(ts.text_of(0), c.literal);
   }
+}
+
+// Building a long stream from many small appends reallocated on every call
+// (an exact reserve per append), which made long outputs quadratic.
+TEST(TokenBuilder, SmallAppendsGrowTheStreamGeometrically) {
+  TokenStream one;
+  one.ident("x");
+  TokenStream out;
+  std::size_t reallocations = 0;
+  const Token* data = nullptr;
+  for (int i = 0; i < 100000; ++i) {
+    out.append(one);
+    if (out.toks.data() != data) {
+      ++reallocations;
+      data = out.toks.data();
+    }
+  }
+  EXPECT_LT(reallocations, 64u);
+  EXPECT_EQ(out.size(), 100000u);
 }
 
 TEST(TokenRender, Spans) {

@@ -95,6 +95,9 @@ TEST(Verbatim, WhatDoesNotFallBack) {
       {"struct S(A<fn(u8 u8)>);", "expected `,` @1:18"},
       {"struct S(A<{ 1 } @>);", "expected `,` @1:18"},
       {"struct S(A<@x>);", "expected type @1:12"},
+      // Copied bounds once held the tokens after such a block, so a brace
+      // group stood in the impl header's own level and read as its body.
+      {"struct S<T: Tr<{ 1 } truct S {} #[a] pub>>(T);", "expected `,` @1:22"},
       // Types, bounds and where clauses have no fallback.
       {"struct S { a: x.match {} }", "expected `,` @1:16"},
       {"struct S<T: @>(T);", "expected identifier @1:13"},
