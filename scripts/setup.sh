@@ -9,6 +9,7 @@ command -v c++ >/dev/null || need+=(g++)
 command -v clang++ >/dev/null || need+=(clang)
 [ -e /usr/lib/x86_64-linux-gnu/libc++.so ] || [ -e /usr/lib/libc++.so ] || need+=(libc++-dev)
 [ -e /usr/lib/x86_64-linux-gnu/libc++abi.so ] || [ -e /usr/lib/libc++abi.so ] || need+=(libc++abi-dev)
+command -v clang-tidy >/dev/null || need+=(clang-tidy)
 [ -e /usr/lib/x86_64-linux-gnu/cmake/GTest ] || [ -e /usr/lib/cmake/GTest ] || need+=(libgtest-dev)
 [ -e /usr/lib/x86_64-linux-gnu/cmake/benchmark ] || [ -e /usr/lib/cmake/benchmark ] || need+=(libbenchmark-dev)
 # The oldest Rust the crates support (Debian's rustc/cargo, the 1.63 line),

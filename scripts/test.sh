@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every test of the project, set-up included: the C++ suite (plain and under
-# ASan/UBSan/LSan) and the Rust tests, which build small crates with the real
+# ASan/UBSan/LSan), clang-tidy, the core compiled in combined units as
+# build.rs does, and the Rust tests, which build small crates with the real
 # compiler, on the current toolchain and on the oldest supported one, and
 # once more with clang++ and libc++ as the C++ toolchain.
 set -euo pipefail
@@ -8,6 +9,11 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 cmake --workflow --preset dev
+bash scripts/tidy.sh build/dev
+# Each layer as one unit, then the CLI's tests on that build (the suite
+# itself runs in the other presets; the Rust tests below run build.rs's
+# units); every preset's tests also compile the whole core as one unit.
+cmake --workflow --preset unity
 cmake --workflow --preset asan
 cargo test --workspace --offline
 # The minimum supported Rust (rust-version): Debian's toolchain, in its own
