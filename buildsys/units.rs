@@ -36,54 +36,83 @@ pub struct SourceList {
 /// `FILE.cpp [MS]`, both relative to `src/`; `#` starts a comment line.
 /// An error names the line and what is wrong with it.
 pub fn parse_list(text: &str) -> Result<SourceList, String> {
+    // Byte loops rather than iterator chains and `parse`: this runs in
+    // every clean build, and each generic instance is code to compile.
     let mut list = SourceList {
         layers: Vec::new(),
         sources: Vec::new(),
     };
+    let bytes = text.as_bytes();
+    let mut start = 0;
     let mut number = 0;
-    for raw in text.lines() {
+    while start < bytes.len() {
+        let mut end = start;
+        while end < bytes.len() && bytes[end] != b'\n' {
+            end += 1;
+        }
         number += 1;
-        let line = raw.trim();
-        if line.is_empty() || line.starts_with('#') {
+        // Up to three words of the line; a third one is an error.
+        let mut words: [&str; 3] = [""; 3];
+        let mut count = 0;
+        let mut i = start;
+        while i < end && count < 3 {
+            while i < end && is_blank(bytes[i]) {
+                i += 1;
+            }
+            let word_start = i;
+            while i < end && !is_blank(bytes[i]) {
+                i += 1;
+            }
+            if i > word_start {
+                words[count] = &text[word_start..i];
+                count += 1;
+            }
+        }
+        start = end + 1;
+        if count == 0 || words[0].as_bytes()[0] == b'#' {
             continue;
         }
-        let mut words = line.split_whitespace();
-        let first = words.next().unwrap_or("");
-        let second = words.next();
-        if words.next().is_some() {
+        if count == 3 {
             return Err(list_error(number, "more than two words"));
         }
-        if first == "layer" {
-            match second {
-                Some(folder) => list.layers.push(join("src/", folder)),
-                None => return Err(list_error(number, "a layer needs its folder")),
+        if words[0] == "layer" {
+            if count < 2 {
+                return Err(list_error(number, "a layer needs its folder"));
             }
+            list.layers.push(join("src/", words[1]));
             continue;
         }
         let layer = match list.layers.last() {
             Some(layer) => layer,
             None => return Err(list_error(number, "a source before the first layer")),
         };
-        let path = join("src/", first);
+        let path = join("src/", words[0]);
         let in_layer = path.len() > layer.len()
             && path.starts_with(layer.as_str())
             && path.as_bytes()[layer.len()] == b'/';
         if !in_layer || !path.ends_with(".cpp") {
             return Err(list_error(number, "not a .cpp file in its layer's folder"));
         }
-        let cost = match second {
-            None => UNKNOWN_COST,
-            Some(word) => match word.parse::<u32>() {
-                Ok(ms) => ms,
-                Err(_) => return Err(list_error(number, "the cost is not a whole number")),
-            },
-        };
+        let mut cost = UNKNOWN_COST;
+        if count == 2 {
+            cost = 0;
+            for &b in words[1].as_bytes() {
+                if b < b'0' || b > b'9' || cost > 100_000 {
+                    return Err(list_error(number, "the cost is not a whole number"));
+                }
+                cost = cost * 10 + (b - b'0') as u32;
+            }
+        }
         list.sources.push(Source { path, cost });
     }
     if list.sources.is_empty() {
         return Err(String::from("it names no source"));
     }
     Ok(list)
+}
+
+fn is_blank(b: u8) -> bool {
+    b == b' ' || b == b'\t' || b == b'\r'
 }
 
 fn join(a: &str, b: &str) -> String {
@@ -94,8 +123,21 @@ fn join(a: &str, b: &str) -> String {
 }
 
 fn list_error(line: usize, what: &str) -> String {
+    let mut digits = [0u8; 20];
+    let mut n = line;
+    let mut k = digits.len();
+    loop {
+        k -= 1;
+        digits[k] = b'0' + (n % 10) as u8;
+        n /= 10;
+        if n == 0 {
+            break;
+        }
+    }
     let mut s = String::from("line ");
-    s.push_str(&line.to_string());
+    for &d in digits[k..].iter() {
+        s.push(d as char);
+    }
     s.push_str(": ");
     s.push_str(what);
     s
