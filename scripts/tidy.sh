@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# clang-tidy with the repository's .clang-tidy over the sources of src/ and
-# cli/ in a CMake build's compile_commands.json; any finding fails.
+# clang-tidy with the repository's .clang-tidy over the sources of src/,
+# cli/ and tests/cpp/ in a CMake build's compile_commands.json; any finding
+# fails.
 # Usage: bash scripts/tidy.sh [BUILD_DIR]  (default build/dev, configured
 # first); JOBS clang-tidy processes at once (default: the CPUs available).
 set -euo pipefail
@@ -18,11 +19,11 @@ fi
 files=()
 while IFS= read -r file; do
   case "$file" in
-    "$root"/src/* | "$root"/cli/*) files+=("$file") ;;
+    "$root"/src/* | "$root"/cli/* | "$root"/tests/cpp/*) files+=("$file") ;;
   esac
 done < <(sed -n 's#^ *"file": "\(.*\)",\{0,1\}$#\1#p' "$db" | sort -u)
 if [ ${#files[@]} -eq 0 ]; then
-  echo "tidy.sh: $db names no source of src/ or cli/" >&2
+  echo "tidy.sh: $db names no source of src/, cli/ or tests/cpp/" >&2
   exit 1
 fi
 
@@ -35,7 +36,7 @@ printf '%s\n' "${files[@]}" |
 status=${PIPESTATUS[1]}
 set -e
 if [ "$status" -ne 0 ]; then
-  echo "tidy.sh: clang-tidy has findings (above) in ${#files[@]} sources of src/ and cli/" >&2
+  echo "tidy.sh: clang-tidy has findings (above) in ${#files[@]} sources of src/, cli/ and tests/cpp/" >&2
   exit 1
 fi
-echo "tidy.sh: ${#files[@]} sources of src/ and cli/ clean"
+echo "tidy.sh: ${#files[@]} sources of src/, cli/ and tests/cpp/ clean"
