@@ -47,7 +47,7 @@ class SkipMarkers {
 
  private:
   struct Marked {
-    decltype(syntax::Node::first) owner;  // first token of the field or variant
+    syntax::TokenIndex owner;  // first token of the field or variant
     SkipMark mark;
   };
   void record(const syntax::Node* owner, SkipMark mark);
