@@ -418,23 +418,3 @@ pub fn cxx_stdlib(family: Family, host: &str, compiler: &Tool, user: &[String], 
     let libcxx_host = has(host, "-apple-") || has(host, "freebsd") || has(host, "openbsd") || has(host, "netbsd");
     Some(String::from(if libcxx_host { "c++" } else { "stdc++" }))
 }
-
-/// Whether a failed compile of a combined unit looks like two of its
-/// sources giving one name to different things (which compiling them one
-/// by one would get past), rather than an error in the code itself.
-pub fn looks_like_name_clash(diagnostics: &str) -> bool {
-    const SIGNS: [&str; 6] = [
-        "redefinition of",
-        "conflicting declaration",
-        "previous definition",
-        "redeclared as different kind",
-        "error C2084",
-        "error C2011",
-    ];
-    for sign in SIGNS.iter() {
-        if has(diagnostics, sign) {
-            return true;
-        }
-    }
-    false
-}

@@ -143,8 +143,9 @@ fn list_error(line: usize, what: &str) -> String {
     s
 }
 
-/// At most this many units: each one more repeats the headers' cost.
-pub const MAX_UNITS: usize = 4;
+/// At most this many units: each one more repeats the headers' cost, and
+/// past eight the costliest sources alone set the slowest unit.
+pub const MAX_UNITS: usize = 8;
 
 /// How many units for `jobs` parallel jobs and `sources` sources.
 pub fn unit_count(jobs: usize, sources: usize) -> usize {

@@ -245,21 +245,6 @@ fn cxx_runtime_per_host() {
 }
 
 #[test]
-fn name_clashes_told_from_other_errors() {
-    let cases: &[(&str, bool)] = &[
-        ("src/a.cpp:3:6: error: redefinition of 'bool {anonymous}::skip(int)'", true),
-        ("b.cpp:9:12: error: conflicting declaration 'int x'", true),
-        ("a.cpp(3): error C2084: function 'void f(void)' already has a body", true),
-        ("src/a.cpp:3:6: error: 'foo' was not declared in this scope", false),
-        ("cc1plus: error: unrecognized command-line option '-std=c++17'", false),
-        ("", false),
-    ];
-    for (text, clash) in cases {
-        assert_eq!(toolchain::looks_like_name_clash(text), *clash, "{}", text);
-    }
-}
-
-#[test]
 fn units_balanced_by_measured_cost() {
     let mut list = units::parse_list(include_str!("../src/core_sources.txt")).unwrap();
     list.sources.push(units::Source {
