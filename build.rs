@@ -20,7 +20,7 @@ use std::io::{self, ErrorKind, Write};
 use std::path::Path;
 use std::process::{self, Child, Command, Output, Stdio};
 
-use toolchain::{Family, Opt, Tool};
+use toolchain::{Family, Tool};
 
 /// What the build needs, read once.
 struct Setup {
@@ -69,7 +69,7 @@ fn main() {
     let features = concat(&[",", &env::var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default(), ","]);
     let crt_static = toolchain::has(&features, ",crt-static,");
 
-    let mut flags = toolchain::base_flags(family, &host, Opt::Debuggable, crt_static);
+    let mut flags = toolchain::base_flags(family, &host, crt_static);
     for flag in user.iter() {
         flags.push(flag.clone());
     }

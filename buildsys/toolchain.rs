@@ -17,15 +17,6 @@ pub enum Family {
     Msvc,
 }
 
-/// How much the compiler optimises a unit.
-#[derive(Clone, Copy, PartialEq, Eq, Debug)]
-pub enum Opt {
-    /// Fast to compile, slow to run: code that runs only on error paths.
-    None,
-    /// Nearly as fast to compile, several times faster to run.
-    Debuggable,
-}
-
 /// A program and the arguments that come with it (`CXX="ccache g++"`).
 pub struct Tool {
     pub program: String,
@@ -220,13 +211,15 @@ fn is_windows(host: &str) -> bool {
 }
 
 /// The fixed options of every compile, before the user's flags.
-pub fn base_flags(family: Family, host: &str, opt: Opt, crt_static: bool) -> Vec<String> {
+pub fn base_flags(family: Family, host: &str, crt_static: bool) -> Vec<String> {
     let mut flags = Flags(Vec::with_capacity(10));
     match family {
         Family::Gnu => {
             flags.push("-std=c++17");
-            // -Og: compiles about as fast as -O0 and runs five times faster.
-            flags.push(if opt == Opt::None { "-O0" } else { "-Og" });
+            // -Og: compiles about as fast as -O0 and runs five times faster;
+            // code for rare inputs is not optimised at all (base/cold_code.hpp).
+            flags.push("-Og");
+            flags.push("-DPURGIFY_COLD_UNOPTIMIZED");
             flags.push("-Wall");
             flags.push("-Wextra");
             // Everything is position independent on Windows already, and
@@ -242,7 +235,8 @@ pub fn base_flags(family: Family, host: &str, opt: Opt, crt_static: bool) -> Vec
             flags.push("/std:c++17");
             // C++ exceptions, none through `extern "C"` functions.
             flags.push("/EHsc");
-            flags.push(if opt == Opt::None { "/Od" } else { "/O1" });
+            flags.push("/O1");
+            flags.push("/DPURGIFY_COLD_UNOPTIMIZED");
             flags.push("/W3");
             // The C runtime that rustc links: static only with crt-static.
             flags.push(if crt_static { "/MT" } else { "/MD" });

@@ -10,7 +10,7 @@ mod toolchain;
 #[allow(dead_code)]
 mod units;
 
-use toolchain::{Family, Opt, Tool};
+use toolchain::{Family, Tool};
 
 const LINUX: &str = "x86_64-unknown-linux-gnu";
 const LINUX_ARM: &str = "aarch64-unknown-linux-gnu";
@@ -130,51 +130,46 @@ fn compile_command_lines() {
     let gnu = tool("ccache", &["g++"]);
     let msvc = tool("cl.exe", &[]);
     let user = strings(&["-march=native"]);
-    let cases: &[(Family, &Tool, &str, Opt, bool, &[&str])] = &[
+    let cases: &[(Family, &Tool, &str, bool, &[&str])] = &[
         (
             Family::Gnu,
             &gnu,
             LINUX,
-            Opt::Debuggable,
             false,
-            &["g++", "-std=c++17", "-Og", "-Wall", "-Wextra", "-fPIC", "-fvisibility=hidden", "-Isrc", "-march=native", "-c", "u.cpp", "-o", "u.o"],
+            &["g++", "-std=c++17", "-Og", "-DPURGIFY_COLD_UNOPTIMIZED", "-Wall", "-Wextra", "-fPIC", "-fvisibility=hidden", "-Isrc", "-march=native", "-c", "u.cpp", "-o", "u.o"],
         ),
         (
             Family::Gnu,
             &gnu,
             MACOS_X86,
-            Opt::None,
             false,
-            &["g++", "-std=c++17", "-O0", "-Wall", "-Wextra", "-fPIC", "-fvisibility=hidden", "-Isrc", "-march=native", "-c", "u.cpp", "-o", "u.o"],
+            &["g++", "-std=c++17", "-Og", "-DPURGIFY_COLD_UNOPTIMIZED", "-Wall", "-Wextra", "-fPIC", "-fvisibility=hidden", "-Isrc", "-march=native", "-c", "u.cpp", "-o", "u.o"],
         ),
         // MinGW: no -fPIC, no visibility.
         (
             Family::Gnu,
             &gnu,
             MINGW,
-            Opt::Debuggable,
             false,
-            &["g++", "-std=c++17", "-Og", "-Wall", "-Wextra", "-Isrc", "-march=native", "-c", "u.cpp", "-o", "u.o"],
+            &["g++", "-std=c++17", "-Og", "-DPURGIFY_COLD_UNOPTIMIZED", "-Wall", "-Wextra", "-Isrc", "-march=native", "-c", "u.cpp", "-o", "u.o"],
         ),
         (
             Family::Msvc,
             &msvc,
             MSVC,
-            Opt::Debuggable,
             false,
-            &["/nologo", "/std:c++17", "/EHsc", "/O1", "/W3", "/MD", "/Isrc", "-march=native", "/c", "u.cpp", "/Fou.o"],
+            &["/nologo", "/std:c++17", "/EHsc", "/O1", "/DPURGIFY_COLD_UNOPTIMIZED", "/W3", "/MD", "/Isrc", "-march=native", "/c", "u.cpp", "/Fou.o"],
         ),
         (
             Family::Msvc,
             &msvc,
             MSVC,
-            Opt::None,
             true,
-            &["/nologo", "/std:c++17", "/EHsc", "/Od", "/W3", "/MT", "/Isrc", "-march=native", "/c", "u.cpp", "/Fou.o"],
+            &["/nologo", "/std:c++17", "/EHsc", "/O1", "/DPURGIFY_COLD_UNOPTIMIZED", "/W3", "/MT", "/Isrc", "-march=native", "/c", "u.cpp", "/Fou.o"],
         ),
     ];
-    for (family, tool, host, opt, crt_static, expected) in cases {
-        let base = toolchain::base_flags(*family, host, *opt, *crt_static);
+    for (family, tool, host, crt_static, expected) in cases {
+        let base = toolchain::base_flags(*family, host, *crt_static);
         let args = toolchain::compile_args(*family, tool, &base, &user, "u.cpp", "u.o");
         assert_eq!(args, strings(expected), "{:?} on {}", family, host);
     }

@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include "base/cold_code.hpp"
 #include "base/pod_array.hpp"
 
 #include "syntax/lex/chars.hpp"
 #include "syntax/lex/literal_scan.hpp"
+
+PURGIFY_COLD_BEGIN
 
 namespace purgify::syntax {
 
@@ -455,3 +458,5 @@ bool lex_detached(std::string_view source, TokenStream& out, LexError& err) {
 }
 
 }  // namespace purgify::syntax
+
+PURGIFY_COLD_END

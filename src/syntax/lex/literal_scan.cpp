@@ -3,7 +3,10 @@
 
 #include <cstdint>
 
+#include "base/cold_code.hpp"
 #include "syntax/lex/chars.hpp"
+
+PURGIFY_COLD_BEGIN
 
 namespace purgify::syntax::lexer_detail {
 
@@ -447,3 +450,5 @@ bool scan_literal(std::string_view s, std::size_t i, Scanned& r, Problem& p) {
 }
 
 }  // namespace purgify::syntax::lexer_detail
+
+PURGIFY_COLD_END
