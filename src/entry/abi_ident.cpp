@@ -5,6 +5,7 @@
 
 #include "entry/abi_checks.hpp"
 #include "syntax/lex/chars.hpp"
+#include "syntax/tree/keywords.hpp"
 
 namespace purgify::entry {
 
@@ -29,7 +30,7 @@ IdentForm ident_form_not_plain(std::string_view text) {
     form.raw = true;
     name.remove_prefix(2);
     // Path keywords and `_` cannot be raw.
-    if (name == "_" || name == "self" || name == "super" || name == "crate" || name == "Self") {
+    if (name == "_" || syntax::is_path_keyword(name)) {
       return form;
     }
     if (is_plain_ascii_ident(name)) {
