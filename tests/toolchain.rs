@@ -274,7 +274,8 @@ fn units_balanced_by_measured_cost() {
 
 #[test]
 fn source_list_read_by_layer() {
-    let list = units::parse_list("# core\nlayer a\n  a/x.cpp 12\n\nlayer b/c\n  b/c/y.cpp\n").unwrap();
+    // A tools layer is checked and left out of the derive.
+    let list = units::parse_list("# core\nlayer a\n  a/x.cpp 12\n\nlayer b/c\n  b/c/y.cpp\ntools t\n  t/z.cpp 5\n").unwrap();
     assert_eq!(list.layers, ["src/a", "src/b/c"]);
     let sources: Vec<(&str, u32)> = list.sources.iter().map(|s| (s.path.as_str(), s.cost)).collect();
     assert_eq!(sources, [("src/a/x.cpp", 12), ("src/b/c/y.cpp", units::UNKNOWN_COST)]);
@@ -287,6 +288,8 @@ fn source_list_read_by_layer() {
         ("layer a\na/x.cpp 1 2\n", "line 2: more than two words"),
         ("layer\n", "line 1: a layer needs its folder"),
         ("layer a\n", "it names no source"),
+        ("layer a\na/x.cpp 1\ntools t\na/y.cpp 1\n", "line 4: not a .cpp file in its layer's folder"),
+        ("tools t\nt/x.cpp 1\n", "it names no source"),
     ];
     for (text, message) in refused {
         assert_eq!(units::parse_list(text).err().as_deref(), Some(*message), "{:?}", text);

@@ -16,7 +16,7 @@
 #include "expand/fields.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/tree/dump.hpp"
-#include "syntax/tree/render.hpp"
+#include "tools/render.hpp"
 
 namespace purgify {
 namespace {
