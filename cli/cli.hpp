@@ -78,7 +78,7 @@ struct FileReport {
 // fails. Notes a file without such types, `macro_rules!` whose types
 // derive ours, and derives of ours that it does not expand (inside
 // `#[cfg_attr]`, or renamed by a `use`).
-FileReport expand_file(const SourceFile& file, const Painter& painter, Output& output);
+FileReport expand_file(SourceFile file, const Painter& painter, Output& output);
 
 // Readable Rust from a token stream (indentation, line breaks, spacing),
 // written to `output` in pieces of bounded size.

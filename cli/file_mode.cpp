@@ -44,6 +44,15 @@ bool print_compile_errors(const TokenStream& t, std::string_view file, const Sou
   return any;
 }
 
+// The token trees [begin, end) of `s`, in place: the text pool stays whole,
+// so the tokens' offsets into it hold.
+TokenStream take_range(TokenStream&& s, TokenIndex begin, TokenIndex end) {
+  TokenStream out = std::move(s);
+  out.toks.erase(out.toks.begin() + syntax::to_u32(end), out.toks.end());
+  out.toks.erase(out.toks.begin(), out.toks.begin() + syntax::to_u32(begin));
+  return out;
+}
+
 // `crate::a::f::Name`: the file's module, the modules and functions around
 // the item, its name.
 std::string item_path(const SourceFile& file, const FileScan& scan, const TokenStream& t,
@@ -78,13 +87,15 @@ void note_hidden(const HiddenDerive& h, const FileScan& scan, const TokenStream&
 
 }  // namespace
 
-FileReport expand_file(const SourceFile& file, const Painter& painter, Output& output) {
+FileReport expand_file(SourceFile file, const Painter& painter, Output& output) {
   FileReport report;
   std::string out;
   SourceMap map(file.text);
+  // The map keeps its own copy of the text, for positions.
+  std::string().swap(file.text);
   TokenStream toks;
   syntax::LexError lex_err;
-  if (!syntax::lex(file.text, map, toks, lex_err)) {
+  if (!syntax::lex(map.source(), map, toks, lex_err)) {
     painter.diagnostic(out, Paint::Error, lex_err.message);
     if (map.knows(lex_err.span)) location(out, painter, file.name, map, lex_err.span);
     output.write(out);
@@ -92,6 +103,21 @@ FileReport expand_file(const SourceFile& file, const Painter& painter, Output& o
     return report;
   }
   FileScan scan = scan_file(toks, file, map);
+  for (TokenIndex name : scan.macros) {
+    painter.diagnostic(
+        report.notes, Paint::Note,
+        position(file.name, map, toks[name].span) + ": the types that macro_rules! " +
+            std::string(toks.text_of(name)) +
+            " defines derive Purgify or PurgifyOnDrop; they exist only where the macro is "
+            "called and are not shown");
+  }
+  for (const HiddenDerive& h : scan.hidden) {
+    note_hidden(h, scan, toks, file, map, painter, report.notes);
+  }
+  if (scan.types.empty() && scan.macros.empty() && scan.hidden.empty()) {
+    painter.diagnostic(report.notes, Paint::Note,
+                       file.name + ": no type derives Purgify or PurgifyOnDrop");
+  }
   // One type at a time: its expansion is written before the next is made.
   for (const DerivingType& f : scan.types) {
     std::string type_path = item_path(file, scan, toks, f.scope, f.name);
@@ -103,8 +129,11 @@ FileReport expand_file(const SourceFile& file, const Painter& painter, Output& o
                     std::string("// ") + derive_name + " for " + type_path + " at " +
                         position(file.name, map, toks[f.name].span));
       out += "\n";
-      TokenStream item;
-      item.append(toks, f.begin, f.end);
+      // The file's last expansion takes the file's tokens rather than a
+      // copy of its part: one large type is not held twice.
+      bool last = &f == &scan.types.back() && k + 1 == f.derives.size();
+      TokenStream item = last ? take_range(std::move(toks), f.begin, f.end) : TokenStream{};
+      if (!last) item.append(toks, f.begin, f.end);
       entry::EntryResult r = entry::run_derive(d, std::move(item));
       if (r.kind == entry::EntryResult::Kind::Stop) {
         painter.diagnostic(out, Paint::Error, r.message);
@@ -120,20 +149,6 @@ FileReport expand_file(const SourceFile& file, const Painter& painter, Output& o
       out += "\n";
       output.write(out);
     }
-  }
-  for (TokenIndex name : scan.macros) {
-    painter.diagnostic(
-        report.notes, Paint::Note,
-        position(file.name, map, toks[name].span) + ": the types that macro_rules! " +
-            std::string(toks.text_of(name)) +
-            " defines derive Purgify or PurgifyOnDrop; they exist only where the macro is "
-            "called and are not shown");
-  }
-  for (const HiddenDerive& h : scan.hidden)
-    note_hidden(h, scan, toks, file, map, painter, report.notes);
-  if (scan.types.empty() && scan.macros.empty() && scan.hidden.empty()) {
-    painter.diagnostic(report.notes, Paint::Note,
-                       file.name + ": no type derives Purgify or PurgifyOnDrop");
   }
   report.modules = std::move(scan.modules);
   report.scopes = std::move(scan.scopes);

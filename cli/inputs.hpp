@@ -23,6 +23,7 @@ class Files {
     // Through symbolic links, except that a link to a directory is Other:
     // a walk does not follow it.
     FileKind kind;
+    std::string error;  // why its kind is not known, when it is not
   };
 
   virtual ~Files() = default;

@@ -49,7 +49,8 @@ class RealFiles : public Files {
       } else if (fs::is_socket(target)) {
         kind = FileKind::Socket;
       }
-      out.push_back(Entry{it->path().filename().string(), kind});
+      out.push_back(
+          Entry{it->path().filename().string(), kind, kind_ec ? kind_ec.message() : std::string()});
     }
     if (ec) why = ec.message();
     return !ec;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli.hpp"
@@ -58,7 +59,7 @@ bool Inputs::expand(const std::string& path, const std::string& name, const std:
     error("cannot read " + name + ": " + why);
     return false;
   }
-  report = expand_file(file, painter_, out_);
+  report = expand_file(std::move(file), painter_, out_);
   out_.flush();
   err_.write(report.notes);
   if (report.failed) status_ = 1;
@@ -91,7 +92,9 @@ void Inputs::walk(const std::string& dir) {
     if (!files_.list(d.string(), entries, why)) error("cannot list " + d.string() + ": " + why);
     for (const Files::Entry& e : entries) {
       fs::path p = d / e.name;
-      if (e.kind == FileKind::Directory) {
+      if (!e.error.empty()) {
+        error("cannot read " + p.string() + ": " + e.error);
+      } else if (e.kind == FileKind::Directory) {
         // Build output and hidden directories hold no sources of the crate.
         if (e.name != "target" && e.name[0] != '.') dirs.push_back(p);
       } else if (p.extension() == ".rs") {
