@@ -32,16 +32,12 @@ const Node* meta_path(const Node* meta) {
   }
 }
 
-// The token of the string literal that the value expression consists of,
-// seen through invisible groups (a macro's `$lit` fragment): false when the
-// value is anything else.
+// The token of the string literal that the value expression consists of:
+// false when the value is anything else, a macro's `$lit` fragment (a
+// literal in an invisible group) too.
 bool string_literal_token(const TokenStream& ts, const Node* value, syntax::TokenIndex& token) {
   syntax::TokenIndex i = value->first;
   syntax::TokenIndex end = value->last;
-  while (i < end && ts.next(i) == end && ts[i].is_group(syntax::Delimiter::None)) {
-    end = ts.next(i);
-    ++i;
-  }
   if (i >= end || ts.next(i) != end || ts[i].kind != syntax::TokenKind::Literal) return false;
   if (syntax::classify_literal(ts.text_of(i)) != syntax::LiteralKind::Str) return false;
   token = i;
