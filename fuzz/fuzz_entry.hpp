@@ -144,8 +144,7 @@ inline long total_fields(const syntax::DeriveInput& in) {
 inline void check_span_provenance(const syntax::TokenStream& out, const syntax::TokenStream& in,
                                   const syntax::SourceMap& map) {
   // Span id -> input token index; the lexer gives every span to one token.
-  constexpr syntax::TokenIndex kNone{UINT32_MAX};
-  std::vector<syntax::TokenIndex> owner(map.count(), kNone);
+  std::vector<syntax::TokenIndex> owner(map.count(), syntax::kNoToken);
   auto owner_of = [&](syntax::SpanId s) -> syntax::TokenIndex& { return owner[syntax::to_u32(s)]; };
   for (syntax::TokenIndex i{0}; i < in.end(); ++i) {
     const syntax::Token& t = in[i];
@@ -163,7 +162,7 @@ inline void check_span_provenance(const syntax::TokenStream& out, const syntax::
       continue;
     }
     syntax::TokenIndex src = owner_of(s);
-    check(src != kNone, "span of no input token");
+    check(src != syntax::kNoToken, "span of no input token");
     const syntax::Token& o = in[src];
     if (o.kind == syntax::TokenKind::Literal && in.text_of(o).find('"') != std::string_view::npos) {
       continue;  // a bound string's tokens

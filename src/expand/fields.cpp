@@ -14,6 +14,7 @@ using attrs::field_list;
 using attrs::SkipMarkers;
 using syntax::Delimiter;
 using syntax::DeriveInput;
+using syntax::kNoToken;
 using syntax::Node;
 using syntax::NodeKind;
 using syntax::Slot;
@@ -24,9 +25,8 @@ namespace slot = syntax::slot;
 namespace {
 
 // One arm of the match: `NAME` for a struct, `NAME :: VARIANT` for a variant.
-constexpr TokenIndex kNoVariant{UINT32_MAX};
 struct Arm {
-  TokenIndex variant;  // the variant's name token, or kNoVariant
+  TokenIndex variant;  // the variant's name token, or kNoToken
   const Node* fields;
 };
 
@@ -47,7 +47,7 @@ void append_arm(TokenStream& out, const DeriveInput& input, SkipMarkers& markers
   const TokenStream& ts = input.stream();
   append_allow_attr(out);
   out.append_tree(ts, input.root->token(slot::DeriveInput::ident));
-  if (arm.variant != kNoVariant) {
+  if (arm.variant != kNoToken) {
     out.op("::");
     out.append_tree(ts, arm.variant);
   }
@@ -101,7 +101,7 @@ void append_fields(TokenStream& out, const DeriveInput& input, const TokenStream
     case NodeKind::DataUnion:
       stop("Cannot generate fields for untagged union " + syntax::debug_dump(*input.tree, data));
     case NodeKind::DataStruct:
-      arms.push_back({kNoVariant, data->child(slot::DataStruct::fields)});
+      arms.push_back({kNoToken, data->child(slot::DataStruct::fields)});
       break;
     case NodeKind::DataEnum:
       for (const Slot& s : data->list(slot::DataEnum::variants)) {
