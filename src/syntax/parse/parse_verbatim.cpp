@@ -33,7 +33,7 @@ namespace {
 TokenIndex position_end(const Parser& p, TokenIndex first, OpenEnd end) {
   Parser scan = p;
   scan.reset(first);
-  while (!scan.at_end() && !(end == OpenEnd::Comma && scan.peek_punct(','))) scan.bump();
+  while (!scan.at_end() && !(end == OpenEnd::Comma && scan.peek_punct(','))) scan.bump_group();
   return scan.pos();
 }
 
@@ -46,7 +46,7 @@ bool at_position_end(const Parser& p, OpenEnd end) {
 Node* verbatim(Parser& p, TokenIndex stop) {
   Node* n = p.start(NodeKind::ExprVerbatim);
   SlotList tokens;
-  while (p.pos() < stop) tokens.push_back(p.take());
+  while (p.pos() < stop) tokens.push_back(Slot::token(p.bump_group()));
   n->slots[slot::ExprVerbatim::attrs] = p.list({});
   n->slots[slot::ExprVerbatim::tokens] = p.list(tokens);
   return p.finish(n);
