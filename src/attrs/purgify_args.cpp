@@ -19,7 +19,7 @@ PurgifyArgs::Read PurgifyArgs::read(const Node* attr) {
   if (!syntax::path_is_ident(tree_.stream(), meta->child(slot::MetaList::path), "purgify")) {
     return Read::Other;
   }
-  error_.messages.clear();
+  error_ = syntax::Error{};
   if (!syntax::parse_meta_list(tree_, meta->token(slot::MetaList::delimiter), items_, error_)) {
     return Read::Unparsable;
   }
@@ -30,7 +30,7 @@ void PurgifyArgs::stop_unparsable(const Node* shown) const {
   std::string m = "error parsing attribute: ";
   syntax::debug_dump(tree_, shown, m);
   m += " (";
-  if (!error_.messages.empty()) m += error_.first();
+  m += error_.message;
   m += ')';
   stop(std::move(m));
 }

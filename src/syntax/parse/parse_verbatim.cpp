@@ -60,7 +60,6 @@ Node* verbatim(Parser& p, TokenIndex stop) {
 Node* parse_open_expr(Parser& p, OpenEnd end) {
   const TokenIndex first = p.pos();
   ParseState& state = p.state();
-  const std::size_t messages = state.error->messages.size();
   try {
     Node* n = parse_expr(p);
     if (at_position_end(p, end)) return n;
@@ -68,7 +67,7 @@ Node* parse_open_expr(Parser& p, OpenEnd end) {
     if (state.too_deep) throw;
     const TokenIndex stop = position_end(p, first, end);
     if (stop == first) throw;
-    state.error->messages.resize(messages);
+    *state.error = Error{};  // the fallback succeeds
     p.reset(first);
     return verbatim(p, stop);
   }

@@ -103,24 +103,23 @@ void Parser::fail_expected(std::string_view what) const {
 }
 
 void Parser::fail(std::string_view message) const {
-  ParseMessage m;
+  Error& m = *state_->error;
   if (at_end()) {
-    m.text = "unexpected end of input, ";
-    m.text.append(message);
+    m.message = "unexpected end of input, ";
+    m.message.append(message);
     m.start = m.end = end_span_;
   } else {
-    m.text = std::string(message);
+    m.message = std::string(message);
     const Token& t = (*ts_)[pos_];
     m.start = m.end = t.kind == TokenKind::Group ? t.open : t.span;
     if (t.kind == TokenKind::Group) m.end = t.close;
   }
-  state_->error->messages.push_back(std::move(m));
   throw ParseFailure{};
 }
 
 void Parser::fail_range(std::string_view message, TokenIndex first, TokenIndex last) const {
-  ParseMessage m;
-  m.text = std::string(message);
+  Error& m = *state_->error;
+  m.message = std::string(message);
   auto start_of = [&](TokenIndex i) {
     const Token& t = (*ts_)[i];
     return t.kind == TokenKind::Group ? t.open : t.span;
@@ -139,7 +138,6 @@ void Parser::fail_range(std::string_view message, TokenIndex first, TokenIndex l
   } else {
     m.start = m.end = end_span_;
   }
-  state_->error->messages.push_back(std::move(m));
   throw ParseFailure{};
 }
 
