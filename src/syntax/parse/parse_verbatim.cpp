@@ -23,7 +23,10 @@
 // The rules of the functions that parse_internal.hpp declares stand there.
 #include <cstddef>
 
+#include "base/cold_code.hpp"
 #include "syntax/parse/parse_internal.hpp"
+
+PURGIFY_COLD_BEGIN
 
 namespace purgify::syntax {
 
@@ -75,3 +78,5 @@ Node* parse_open_expr(Parser& p, OpenEnd end) {
 }
 
 }  // namespace purgify::syntax
+
+PURGIFY_COLD_END
