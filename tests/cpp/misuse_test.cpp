@@ -11,7 +11,7 @@
 
 #include "derive_fixture.hpp"
 #include "entry/entry.hpp"
-#include "syntax/tree/source_map.hpp"
+#include "tools/source_map.hpp"
 
 namespace purgify {
 namespace {
