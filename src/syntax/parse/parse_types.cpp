@@ -629,7 +629,7 @@ Node* parse_type_impl(Parser& p, bool allow_plus) {
   p.fail_expected("type");
 }
 
-// GenericArg : Lifetime | ConstArg | Type | AssocBinding | AssocConstraint
+// GenericArg : Lifetime | ConstArg | OpenType | AssocBinding | AssocConstraint
 // AssocBinding : IDENTIFIER GenericArgs? `=` ( ConstArg | Type )
 // AssocConstraint : IDENTIFIER ( GenericArgs | TypePathFn )? `:` TypeParamBounds?
 // A lifetime followed by `+` is a Type (a trait object).
@@ -643,7 +643,7 @@ Node* parse_generic_arg(Parser& p) {
     return p.finish(n);
   }
   const TokenIndex first = p.pos();
-  Node* ty = parse_type(p);
+  Node* ty = parse_open_type(p, kFollowComma | kFollowGt | kFollowEq | kFollowColon);
   if (!ty->is(NodeKind::TypePath) || ty->has(slot::TypePath::qself)) return ty;
   const Node* path = ty->child(slot::TypePath::path);
   const Node* seg = only_segment(path);
