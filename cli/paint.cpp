@@ -3,6 +3,8 @@
 // dim; `error` bold red, `warning` bold yellow, `note` and ` --> ` bold blue.
 #include "paint.hpp"
 
+#include "syntax/tree/keywords.hpp"
+
 namespace purgify::cli {
 
 namespace {
@@ -42,15 +44,14 @@ void Painter::diagnostic(std::string& out, Paint label, std::string_view text) c
 }
 
 bool is_keyword(std::string_view s) {
-  for (std::string_view k :
-       {"as",    "async",  "await",  "break",  "const", "continue", "crate", "dyn",
-        "else",  "enum",   "extern", "false",  "fn",    "for",      "if",    "impl",
-        "in",    "let",    "loop",   "match",  "mod",   "move",     "mut",   "pub",
-        "ref",   "return", "static", "struct", "super", "trait",    "true",  "type",
-        "union", "unsafe", "use",    "where",  "while"}) {
-    if (s == k) return true;
+  // Strict keywords of every edition and `union`; of the path keywords,
+  // `self` and `Self` are painted as the value and the type they name.
+  switch (syntax::keyword(s).cls) {
+    case syntax::KeywordClass::Strict:
+    case syntax::KeywordClass::Weak: return true;
+    case syntax::KeywordClass::Path: return s != "self" && s != "Self";
+    default: return false;
   }
-  return false;
 }
 
 }  // namespace purgify::cli

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "entry/abi_checks.hpp"
+#include "entry/group_walk.hpp"
 #include "syntax/lex/chars.hpp"
 
 namespace purgify::entry {
@@ -30,17 +31,6 @@ bool text_in_pool(const Token& t, std::string_view pool) {
 const char* mark_ident(Token& t, std::string_view pool,
                        const std::vector<std::string_view>& unicode_idents) {
   if (!text_in_pool(t, pool)) return "bad text range";
-  // Nearly every identifier is plain ASCII: one pass, no calls (the shipped
-  // optimisation level inlines little).
-  const auto* p = reinterpret_cast<const unsigned char*>(pool.data()) + t.off;
-  bool plain = p[0] < '0' || p[0] > '9';
-  for (std::uint32_t i = 0; plain && i < t.len; ++i) {
-    plain = syntax::lexer_detail::kBytes.id_continue[p[i]];
-  }
-  if (plain) {
-    t.flag = 0;
-    return nullptr;
-  }
   std::string_view s(pool.data() + t.off, t.len);
   IdentForm form = ident_form(s);
   if (!form.valid) {
@@ -62,9 +52,9 @@ const char* mark_ident(Token& t, std::string_view pool,
   return nullptr;
 }
 
-// Checks (and marks) one token; `limit` is the end of its parent group.
-const char* check_token(Token& t, std::size_t i, std::size_t limit, std::string_view pool,
-                        std::uint32_t nspans, const std::vector<std::string_view>& unicode_idents) {
+// Checks (and marks) one token on its own; its group's extent is the walk's.
+const char* check_answer_token(Token& t, std::string_view pool, std::uint32_t nspans,
+                               const std::vector<std::string_view>& unicode_idents) {
   if (syntax::to_u32(t.span) >= nspans) return "span id out of range";
   switch (t.kind) {
     case TokenKind::Ident: return mark_ident(t, pool, unicode_idents);
@@ -81,7 +71,6 @@ const char* check_token(Token& t, std::size_t i, std::size_t limit, std::string_
       return nullptr;
     case TokenKind::Group:
       if (t.flag > PURGIFY_DELIM_NONE) return "unknown delimiter";
-      if (t.size > limit - i - 1) return "group extends past its parent";
       return nullptr;
   }
   return "unknown token kind";
@@ -94,25 +83,17 @@ std::string check_answer(syntax::TokenStream& answer, std::uint32_t nspans,
   const std::string_view pool = answer.text;
   std::vector<Token>& toks = answer.toks;
   if (toks.size() > UINT32_MAX || pool.size() > UINT32_MAX) return "answer too large";
-  // The end of the innermost group around the current token, and those of
-  // the groups around it.
-  std::size_t limit = toks.size();
-  std::vector<std::size_t> outer;
+  GroupWalk walk(toks.size());
   for (std::size_t i = 0; i < toks.size(); ++i) {
-    while (i == limit) {
-      limit = outer.back();
-      outer.pop_back();
-    }
-    if (const char* what = check_token(toks[i], i, limit, pool, nspans, unicode_idents)) {
-      std::string message = "token " + std::to_string(i) + ": ";
+    walk.enter(i);
+    if (const char* what = check_answer_token(toks[i], pool, nspans, unicode_idents)) {
       // Its text lies in the pool: that was checked first.
-      if (what == kNotAnIdent)
-        message += "`" + std::string(pool.substr(toks[i].off, toks[i].len)) + "` ";
-      return message + what;
+      if (what != kNotAnIdent) return token_problem(i, what);
+      return token_problem(i,
+                           "`" + std::string(pool.substr(toks[i].off, toks[i].len)) + "` " + what);
     }
-    if (toks[i].kind == TokenKind::Group) {
-      outer.push_back(limit);
-      limit = i + 1 + toks[i].size;
+    if (toks[i].kind == TokenKind::Group && !walk.open(i, toks[i].size)) {
+      return token_problem(i, kGroupPastParent);
     }
   }
   return {};

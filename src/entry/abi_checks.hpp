@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "entry/c_abi.h"
+#include "syntax/lex/chars.hpp"
 #include "syntax/tree/token.hpp"
 
 namespace purgify::entry {
@@ -23,10 +24,39 @@ struct IdentForm {
   bool unicode = false;
 };
 
+// True when the text has a byte outside ASCII.
+inline bool has_non_ascii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
+// True for a non-empty run of ASCII identifier characters that does not
+// start with a digit.
+[[gnu::always_inline]] inline bool is_plain_ascii_ident(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  bool plain = !s.empty() && !syntax::lexer_detail::is_digit(p[0]);
+  for (std::size_t i = 0; plain && i < s.size(); ++i) {
+    plain = syntax::lexer_detail::kBytes.id_continue[p[i]];
+  }
+  return plain;
+}
+
+// The form of any other text (abi_ident.cpp).
+IdentForm ident_form_not_plain(std::string_view text);
+
 // The form of an identifier's text; `valid` is false when the text is
 // certainly not one that the compiler's `Ident::new`/`Ident::new_raw`
-// accepts (or is not UTF-8).
-IdentForm ident_form(std::string_view text);
+// accepts (or is not UTF-8). Nearly every identifier is plain ASCII and is
+// settled here in one pass without a call: this runs for every identifier
+// of an answer, at the shipped optimisation level, which inlines little.
+[[gnu::always_inline]] inline IdentForm ident_form(std::string_view text) {
+  if (!is_plain_ascii_ident(text)) return ident_form_not_plain(text);
+  IdentForm form;
+  form.valid = true;
+  return form;
+}
 
 bool is_punct_char(char c);
 

@@ -5,26 +5,13 @@
 
 #include "entry/abi_checks.hpp"
 #include "syntax/lex/chars.hpp"
+#include "syntax/tree/keywords.hpp"
 
 namespace purgify::entry {
 
 namespace {
 
 namespace chars = syntax::lexer_detail;
-
-// 0: a plain ASCII identifier (the common case, found in one pass); 1: not
-// one but ASCII; 2: not ASCII. No calls: this runs for every identifier at
-// the shipped optimisation level, which inlines little.
-int ascii_class(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
-  int result = n == 0 || !(chars::kBytes.id_continue[p[0]] && (p[0] < '0' || p[0] > '9'));
-  for (std::size_t i = 0; i < n; ++i) {
-    if (p[i] >= 0x80) return 2;
-    if (!chars::kBytes.id_continue[p[i]]) result = 1;
-  }
-  return result;
-}
 
 // The White_Space property (Rust's `char::is_whitespace`), wider than the
 // whitespace of source text.
@@ -36,27 +23,23 @@ bool is_white_space(char32_t c) {
 
 }  // namespace
 
-IdentForm ident_form(std::string_view text) {
+IdentForm ident_form_not_plain(std::string_view text) {
   IdentForm form;
-  int cls = ascii_class(text);
-  if (cls == 0) {
-    form.valid = true;
-    return form;
-  }
   std::string_view name = text;
   if (name.size() >= 2 && name[0] == 'r' && name[1] == '#') {
     form.raw = true;
     name.remove_prefix(2);
     // Path keywords and `_` cannot be raw.
-    if (name == "_" || name == "self" || name == "super" || name == "crate" || name == "Self") {
+    if (name == "_" || syntax::is_path_keyword(name)) {
       return form;
     }
-    cls = ascii_class(name);
+    if (is_plain_ascii_ident(name)) {
+      form.valid = true;
+      return form;
+    }
   }
-  if (cls != 2) {
-    form.valid = cls == 0;
-    return form;
-  }
+  // ASCII but not plain: not an identifier.
+  if (!has_non_ascii(name)) return form;
   form.unicode = true;
   if (chars::invalid_utf8_at(name) != std::string_view::npos) return form;
   // Whatever the Unicode tables say, these never start or make up one.

@@ -7,23 +7,16 @@
 #include <vector>
 
 #include "entry/abi_checks.hpp"
+#include "entry/group_walk.hpp"
 
 namespace purgify::entry {
 
 namespace {
 
-// True when the text has a byte outside ASCII.
-bool has_non_ascii(const char* p, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (static_cast<unsigned char>(p[i]) >= 0x80) return true;
-  }
-  return false;
-}
-
 // Checks one token on its own; returns what is wrong, or nullptr. Texts are
 // not judged here: the core copies them without reading them as Rust, and
 // the answer check refuses what the compiler would not take.
-const char* check_token(const PurgifyToken& t, std::size_t text_len, std::uint32_t nspans) {
+const char* check_input_token(const PurgifyToken& t, std::size_t text_len, std::uint32_t nspans) {
   if (t.reserved != 0) return "reserved byte is not zero";
   if (t.span >= nspans) return "span id out of range";
   switch (t.kind) {
@@ -62,26 +55,14 @@ std::string load_input(const PurgifyToken* toks, std::size_t ntoks, const char* 
   if (nspans == 0) return "empty span table";
   // Room first: a count larger than the buffer fails here, before any read.
   out.toks.reserve(ntoks);
-  // The end of the innermost group around the current token, and those of
-  // the groups around it.
-  std::size_t limit = ntoks;
-  std::vector<std::size_t> outer;
+  GroupWalk walk(ntoks);
   for (std::size_t i = 0; i < ntoks; ++i) {
-    while (i == limit) {
-      limit = outer.back();
-      outer.pop_back();
-    }
+    walk.enter(i);
     const PurgifyToken& t = toks[i];
-    if (const char* what = check_token(t, text_len, nspans)) {
-      return "token " + std::to_string(i) + ": " + what;
-    }
+    if (const char* what = check_input_token(t, text_len, nspans)) return token_problem(i, what);
     if (t.kind == PURGIFY_KIND_GROUP) {
-      if (t.size > limit - i - 1) {
-        return "token " + std::to_string(i) + ": group extends past its parent";
-      }
-      outer.push_back(limit);
-      limit = i + 1 + t.size;
-    } else if (t.kind == PURGIFY_KIND_IDENT && has_non_ascii(text + t.off, t.len)) {
+      if (!walk.open(i, t.size)) return token_problem(i, kGroupPastParent);
+    } else if (t.kind == PURGIFY_KIND_IDENT && has_non_ascii({text + t.off, t.len})) {
       unicode_idents.emplace_back(text + t.off, t.len);
     }
   }

@@ -1,13 +1,14 @@
 // The main loop of the lexer: white space, comments, identifiers, marks and
-// groups. Literals are scanned in lexer_literals.cpp.
+// groups. Literals are scanned in literal_scan.cpp.
 #include "syntax/lex/lexer.hpp"
 
 #include <cstdint>
 #include <cstring>
-#include "base/pod_array.hpp"
 
+#include "base/pod_array.hpp"
 #include "syntax/lex/chars.hpp"
 #include "syntax/lex/literal_scan.hpp"
+#include "syntax/tree/keywords.hpp"
 
 namespace purgify::syntax {
 
@@ -177,7 +178,7 @@ bool Lexer::ident(std::size_t i) {
   if (s_[i] == 'r' && peek(i + 1) == '#') {
     e = ident_end(s_, i + 2);
     std::string_view name = s_.substr(i + 2, e - i - 2);
-    if (name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self") {
+    if (name == "_" || is_path_keyword(name)) {
       return fail("`" + std::string(name) + "` cannot be a raw identifier", i, e);
     }
   } else {

@@ -313,8 +313,8 @@ Node* parse_visibility(Parser& p) {
     TokenIndex g = p.ahead();
     Parser in = p.inside(g);
     bool one = in.ahead(1) == in.end();
-    bool short_form =
-        one && (in.peek_keyword("crate") || in.peek_keyword("self") || in.peek_keyword("super"));
+    // `pub(crate)`, `pub(self)`, `pub(super)`: a path keyword other than `Self`.
+    bool short_form = one && in.peek_path_keyword() && !in.peek_keyword("Self");
     // Anything else in the parentheses is a tuple field's type: `pub (A, B)`.
     if (short_form || in.peek_keyword("in")) {
       p.bump();

@@ -245,7 +245,8 @@ Node* path_pat(Parser& p) {
 // True when the identifier at the cursor is a binding, not the start of a
 // longer path or a range.
 bool plain_binding(const Parser& p) {
-  if (p.peek_keyword("Self") || p.peek_keyword("super") || p.peek_keyword("crate")) return false;
+  // `self` binds; the other path keywords start a path.
+  if (p.peek_path_keyword() && !p.peek_keyword("self")) return false;
   const TokenIndex next = p.ahead(1);
   if (next >= p.end()) return true;
   const Token& t = p.ts()[next];

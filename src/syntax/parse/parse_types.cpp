@@ -127,9 +127,8 @@ Node* parse_segment(Parser& p, PathStyle style) {
   TokenIndex ident = p.bump();
   n->slots[slot::PathSegment::ident] = Slot::token(ident);
   const TokenStream& ts = p.ts();
-  // `self`, `super` and `crate` never take arguments.
-  bool plain =
-      ts.is_ident(ident, "self") || ts.is_ident(ident, "super") || ts.is_ident(ident, "crate");
+  // Path keywords other than `Self` never take arguments.
+  bool plain = is_path_keyword(ts.text_of(ident)) && !ts.is_ident(ident, "Self");
   if (style != PathStyle::Mod && !plain) {
     if (p.peek_op("::") && p.peek_punct('<', 2)) {
       n->slots[slot::PathSegment::arguments] = Slot::of(parse_angle_args(p));

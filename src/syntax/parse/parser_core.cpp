@@ -1,6 +1,6 @@
 #include "syntax/parse/parser_core.hpp"
 
-#include <initializer_list>
+#include "syntax/tree/keywords.hpp"
 
 namespace purgify::syntax {
 
@@ -167,43 +167,13 @@ NestingGuard::NestingGuard(const Parser& p) : state_(&p.state()) {
 }
 
 bool is_reserved_keyword(std::string_view s) {
-  // Strict and reserved keywords that hold in every edition. `self`, `Self`,
-  // `super` and `crate` are left out: they stand as path segments. Keywords
-  // of later editions (`async`, `await`, `dyn`, `try`, `gen`) are left out
-  // too, since older code may use them as names; the parser tests for them
-  // where they can stand as keywords.
-  //
-  // Asked for nearly every identifier, so it first rules out by length and
-  // first letter, then compares against the few candidates left.
-  if (s.empty() || s.size() > 8) return false;
-  auto any = [s](std::initializer_list<std::string_view> words) {
-    for (std::string_view w : words) {
-      if (w == s) return true;
-    }
-    return false;
-  };
-  switch (s[0]) {
-    case '_': return s.size() == 1;
-    case 'a': return any({"abstract", "as"});
-    case 'b': return any({"become", "box", "break"});
-    case 'c': return any({"const", "continue"});
-    case 'd': return s == "do";
-    case 'e': return any({"else", "enum", "extern"});
-    case 'f': return any({"false", "final", "fn", "for"});
-    case 'i': return any({"if", "impl", "in"});
-    case 'l': return any({"let", "loop"});
-    case 'm': return any({"macro", "match", "mod", "move", "mut"});
-    case 'o': return s == "override";
-    case 'p': return any({"priv", "pub"});
-    case 'r': return any({"ref", "return"});
-    case 's': return any({"static", "struct"});
-    case 't': return any({"trait", "true", "type", "typeof"});
-    case 'u': return any({"unsafe", "unsized", "use"});
-    case 'v': return s == "virtual";
-    case 'w': return any({"where", "while"});
-    case 'y': return s == "yield";
-    default: return false;
-  }
+  // Strict and reserved keywords that hold in every edition, and `_`. Path keywords
+  // stand as path segments, weak ones are names elsewhere, and keywords of
+  // later editions (`async`, `dyn`, `try`, ...) may be names in older code:
+  // the parser tests for those where they can stand as keywords.
+  const Keyword k = keyword(s);
+  if (k.cls == KeywordClass::Strict || k.cls == KeywordClass::Reserved) return k.edition == 2015;
+  return s == "_";
 }
 
 }  // namespace purgify::syntax

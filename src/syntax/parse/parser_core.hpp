@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "syntax/parse/parser.hpp"
+#include "syntax/tree/keywords.hpp"
 
 namespace purgify::syntax {
 
@@ -70,6 +71,11 @@ class Parser {
   bool peek_keyword(std::string_view kw, unsigned n = 0) const {
     TokenIndex i = ahead(n);
     return i < end_ && ts_->is_ident(i, kw);
+  }
+  // `self`, `Self`, `super` or `crate` (raw identifiers never match).
+  bool peek_path_keyword(unsigned n = 0) const {
+    TokenIndex i = ahead(n);
+    return i < end_ && (*ts_)[i].kind == TokenKind::Ident && is_path_keyword(ts_->text_of(i));
   }
   // IDENTIFIER in the parse functions' rules:
   // Any identifier that is not a reserved keyword (raw identifiers count).
