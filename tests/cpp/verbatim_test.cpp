@@ -26,22 +26,22 @@ struct Case {
   const char* verbatim;  // the tokens the fallback keeps
 };
 
-// Forms of syntax this grammar does not know (postfix `match`, `do yeet`,
+// Forms of syntax this grammar does not know (postfix `loop`, `do bikeshed`,
 // made-up operators).
 constexpr Case kCases[] = {
-    {"struct S { a: [u8; x.match { _ => 1 }] }", "x . match { _ => 1 }"},
-    {"struct S { a: [u8; { do yeet 1 }] }", "{ do yeet 1 }"},
+    {"struct S { a: [u8; x.loop { _ => 1 }] }", "x . loop { _ => 1 }"},
+    {"struct S { a: [u8; { do bikeshed 1 }] }", "{ do bikeshed 1 }"},
     {"struct S { a: [u8; 1 @@ 2], b: u16 }", "1 @@ 2"},
-    {"struct S where [u8; x.match {}]: Sized { a: u8 }", "x . match {}"},
-    {"enum E { A = do yeet 1, B(u8) }", "do yeet 1"},
+    {"struct S where [u8; x.loop {}]: Sized { a: u8 }", "x . loop {}"},
+    {"enum E { A = do bikeshed 1, B(u8) }", "do bikeshed 1"},
     {"enum E { A = 1 <> 2 }", "1 <> 2"},
-    {"struct S { a: u8 = x.match {}, b: u16 }", "x . match {}"},
-    {"struct S(u8 = do yeet 1, u16);", "do yeet 1"},
-    {"struct S(A<{ do yeet 1 }, u8>);", "{ do yeet 1 }"},
-    {"struct S(A<N = { do yeet 1 }>);", "{ do yeet 1 }"},
-    {"struct S(A<const { x.match {} }>);", "const { x . match {} }"},
-    {"struct S<const N: usize = { do yeet 1 }>;", "{ do yeet 1 }"},
-    {"struct S<T: Tr<{ x.match {} }>>(T);", "{ x . match {} }"},
+    {"struct S { a: u8 = x.loop {}, b: u16 }", "x . loop {}"},
+    {"struct S(u8 = do bikeshed 1, u16);", "do bikeshed 1"},
+    {"struct S(A<{ do bikeshed 1 }, u8>);", "{ do bikeshed 1 }"},
+    {"struct S(A<N = { do bikeshed 1 }>);", "{ do bikeshed 1 }"},
+    {"struct S(A<const { x.loop {} }>);", "const { x . loop {} }"},
+    {"struct S<const N: usize = { do bikeshed 1 }>;", "{ do bikeshed 1 }"},
+    {"struct S<T: Tr<{ x.loop {} }>>(T);", "{ x . loop {} }"},
 };
 
 TEST(Verbatim, UnknownFormsKeepTheirTokens) {
@@ -66,19 +66,19 @@ TEST(Verbatim, UnknownFormsKeepTheirTokens) {
 TEST(Verbatim, PositionsEndAtTheirDelimiter) {
   // A discriminant or default ends at the first `,`: the next variant or
   // field stays one, with its own arm in the body.
-  auto e = parse_input("enum E { A = x.match { _ => 1 }, B(u8) }");
+  auto e = parse_input("enum E { A = x.loop { _ => 1 }, B(u8) }");
   ASSERT_TRUE(e->ok) << e->error_text();
   EXPECT_EQ(
       testing::nodes_in(find_node(e->root(), NodeKind::DataEnum)->list(slot::DataEnum::variants))
           .size(),
       2u);
-  testing::Lexed lexed("enum E { A = x.match { _ => 1 }, B(u8) }");
+  testing::Lexed lexed("enum E { A = x.loop { _ => 1 }, B(u8) }");
   std::string body = render(entry::derive_purgify(lexed.tokens).tokens);
   EXPECT_NE(body.find("E :: B ( __purgify_field_0 ) =>"), std::string::npos) << body;
   // A const argument is the one block that holds it.
-  auto g = parse_input("struct S(A<{ x.match {} }, u8>);");
+  auto g = parse_input("struct S(A<{ x.loop {} }, u8>);");
   ASSERT_TRUE(g->ok) << g->error_text();
-  EXPECT_EQ(g->text(find_node(g->root(), NodeKind::ExprVerbatim)), "{ x . match {} }");
+  EXPECT_EQ(g->text(find_node(g->root(), NodeKind::ExprVerbatim)), "{ x . loop {} }");
 }
 
 TEST(Verbatim, WhatDoesNotFallBack) {
@@ -99,7 +99,7 @@ TEST(Verbatim, WhatDoesNotFallBack) {
       // group stood in the impl header's own level and read as its body.
       {"struct S<T: Tr<{ 1 } truct S {} #[a] pub>>(T);", "expected `,` @1:22"},
       // Types, bounds and where clauses have no fallback.
-      {"struct S { a: x.match {} }", "expected `,` @1:16"},
+      {"struct S { a: x.loop {} }", "expected `,` @1:16"},
       {"struct S<T: @>(T);", "expected identifier @1:13"},
   };
   for (const auto& c : failing) {
@@ -108,8 +108,8 @@ TEST(Verbatim, WhatDoesNotFallBack) {
     EXPECT_EQ(parsed->error_text(), c[1]) << c[0];
   }
   // The nesting limit is never hidden.
-  std::string deep = "struct S { a: [u8; " + std::string(1000, '(') + "x.match {}" +
-                     std::string(1000, ')') + "] }";
+  std::string deep =
+      "struct S { a: [u8; " + std::string(1000, '(') + "x.loop {}" + std::string(1000, ')') + "] }";
   auto parsed = parse_input(deep);
   EXPECT_FALSE(parsed->ok);
   EXPECT_EQ(parsed->error.first(), "nesting too deep");
@@ -118,7 +118,7 @@ TEST(Verbatim, WhatDoesNotFallBack) {
 // Bound inference walks nodes, not tokens: a verbatim node names no
 // parameter, and the rest of the type is walked as before.
 TEST(Verbatim, BoundInferenceAndDump) {
-  testing::Parsed p("struct S<T, U> { a: [T; x.match { U => 1 }] }");
+  testing::Parsed p("struct S<T, U> { a: [T; x.loop { U => 1 }] }");
   const Node* field = find_node(p.input.root, NodeKind::Field);
   attrs::BoundAccumulator acc(*p.input.tree, p.input.root->child(slot::DeriveInput::generics));
   acc.visit_type(field->child(slot::Field::ty));
@@ -127,7 +127,7 @@ TEST(Verbatim, BoundInferenceAndDump) {
 
   const Node* v = find_node(p.input.root, NodeKind::ExprVerbatim);
   EXPECT_EQ(debug_dump(*p.input.tree, v),
-            "Expr::Verbatim { attrs: [], tokens: TokenStream [Ident(x), Dot, Ident(match), "
+            "Expr::Verbatim { attrs: [], tokens: TokenStream [Ident(x), Dot, Ident(loop), "
             "Group(Brace, [Ident(U), FatArrow, Literal(1)])] }");
 }
 

@@ -97,6 +97,9 @@ Node* parse_return_type(Parser& p);  // nullptr when no `->` follows
 // A const generic argument or const parameter default as an expression: a
 // literal, `-` and a literal, a block, or a path.
 Node* parse_const_arg(Parser& p);
+// `pin` before `mut` or `const` after a `&`: a pinned borrow or reference
+// (`&pin` alone borrows `pin`).
+bool peek_pinned(const Parser& p);
 // MacroInvocation : Path `!` DelimTokenTree   (the path already parsed)
 // `path!(...)` with the path already parsed.
 Node* parse_macro_rest(Parser& p, const Node* path, TokenIndex first);
@@ -137,10 +140,10 @@ Node* parse_open_type(Parser& p, unsigned follow);
 // The same for the bounds of a parameter or a predicate: the list holds
 // one TypeParamBound::Verbatim then.
 SlotList parse_open_bounds(Parser& p, unsigned follow);
-// OpenPattern : Pattern | TokenTree+   (up to a token of `follow`)
+// OpenPattern : Pattern | PatternNoTopAlt | TokenTree+   (up to a token of `follow`)
 // The same for a pattern of a match arm, a `let` or a closure parameter
-// (Pat::Verbatim).
-Node* parse_open_pattern(Parser& p, unsigned follow);
+// (Pat::Verbatim); `top_alt` when top-level `|` alternatives may stand.
+Node* parse_open_pattern(Parser& p, unsigned follow, bool top_alt);
 
 // --- expressions, patterns, statements (parse_exprs.cpp, ...) ---------------
 // Expression : ExprPrec(Assign)   (parse_exprs_internal.hpp)

@@ -33,8 +33,9 @@
 // back only when the parser stopped at a token of the position itself (not
 // inside a group whose grammar it knows, such as a fn pointer's
 // parameters), and never over tokens that no type holds outside a group
-// (`@`, `#`, a lone `.`, a `;` that does not end it): there the parser's
-// own error stands.
+// (`@`, `#`, a lone `.`, a `;` that does not end it), nor where it stopped
+// before an identifier or a literal (a missing `,`); a pattern only where
+// the parser failed at a word: there the parser's own error stands.
 //
 // The rules of the functions that parse_internal.hpp declares stand there.
 #include <cstddef>
@@ -240,11 +241,17 @@ Node* open_position(Parser& p, unsigned follow, NodeKind kind, ScanMode mode, Pa
     parse(p);
     if (at_follow(p, follow)) return nullptr;
     // Stopped before an identifier or a literal: a missing `,` far more
-    // likely than a newer form.
-    if (p.peek_ident() || p.peek_literal()) return nullptr;
+    // likely than a newer form. A pattern falls back only on a failure.
+    if (p.peek_ident() || p.peek_literal() || mode == ScanMode::Pattern) return nullptr;
     stop = p.pos();
   } catch (const ParseFailure&) {
     if (!own_failure(p, first)) throw;
+    // A pattern's grammar fails at a word it does not know there (a newer
+    // keyword), not at a mark (`1..= |` misses its end).
+    if (mode == ScanMode::Pattern &&
+        (state.fail_at >= p.end() || p.ts()[state.fail_at].kind != TokenKind::Ident)) {
+      throw;
+    }
     failed = true;
     stop = state.fail_at;
   }
@@ -297,10 +304,11 @@ SlotList parse_open_bounds(Parser& p, unsigned follow) {
   return bounds;
 }
 
-Node* parse_open_pattern(Parser& p, unsigned follow) {
+Node* parse_open_pattern(Parser& p, unsigned follow, bool top_alt) {
   Node* pat = nullptr;
-  Node* v = open_position(p, follow, NodeKind::PatVerbatim, ScanMode::Pattern,
-                          [&](Parser& q) { pat = exprs::parse_pat_top(q); });
+  Node* v = open_position(p, follow, NodeKind::PatVerbatim, ScanMode::Pattern, [&](Parser& q) {
+    pat = top_alt ? exprs::parse_pat_top(q) : exprs::parse_pat_no_top_alt(q);
+  });
   return v != nullptr ? v : pat;
 }
 
