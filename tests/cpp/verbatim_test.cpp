@@ -63,6 +63,93 @@ TEST(Verbatim, UnknownFormsKeepTheirTokens) {
   }
 }
 
+// Every open position with a form this grammar does not know, where the
+// position's end is found past `,`s of turbofish lists, closure bars and
+// generic argument lists; `copied` when the expansions copy the tokens.
+struct OpenCase {
+  const char* input;
+  NodeKind kind;
+  const char* verbatim;
+  bool copied;
+};
+
+const OpenCase kOpenCases[] = {
+    // Discriminants and default values end at the `,` after them.
+    {"enum E { A = do bikeshed f::<u8, u16>(x), B(u8) }", NodeKind::ExprVerbatim,
+     "do bikeshed f ::< u8 , u16 > ( x )", false},
+    {"enum E { A = do bikeshed <T as Tr<u8, u16>>::X, B(u8) }", NodeKind::ExprVerbatim,
+     "do bikeshed < T as Tr < u8 , u16 >>:: X", false},
+    {"enum E { A = do bikeshed x as Foo<u8, u16>, B(u8) }", NodeKind::ExprVerbatim,
+     "do bikeshed x as Foo < u8 , u16 >", false},
+    {"enum E { A = do bikeshed x < a, B(u8) }", NodeKind::ExprVerbatim, "do bikeshed x < a", false},
+    {"struct S { a: u8 = |a, b| do bikeshed a, b: u16 }", NodeKind::ExprVerbatim,
+     "| a , b | do bikeshed a", false},
+    {"struct S { a: u8 = move |a, b: Vec<u8>| a || do bikeshed b, b: u16 }", NodeKind::ExprVerbatim,
+     "move | a , b : Vec < u8 >| a || do bikeshed b", false},
+    {"struct S(u8 = || do bikeshed 1, u16);", NodeKind::ExprVerbatim, "|| do bikeshed 1", false},
+    // An attribute's value runs to the end of its brackets.
+    {"#[a = x.loop { _ => 1 }] struct S(u8);", NodeKind::ExprVerbatim, "x . loop { _ => 1 }",
+     false},
+    {"struct S { #[doc = do bikeshed 1, 2] a: u8 }", NodeKind::ExprVerbatim, "do bikeshed 1 , 2",
+     false},
+    // Types: a field's, a generic argument, a parameter's default, a const
+    // parameter's type, a predicate's bounded type.
+    {"struct S { a: &frob mut u8, b: u16 }", NodeKind::TypeVerbatim, "& frob mut u8", false},
+    {"struct S { a: &frob mut u8 = 1, b: u16 }", NodeKind::TypeVerbatim, "& frob mut u8", false},
+    {"struct S(Box<dyn* Tr>, u8);", NodeKind::TypeVerbatim, "dyn * Tr", false},
+    {"struct S(A<u8, dyn* Tr, Item = u8>);", NodeKind::TypeVerbatim, "dyn * Tr", false},
+    {"struct S<T = &frob mut Vec<u8>, U = u8>(T, U);", NodeKind::TypeVerbatim,
+     "& frob mut Vec < u8 >", false},
+    {"struct S<const N: &frob mut u8 = 1>;", NodeKind::TypeVerbatim, "& frob mut u8", true},
+    {"struct S<T>(T) where &frob mut T: Tr;", NodeKind::TypeVerbatim, "& frob mut T", true},
+    {"enum E<T> where dyn* Tr<T>: Sized, T: Copy { A(T) }", NodeKind::TypeVerbatim,
+     "dyn * Tr < T >", true},
+    // Bounds of a parameter or a predicate, up to `,`, `>`, `=`, `{` or `;`.
+    {"struct S<T: Tr + ~frob Tr2<u8, u16>, U>(T, U);", NodeKind::BoundVerbatim,
+     "Tr + ~ frob Tr2 < u8 , u16 >", true},
+    {"struct S<T: ~frob Tr = u8>(T);", NodeKind::BoundVerbatim, "~ frob Tr", true},
+    {"struct S<T>(T) where T: ~frob Tr<u8>;", NodeKind::BoundVerbatim, "~ frob Tr < u8 >", true},
+    {"struct S<T> where T: ~frob Tr, T: Copy { a: T }", NodeKind::BoundVerbatim, "~ frob Tr", true},
+    // Patterns of match arms, `let` statements and closure parameters fall
+    // back on a word the grammar does not know there.
+    {"struct S { a: [u8; match x { yield y => 1, _ => 2 }] }", NodeKind::PatVerbatim, "yield y",
+     false},
+    {"struct S { a: [u8; match x { yield y if y => 1 }] }", NodeKind::PatVerbatim, "yield y",
+     false},
+    {"struct S { a: [u8; { let yield y: u8 = 1; 1 }] }", NodeKind::PatVerbatim, "yield y", false},
+    {"struct S { a: [u8; (|yield y, z| 1)(1, 2)] }", NodeKind::PatVerbatim, "yield y", false},
+};
+
+TEST(Verbatim, OpenPositionsFindTheirEnd) {
+  for (const OpenCase& c : kOpenCases) {
+    auto parsed = parse_input(c.input);
+    ASSERT_TRUE(parsed->ok) << c.input << ": " << parsed->error_text();
+    const Node* v = find_node(parsed->root(), c.kind);
+    ASSERT_NE(v, nullptr) << c.input;
+    EXPECT_EQ(parsed->text(v), c.verbatim) << c.input;
+    testing::expect_nested_ranges(parsed->tree(), parsed->root());
+    EXPECT_EQ(parsed->text(parsed->root(), true), render(parsed->stream(), &parsed->map));
+    testing::Lexed lexed(c.input);
+    for (auto run : {entry::derive_purgify, entry::derive_purgify_on_drop}) {
+      entry::EntryResult r = run(lexed.tokens);
+      ASSERT_EQ(r.kind, entry::EntryResult::Kind::Tokens) << c.input << ": " << r.message;
+      EXPECT_FALSE(r.tokens.is_ident(5_tok, "compile_error")) << c.input;
+      const std::string rendered = render(r.tokens);
+      EXPECT_EQ(testing::canon(rendered), rendered) << c.input;
+      EXPECT_EQ(rendered.find(c.verbatim) != std::string::npos, c.copied) << c.input << "\n"
+                                                                          << rendered;
+    }
+  }
+  // What follows a verbatim part is parsed as before: the next variant,
+  // field and parameter.
+  testing::Lexed e("enum E { A = do bikeshed f::<u8, u16>(x), B(u8) }");
+  EXPECT_NE(render(entry::derive_purgify(e.tokens).tokens).find("E :: B ( __purgify_field_0 ) =>"),
+            std::string::npos);
+  testing::Lexed s("struct S<T: Tr + ~frob Tr2<u8, u16>, U>(T, U);");
+  EXPECT_NE(render(entry::derive_purgify_on_drop(s.tokens).tokens).find("for S < T , U >"),
+            std::string::npos);
+}
+
 TEST(Verbatim, PositionsEndAtTheirDelimiter) {
   // A discriminant or default ends at the first `,`: the next variant or
   // field stays one, with its own arm in the body.
@@ -98,9 +185,18 @@ TEST(Verbatim, WhatDoesNotFallBack) {
       // Copied bounds once held the tokens after such a block, so a brace
       // group stood in the impl header's own level and read as its body.
       {"struct S<T: Tr<{ 1 } truct S {} #[a] pub>>(T);", "expected `,` @1:22"},
-      // Types, bounds and where clauses have no fallback.
+      // Types, bounds and patterns do not fall back where the parser failed
+      // inside a group or a `<...>` list whose position did not, where it
+      // stopped before a word or a literal (a missing `,`), nor over marks
+      // that no type holds outside a group.
       {"struct S { a: x.loop {} }", "expected `,` @1:16"},
       {"struct S<T: @>(T);", "expected identifier @1:13"},
+      {"struct S(fn(u8 u8));", "expected `,` @1:16"},
+      {"struct S(Vec<u8 u16>);", "expected `,` @1:17"},
+      {"struct S(A<u8 @ u8>);", "expected `,` @1:15"},
+      {"struct S { a: A<B }", "unexpected end of input, expected `,` @1:19"},
+      {"struct S<T: Tr # x>(T);", "expected `,` @1:16"},
+      {"struct S<T = 1>(T);", "expected type @1:14"},
   };
   for (const auto& c : failing) {
     auto parsed = parse_input(c[0]);
@@ -118,6 +214,18 @@ TEST(Verbatim, WhatDoesNotFallBack) {
 // Bound inference walks nodes, not tokens: a verbatim node names no
 // parameter, and the rest of the type is walked as before.
 TEST(Verbatim, BoundInferenceAndDump) {
+  {
+    testing::Parsed p("struct S<T, U> { a: &frob mut T, b: U }");
+    attrs::BoundAccumulator acc(*p.input.tree, p.input.root->child(slot::DeriveInput::generics));
+    for (const Node* f : testing::nodes_in(
+             find_node(p.input.root, NodeKind::FieldsNamed)->list(slot::FieldsNamed::named))) {
+      acc.visit_type(f->child(slot::Field::ty));
+    }
+    ASSERT_EQ(acc.found_params.size(), 1u);
+    EXPECT_EQ(acc.found_params[0].text, "U");
+    EXPECT_EQ(debug_dump(*p.input.tree, find_node(p.input.root, NodeKind::TypeVerbatim)),
+              "Type::Verbatim { tokens: TokenStream [And, Ident(frob), Ident(mut), Ident(T)] }");
+  }
   testing::Parsed p("struct S<T, U> { a: [T; x.loop { U => 1 }] }");
   const Node* field = find_node(p.input.root, NodeKind::Field);
   attrs::BoundAccumulator acc(*p.input.tree, p.input.root->child(slot::DeriveInput::generics));
