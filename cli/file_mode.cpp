@@ -44,46 +44,67 @@ bool print_compile_errors(const TokenStream& t, std::string_view file, const Sou
   return any;
 }
 
+// The token trees [begin, end) of `s`, taken in place (`s` is left empty):
+// the text pool stays whole, so the tokens' offsets into it hold.
+TokenStream take_range(TokenStream& s, TokenIndex begin, TokenIndex end) {
+  TokenStream out;
+  out.toks.swap(s.toks);
+  out.text.swap(s.text);
+  out.toks.erase(out.toks.begin() + syntax::to_u32(end), out.toks.end());
+  out.toks.erase(out.toks.begin(), out.toks.begin() + syntax::to_u32(begin));
+  return out;
+}
+
+// `crate::a::f::Name`: the file's module, the modules and functions around
+// the item, its name.
+std::string item_path(const SourceFile& file, const FileScan& scan, const TokenStream& t,
+                      std::uint32_t scope, TokenIndex name) {
+  std::vector<std::string> parts = scope_names(scan.scopes, scope);
+  parts.insert(parts.begin(), file.module);
+  parts.emplace_back(t.text_of(name));
+  return join_path(parts);
+}
+
+// A derive of ours that is not expanded, and why.
+void note_hidden(const HiddenDerive& h, const FileScan& scan, const TokenStream& t,
+                 const SourceFile& source, const SourceMap& map, const Painter& painter,
+                 std::string& notes) {
+  std::string_view file = source.name;
+  std::string name(t.text_of(h.derive_name));
+  std::string type_path = item_path(source, scan, t, h.scope, h.type_name);
+  std::string text = position(file, map, t[h.derive_name].span) + ": derive(" + name + ") on " +
+                     type_path + " is not expanded: ";
+  if (h.why == HiddenDerive::Why::CfgAttr) {
+    text += "it is inside #[cfg_attr(...)], whose condition the tool does not evaluate";
+  } else {
+    for (const Rename& r : scan.renames) {
+      if (t.text_of(r.alias) != name) continue;
+      text += name + " is " + std::string(t.text_of(r.original)) +
+              " imported under another name (" + position(file, map, t[r.alias].span) + ")";
+      break;
+    }
+  }
+  painter.diagnostic(notes, Paint::Note, text);
+}
+
 }  // namespace
 
-FileReport expand_file(const SourceFile& file, const Painter& painter) {
+FileReport expand_file(SourceFile file, const Painter& painter, Output& output) {
   FileReport report;
-  std::string& out = report.out;
+  std::string out;
   SourceMap map(file.text);
+  // The map keeps its own copy of the text, for positions.
+  std::string().swap(file.text);
   TokenStream toks;
   syntax::LexError lex_err;
-  if (!syntax::lex(file.text, map, toks, lex_err)) {
+  if (!syntax::lex(map.source(), map, toks, lex_err)) {
     painter.diagnostic(out, Paint::Error, lex_err.message);
     if (map.knows(lex_err.span)) location(out, painter, file.name, map, lex_err.span);
+    output.write(out);
     report.failed = true;
     return report;
   }
   FileScan scan = scan_file(toks, file, map);
-  for (const DerivingType& f : scan.types) {
-    std::string type_path = f.module.empty() ? std::string(toks.text_of(f.name))
-                                             : f.module + "::" + std::string(toks.text_of(f.name));
-    for (std::size_t k = 0; k < f.derives.size(); ++k) {
-      Derive d = f.derives[k];
-      const char* derive_name = d == Derive::Purgify ? "Purgify" : "PurgifyOnDrop";
-      painter.paint(out, Paint::Comment,
-                    std::string("// ") + derive_name + " for " + type_path + " at " +
-                        position(file.name, map, toks[f.name].span));
-      out += "\n";
-      TokenStream item;
-      item.append(toks, f.begin, f.end);
-      entry::EntryResult r = entry::run_derive(d, std::move(item));
-      if (r.kind == entry::EntryResult::Kind::Stop) {
-        painter.diagnostic(out, Paint::Error, r.message);
-        location(out, painter, file.name, map, f.derive_spans[k]);
-        report.failed = true;
-      } else if (print_compile_errors(r.tokens, file.name, map, painter, out)) {
-        report.failed = true;
-      } else {
-        out += pretty(r.tokens, painter);
-      }
-      out += "\n";
-    }
-  }
   for (TokenIndex name : scan.macros) {
     painter.diagnostic(
         report.notes, Paint::Note,
@@ -92,11 +113,47 @@ FileReport expand_file(const SourceFile& file, const Painter& painter) {
             " defines derive Purgify or PurgifyOnDrop; they exist only where the macro is "
             "called and are not shown");
   }
-  if (scan.types.empty() && scan.macros.empty()) {
+  for (const HiddenDerive& h : scan.hidden) {
+    note_hidden(h, scan, toks, file, map, painter, report.notes);
+  }
+  if (scan.types.empty() && scan.macros.empty() && scan.hidden.empty()) {
     painter.diagnostic(report.notes, Paint::Note,
                        file.name + ": no type derives Purgify or PurgifyOnDrop");
   }
+  // One type at a time: its expansion is written before the next is made.
+  for (const DerivingType& f : scan.types) {
+    std::string type_path = item_path(file, scan, toks, f.scope, f.name);
+    for (std::size_t k = 0; k < f.derives.size(); ++k) {
+      Derive d = f.derives[k];
+      const char* derive_name = d == Derive::Purgify ? "Purgify" : "PurgifyOnDrop";
+      out.clear();
+      painter.paint(out, Paint::Comment,
+                    std::string("// ") + derive_name + " for " + type_path + " at " +
+                        position(file.name, map, toks[f.name].span));
+      out += "\n";
+      // The file's last expansion takes the file's tokens rather than a
+      // copy of its part: one large type is not held twice.
+      bool last = &f == &scan.types.back() && k + 1 == f.derives.size();
+      TokenStream item = last ? take_range(toks, f.begin, f.end) : TokenStream{};
+      if (!last) item.append(toks, f.begin, f.end);
+      entry::EntryResult r = entry::run_derive(d, std::move(item));
+      if (r.kind == entry::EntryResult::Kind::Stop) {
+        painter.diagnostic(out, Paint::Error, r.message);
+        location(out, painter, file.name, map, f.derive_spans[k]);
+        report.failed = true;
+      } else if (print_compile_errors(r.tokens, file.name, map, painter, out)) {
+        report.failed = true;
+      } else {
+        output.write(out);
+        out.clear();
+        pretty(r.tokens, painter, output);
+      }
+      out += "\n";
+      output.write(out);
+    }
+  }
   report.modules = std::move(scan.modules);
+  report.scopes = std::move(scan.scopes);
   return report;
 }
 

@@ -1,14 +1,17 @@
 // Command line of purgify-expand.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "cli.hpp"
+#include "input_file.hpp"
+#include "version.hpp"
 
 namespace {
 
@@ -16,6 +19,7 @@ const char kUsage[] =
     "usage: purgify-expand [--color[=WHEN]] FILE.rs|CRATE|DIR|- ...\n"
     "       purgify-expand --records --check [FILE|-]\n"
     "       purgify-expand --records --derive Purgify|PurgifyOnDrop [--spans] [FILE|-]\n"
+    "       purgify-expand --help | --version\n"
     "\n"
     "Prints the items that #[derive(Purgify)] and #[derive(PurgifyOnDrop)] generate\n"
     "for every struct, enum and union of each input, each after a comment naming\n"
@@ -26,12 +30,17 @@ const char kUsage[] =
     "           files that their `mod` declarations name\n"
     "  DIR      any other directory: every .rs file below it\n"
     "Notes on standard error name the files without such a type, the module files\n"
-    "not read, and the macro_rules! whose types cannot be shown. Exit status 1\n"
-    "when an input cannot be read or an expansion fails (its error is printed as\n"
-    "the compiler shows it).\n"
+    "not read, the macro_rules! whose types cannot be shown, and the derives not\n"
+    "expanded (inside #[cfg_attr], or renamed by a use). Only regular files are\n"
+    "read: a FIFO, device, socket or directory named by an input or a #[path] is\n"
+    "skipped with a message, and so is a directory that cannot be listed.\n"
     "\n"
-    "  --color[=WHEN]  colours for a terminal: always (bare --color), auto (when\n"
-    "                  standard output is a terminal) or never (the default)\n"
+    "  --color[=WHEN]         colours for a terminal: always (bare --color), auto\n"
+    "                         (when standard output is a terminal) or never (the\n"
+    "                         default)\n"
+    "  --max-file-size=SIZE   larger files (and standard input) are not read: a\n"
+    "                         number of bytes, or with K, M or G (1024-based);\n"
+    "                         64M by default\n"
     "\n"
     "--records: the input holds type definitions separated by lines that are\n"
     "exactly //---; prints one line per record.\n"
@@ -39,7 +48,15 @@ const char kUsage[] =
     "            error `error: MSG @L:C`. A parse check only: no derive runs\n"
     "  --derive  runs that derive on each record: `tokens: ...` or `stop: MSG`\n"
     "  --spans   every generated token followed by @L:C, or @- when it has no\n"
-    "            position in the record\n";
+    "            position in the record\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every input was read and every expansion succeeded\n"
+    "  1  an expansion failed (its error is printed as the compiler shows it), or\n"
+    "     something was skipped: an input, a module file or a directory that\n"
+    "     could not be read (each is named on standard error)\n"
+    "  2  the command line is wrong\n"
+    "  3  the tool itself failed (out of memory, say): one message, nothing more\n";
 
 int usage_error(const std::string& msg) {
   std::fprintf(stderr, "purgify-expand: %s\n\n%s", msg.c_str(), kUsage);
@@ -53,7 +70,7 @@ bool stdout_wants_color() {
          !(term != nullptr && std::strcmp(term, "dumb") == 0);
 }
 
-int run_records(bool check, const char* derive, bool spans, const char* file) {
+int run_records(bool check, const char* derive, bool spans, const char* file, std::uint64_t limit) {
   purgify::cli::Derive which = purgify::cli::Derive::PurgifyOnDrop;
   if (derive != nullptr) {
     if (std::strcmp(derive, "Purgify") == 0) {
@@ -63,9 +80,9 @@ int run_records(bool check, const char* derive, bool spans, const char* file) {
     }
   }
   std::string text;
-  if (!purgify::cli::read_input(file ? file : "-", text)) {
-    std::fprintf(stderr, "purgify-expand: cannot read %s: %s\n", file ? file : "-",
-                 std::strerror(errno));
+  std::string why;
+  if (!purgify::cli::read_input(file ? file : "-", limit, text, why)) {
+    std::fprintf(stderr, "purgify-expand: cannot read %s: %s\n", file ? file : "-", why.c_str());
     return 1;
   }
   std::string out =
@@ -74,9 +91,8 @@ int run_records(bool check, const char* derive, bool spans, const char* file) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
+  std::uint64_t max_file_size = purgify::cli::kDefaultMaxFileSize;
   bool records = false;
   bool check = false;
   bool spans = false;
@@ -98,8 +114,16 @@ int main(int argc, char** argv) {
       color = "always";
     } else if (std::strncmp(a, "--color=", 8) == 0) {
       color = a + 8;
+    } else if (std::strncmp(a, "--max-file-size", 15) == 0 && (a[15] == '=' || a[15] == '\0')) {
+      const char* value = a[15] == '=' ? a + 16 : (++i < argc ? argv[i] : nullptr);
+      if (value == nullptr || !purgify::cli::parse_size(value, max_file_size)) {
+        return usage_error("--max-file-size takes a number of bytes, with K, M or G");
+      }
     } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
       std::fputs(kUsage, stdout);
+      return 0;
+    } else if (std::strcmp(a, "--version") == 0 || std::strcmp(a, "-V") == 0) {
+      std::printf("purgify-expand %s\n", purgify::cli::kVersion);
       return 0;
     } else if (a[0] == '-' && a[1] != '\0') {
       return usage_error(std::string("unknown option ") + a);
@@ -113,7 +137,8 @@ int main(int argc, char** argv) {
     }
     if (color != nullptr) return usage_error("--color goes without --records");
     if (paths.size() > 1) return usage_error("--records reads one input");
-    return run_records(check, derive, spans, paths.empty() ? nullptr : paths[0].c_str());
+    return run_records(check, derive, spans, paths.empty() ? nullptr : paths[0].c_str(),
+                       max_file_size);
   }
   if (check || derive != nullptr || spans) {
     return usage_error("--check, --derive and --spans go with --records");
@@ -129,5 +154,26 @@ int main(int argc, char** argv) {
       return usage_error("--color takes always, auto or never");
     }
   }
-  return purgify::cli::expand_paths(paths, purgify::cli::Painter(paint));
+  return purgify::cli::expand_paths(paths, purgify::cli::Painter(paint), max_file_size);
+}
+
+// The tool's own failure: one line, status 3.
+int internal_failure(const char* what, const char* detail = "") {
+  std::fflush(stdout);
+  std::fprintf(stderr, "purgify-expand: %s%s\n", what, detail);
+  return 3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return internal_failure("out of memory");
+  } catch (const std::exception& e) {
+    return internal_failure("internal error: ", e.what());
+  } catch (...) {
+    return internal_failure("internal error");
+  }
 }

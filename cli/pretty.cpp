@@ -14,6 +14,7 @@ namespace purgify::cli {
 namespace {
 
 using syntax::Delimiter;
+using syntax::kNoToken;
 using syntax::Token;
 using syntax::TokenIndex;
 using syntax::TokenKind;
@@ -29,25 +30,60 @@ bool is_keyword_before_space(std::string_view s) {
 
 class Printer {
  public:
-  Printer(const TokenStream& s, const Painter& painter) : s_(s), painter_(painter) {}
+  Printer(const TokenStream& s, const Painter& painter, Output& output)
+      : s_(s), painter_(painter), output_(output) {}
 
-  std::string run() {
-    range(TokenIndex{0}, s_.end(), true);
-    if (!out_.empty() && out_.back() != '\n') out_.push_back('\n');
-    return out_;
+  void run() {
+    frames_.push_back(Frame{TokenIndex{0}, TokenIndex{0}, s_.end(), true, angles_.size(),
+                            Close::Nothing, kNoToken});
+    while (!frames_.empty()) {
+      Frame& f = frames_.back();
+      if (f.i < f.end) {
+        step(f);
+      } else {
+        Frame done = f;
+        frames_.pop_back();
+        close_group(done);
+        if (!frames_.empty()) after_token(frames_.back(), done.group);
+      }
+      if (out_.size() >= kFlushAt) flush();
+    }
+    bool any = wrote_ || !out_.empty();
+    char last = out_.empty() ? last_written_ : out_.back();
+    if (any && last != '\n') out_.push_back('\n');
+    flush();
   }
 
  private:
+  // How a group's contents are closed once printed.
+  enum class Close { Nothing, Paren, Bracket, BraceInline, BraceLines };
+  // A token range being printed: the whole stream, or a group's contents.
+  // The ranges in progress are a stack rather than calls, so that no
+  // nesting exhausts the thread's stack.
+  struct Frame {
+    TokenIndex begin;
+    TokenIndex i;  // the next token to print
+    TokenIndex end;
+    bool lines;         // laid out on lines (a multi-line block's contents)
+    std::size_t depth;  // open angles at its start: blocks inside `<...>` break no line
+    Close close;
+    TokenIndex group;  // the group whose contents these are
+  };
+  static constexpr std::size_t kFlushAt = 1 << 16;
+
   const TokenStream& s_;
   const Painter& painter_;
-  std::string out_;
+  Output& output_;
+  std::string out_;  // not yet written to output_
+  bool wrote_ = false;
+  char last_written_ = 0;
+  std::vector<Frame> frames_;
   int indent_ = 0;
   bool line_start_ = true;
-  static constexpr TokenIndex kNone{UINT32_MAX};
-  TokenIndex prev_ = kNone;  // previous token printed, or kNone
+  TokenIndex prev_ = kNoToken;  // previous token printed, or kNoToken
   bool prev_group_closed_ = false;
-  std::vector<bool> angles_;       // open `<`: true when it opened impl generics
-  TokenIndex impl_close_ = kNone;  // the `>` that closed impl generics last
+  std::vector<bool> angles_;          // open `<`: true when it opened impl generics
+  TokenIndex impl_close_ = kNoToken;  // the `>` that closed impl generics last
   // A `-`, `*` or `?` that prefixes what follows (`?Sized`, `*const T`, `-1`)
   // rather than standing between two operands.
   bool prev_prefix_mark_ = false;
@@ -59,17 +95,31 @@ class Printer {
 
   // A brace group is laid out on several lines when it holds statements,
   // items or match arms.
-  bool multiline(TokenIndex g) const {
-    TokenIndex end = g + 1 + s_[g].size;
-    for (TokenIndex i = g + 1; i < end; i = s_.next(i)) {
-      const Token& t = s_[i];
-      if (t.is_punct(';') ||
-          (t.is_punct('=') && t.joint() && i + 1 < end && s_[i + 1].is_punct('>')))
-        return true;
-      if (s_.is_ident(i, "fn") || s_.is_ident(i, "impl")) return true;
-      if (t.is_group(Delimiter::Brace) && multiline(i)) return true;
+  // (or a brace group inside it, at any depth, does).
+  bool multiline(TokenIndex group) const {
+    std::vector<TokenIndex> todo{group};
+    while (!todo.empty()) {
+      TokenIndex g = todo.back();
+      todo.pop_back();
+      TokenIndex end = g + 1 + s_[g].size;
+      for (TokenIndex i = g + 1; i < end; i = s_.next(i)) {
+        const Token& t = s_[i];
+        if (t.is_punct(';') ||
+            (t.is_punct('=') && t.joint() && i + 1 < end && s_[i + 1].is_punct('>')))
+          return true;
+        if (s_.is_ident(i, "fn") || s_.is_ident(i, "impl")) return true;
+        if (t.is_group(Delimiter::Brace)) todo.push_back(i);
+      }
     }
     return false;
+  }
+
+  void flush() {
+    if (out_.empty()) return;
+    last_written_ = out_.back();
+    wrote_ = true;
+    output_.write(out_);
+    out_.clear();
   }
 
   void newline() {
@@ -90,14 +140,14 @@ class Printer {
   bool is_prefix_mark(TokenIndex i) const {
     const Token& t = s_[i];
     if (!(t.is_punct('-') || t.is_punct('*') || t.is_punct('?'))) return false;
-    if (prev_ == kNone) return true;
+    if (prev_ == kNoToken) return true;
     const Token& p = s_[prev_];
     if (p.kind == TokenKind::Punct) return true;
     return p.kind == TokenKind::Ident && is_keyword_before_space(s_.text_of(p));
   }
 
   bool space_before(TokenIndex i) {
-    if (prev_ == kNone) return false;
+    if (prev_ == kNoToken) return false;
     TokenIndex pi = prev_;
     const Token& p = s_[pi];
     const Token& t = s_[i];
@@ -142,7 +192,7 @@ class Printer {
   void track_angles(TokenIndex i) {
     const Token& t = s_[i];
     if (t.is_punct('<')) {
-      angles_.push_back(prev_ != kNone && s_.is_ident(prev_, "impl"));
+      angles_.push_back(prev_ != kNoToken && s_.is_ident(prev_, "impl"));
     } else if (t.is_punct('>') && !angles_.empty() && !arrow_head()) {
       if (angles_.back()) impl_close_ = i;
       angles_.pop_back();
@@ -150,7 +200,7 @@ class Printer {
   }
 
   bool arrow_head() const {
-    if (prev_ == kNone) return false;
+    if (prev_ == kNoToken) return false;
     const Token& p = s_[prev_];
     return p.joint() && (p.is_punct('-') || p.is_punct('='));
   }
@@ -196,70 +246,80 @@ class Printer {
     body_after_where_ = true;
   }
 
-  void range(TokenIndex begin, TokenIndex end, bool lines) {
-    // Blocks inside `<...>` (const arguments) break no line.
-    std::size_t depth = angles_.size();
-    for (TokenIndex i = begin; i < end; i = s_.next(i)) {
-      const Token& t = s_[i];
-      bool at_where_level = where_depth_ == static_cast<int>(angles_.size());
-      if (lines && where_depth_ >= 0 && at_where_level && t.is_group(Delimiter::Brace)) {
-        end_where();
-      }
-      if (t.kind == TokenKind::Group) {
-        group(i, lines);
-      } else {
-        bool where_kw = lines && where_depth_ < 0 && s_.is_ident(i, "where");
-        if (where_kw) begin_where();
-        begin_token(i);
-        write_token(i);
-        bool prefix = is_prefix_mark(i);
-        track_angles(i);
-        prev_ = i;
-        prev_prefix_mark_ = prefix;
-        if (where_kw) {
-          ++indent_;
-          newline();
-        }
-        if (lines && where_depth_ >= 0 && t.is_punct(',') &&
-            where_depth_ == static_cast<int>(angles_.size()))
-          newline();
-        if (lines && t.is_punct(';')) newline();
-        if (lines && t.is_punct(',') && i > begin && prev_group_closed_ && angles_.size() == depth)
-          newline();
-      }
-      prev_group_closed_ = t.kind == TokenKind::Group && t.is_group(Delimiter::Brace);
-      // An outer attribute stands on its own line.
-      if (lines && t.is_group(Delimiter::Bracket) && i > begin && s_[i - 1].is_punct('#'))
-        newline();
-      // A block ends a line unless punctuation (`=>`, `,`, `.`) follows it.
-      if (lines && prev_group_closed_ && angles_.size() == depth) {
-        TokenIndex n = s_.next(i);
-        bool glued = n < end && s_[n].kind == TokenKind::Punct && !s_[n].is_punct('#');
-        if (!glued) newline();
-      }
+  // Prints the token at the top frame's position; a group with contents
+  // pushes their frame, and is finished with once that frame is done.
+  void step(Frame& f) {
+    TokenIndex i = f.i;
+    const Token& t = s_[i];
+    bool lines = f.lines;
+    bool at_where_level = where_depth_ == static_cast<int>(angles_.size());
+    if (lines && where_depth_ >= 0 && at_where_level && t.is_group(Delimiter::Brace)) {
+      end_where();
     }
+    if (t.kind == TokenKind::Group) {
+      if (open_group(i, lines)) return;  // `f` is no longer the top frame
+      after_token(f, i);
+      return;
+    }
+    bool where_kw = lines && where_depth_ < 0 && s_.is_ident(i, "where");
+    if (where_kw) begin_where();
+    begin_token(i);
+    write_token(i);
+    bool prefix = is_prefix_mark(i);
+    track_angles(i);
+    prev_ = i;
+    prev_prefix_mark_ = prefix;
+    if (where_kw) {
+      ++indent_;
+      newline();
+    }
+    if (lines && where_depth_ >= 0 && t.is_punct(',') &&
+        where_depth_ == static_cast<int>(angles_.size()))
+      newline();
+    if (lines && t.is_punct(';')) newline();
+    if (lines && t.is_punct(',') && i > f.begin && prev_group_closed_ && angles_.size() == f.depth)
+      newline();
+    after_token(f, i);
   }
 
-  void group(TokenIndex g, bool lines) {
+  // What follows any token `i` of the range `f`, a group once closed.
+  void after_token(Frame& f, TokenIndex i) {
+    const Token& t = s_[i];
+    bool lines = f.lines;
+    prev_group_closed_ = t.kind == TokenKind::Group && t.is_group(Delimiter::Brace);
+    // An outer attribute stands on its own line.
+    if (lines && t.is_group(Delimiter::Bracket) && i > f.begin && s_[i - 1].is_punct('#'))
+      newline();
+    // A block ends a line unless punctuation (`=>`, `,`, `.`) follows it.
+    TokenIndex n = s_.next(i);
+    if (lines && prev_group_closed_ && angles_.size() == f.depth) {
+      bool glued = n < f.end && s_[n].kind == TokenKind::Punct && !s_[n].is_punct('#');
+      if (!glued) newline();
+    }
+    f.i = n;
+  }
+
+  // Opens the group at `g`; true when it pushed the frame of its contents.
+  bool open_group(TokenIndex g, bool lines) {
     const Token& t = s_[g];
     TokenIndex inner = g + 1;
     TokenIndex end = g + 1 + t.size;
     bool after_where = body_after_where_;
     body_after_where_ = false;
     prev_prefix_mark_ = false;
+    auto push = [&](bool inner_lines, Close close) {
+      frames_.push_back(Frame{inner, inner, end, inner_lines, angles_.size(), close, g});
+    };
     switch (t.delimiter()) {
-      case Delimiter::None: range(inner, end, lines); return;
+      case Delimiter::None: push(lines, Close::Nothing); return true;
       case Delimiter::Parenthesis:
       case Delimiter::Bracket: {
         begin_token(g);
         bool paren = t.delimiter() == Delimiter::Parenthesis;
         out_.push_back(paren ? '(' : '[');
-        prev_ = kNone;
-        range(inner, end, false);
-        out_.push_back(paren ? ')' : ']');
-        prev_ = g;
-        prev_prefix_mark_ = false;
-        return;
+        prev_ = kNoToken;
+        push(false, paren ? Close::Paren : Close::Bracket);
+        return true;
       }
       case Delimiter::Brace: break;
     }
@@ -269,32 +329,48 @@ class Printer {
       // clause.
       out_ += after_where ? "{\n" + std::string(static_cast<std::size_t>(indent_) * 4, ' ') + "}"
                           : "{}";
-    } else if (!multiline(g)) {
+      prev_ = g;
+      prev_prefix_mark_ = false;
+      return false;
+    }
+    if (!multiline(g)) {
       out_ += "{ ";
-      prev_ = kNone;
-      range(inner, end, false);
-      out_ += " }";
+      prev_ = kNoToken;
+      push(false, Close::BraceInline);
     } else {
       out_.push_back('{');
       ++indent_;
       newline();
-      prev_ = kNone;
-      range(inner, end, true);
-      --indent_;
-      newline();
-      out_.append(static_cast<std::size_t>(indent_) * 4, ' ');
-      out_.push_back('}');
-      line_start_ = false;
+      prev_ = kNoToken;
+      push(true, Close::BraceLines);
     }
-    prev_ = g;
+    return true;
+  }
+
+  // Closes the group whose contents `f` printed.
+  void close_group(const Frame& f) {
+    switch (f.close) {
+      case Close::Nothing: return;
+      case Close::Paren: out_.push_back(')'); break;
+      case Close::Bracket: out_.push_back(']'); break;
+      case Close::BraceInline: out_ += " }"; break;
+      case Close::BraceLines:
+        --indent_;
+        newline();
+        out_.append(static_cast<std::size_t>(indent_) * 4, ' ');
+        out_.push_back('}');
+        line_start_ = false;
+        break;
+    }
+    prev_ = f.group;
     prev_prefix_mark_ = false;
   }
 };
 
 }  // namespace
 
-std::string pretty(const TokenStream& s, const Painter& painter) {
-  return Printer(s, painter).run();
+void pretty(const TokenStream& s, const Painter& painter, Output& output) {
+  Printer(s, painter, output).run();
 }
 
 }  // namespace purgify::cli

@@ -20,17 +20,38 @@ struct DerivingType {
   syntax::TokenIndex name;   // the type's name
   std::vector<Derive> derives;
   std::vector<syntax::SpanId> derive_spans;
-  std::string module;  // the path of the module (or function) it is in
+  std::uint32_t scope;  // the module (or function) it is in
+};
+
+// A derive of ours that the scan sees but does not expand.
+struct HiddenDerive {
+  enum class Why {
+    CfgAttr,  // inside `#[cfg_attr(...)]`, whose condition the tool does not know
+    Renamed,  // a name that a `use ... as` gave one of ours
+  };
+  Why why;
+  syntax::TokenIndex type_name;
+  syntax::TokenIndex derive_name;  // as the derive list names it
+  std::uint32_t scope;
+};
+
+// `Purgify as NAME` in the file.
+struct Rename {
+  syntax::TokenIndex original;
+  syntax::TokenIndex alias;
 };
 
 struct FileScan {
   std::vector<DerivingType> types;
+  std::vector<HiddenDerive> hidden;
+  std::vector<Rename> renames;
   std::vector<OutlineModule> modules;
+  std::vector<Scope> scopes;
   std::vector<syntax::TokenIndex> macros;  // names of macro_rules! whose types derive ours
 };
 
-// Walks a file's token trees at any depth, keeping track of the modules and
-// functions that items sit in.
+// Walks a file's token trees at any depth (with a stack of its own, not the
+// thread's), keeping track of the modules and functions that items sit in.
 FileScan scan_file(const syntax::TokenStream& s, const SourceFile& file,
                    const syntax::SourceMap& map);
 

@@ -1,174 +1,212 @@
 // The inputs of file mode: files, stdin, crates followed through their `mod`
 // declarations, and directories walked for `.rs` files.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli.hpp"
+#include "inputs.hpp"
 
 namespace purgify::cli {
 
 namespace fs = std::filesystem;
 
-bool read_input(const std::string& path, std::string& out) {
-  bool from_stdin = path == "-";
-  FILE* f = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  bool ok = std::ferror(f) == 0;
-  if (!from_stdin) std::fclose(f);
-  return ok;
-}
-
 namespace {
-
-bool is_file(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
 
 // A module's name as its file names it: `mod r#type;` lives in `type.rs`.
 std::string unraw(const std::string& name) {
   return name.rfind("r#", 0) == 0 ? name.substr(2) : name;
 }
 
-class Run {
- public:
-  explicit Run(const Painter& painter) : painter_(painter) {}
-
-  int status() const { return status_; }
-
-  void path(const std::string& arg) {
-    std::error_code ec;
-    fs::path p(arg);
-    if (arg == "-" || !fs::is_directory(p, ec)) {
-      FileReport report;
-      if (expand(arg, arg == "-" ? "<stdin>" : arg, "", report) && !report.modules.empty()) {
-        const OutlineModule& first = report.modules.front();
-        std::size_t more = report.modules.size() - 1;
-        diagnostic(Paint::Note,
-                   first.location + ": module files (mod " + first.name + ";" +
-                       (more > 0 ? " and " + std::to_string(more) + " more" : std::string()) +
-                       ") are not read for a file given alone; give the crate's directory "
-                       "to follow them");
-      }
-    } else if (is_file(p / "Cargo.toml") &&
-               (is_file(p / "src/lib.rs") || is_file(p / "src/main.rs"))) {
-      for (const char* root : {"src/lib.rs", "src/main.rs"}) {
-        if (is_file(p / root)) module_file((p / root).lexically_normal(), "crate", true);
-      }
-    } else {
-      walk(p);
-    }
-  }
-
- private:
-  const Painter& painter_;
-  int status_ = 0;
-  std::set<fs::path> seen_;  // module files read, so that none is read twice
-
-  // Reads and expands one file; false when it cannot be read.
-  bool expand(const std::string& path, const std::string& name, const std::string& module,
-              FileReport& report) {
-    SourceFile file{name, {}, module};
-    if (!read_input(path, file.text)) {
-      std::fprintf(stderr, "purgify-expand: cannot read %s: %s\n", name.c_str(),
-                   std::strerror(errno));
-      status_ = 1;
-      return false;
-    }
-    report = expand_file(file, painter_);
-    std::fwrite(report.out.data(), 1, report.out.size(), stdout);
-    std::fflush(stdout);
-    std::fputs(report.notes.c_str(), stderr);
-    if (report.failed) status_ = 1;
-    return true;
-  }
-
-  // A file of a walked directory: its `mod NAME;` files are walked too.
-  void alone(const std::string& path, const std::string& name) {
-    FileReport report;
-    expand(path, name, "", report);
-  }
-
-  void diagnostic(Paint label, const std::string& text) const {
-    std::string line;
-    painter_.diagnostic(line, label, text);
-    std::fputs(line.c_str(), stderr);
-  }
-
-  void walk(const fs::path& dir) {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(dir, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      std::string leaf = it->path().filename().string();
-      if (it->is_directory(ec)) {
-        // Build output and hidden directories hold no sources of the crate.
-        if (leaf == "target" || leaf[0] == '.') it.disable_recursion_pending();
-      } else if (it->path().extension() == ".rs" && it->is_regular_file(ec)) {
-        files.push_back(it->path());
-      }
-    }
-    if (ec) {
-      std::fprintf(stderr, "purgify-expand: cannot list %s: %s\n", dir.string().c_str(),
-                   ec.message().c_str());
-      status_ = 1;
-    }
-    std::sort(files.begin(), files.end());
-    for (const fs::path& f : files) {
-      std::string name = f.lexically_normal().string();
-      alone(name, name);
-    }
-  }
-
-  // A file of a crate: `mod_rs` for the crate root, `mod.rs` and files named
-  // by `#[path]`, whose module files sit beside them rather than in a
-  // directory of their own name.
-  void module_file(const fs::path& file, const std::string& module, bool mod_rs) {
-    std::error_code ec;
-    fs::path key = fs::weakly_canonical(file, ec);
-    if (!seen_.insert(ec ? file : key).second) return;
-    FileReport report;
-    if (!expand(file.string(), file.string(), module, report)) return;
-    fs::path children = mod_rs ? file.parent_path() : file.parent_path() / file.stem();
-    for (const OutlineModule& m : report.modules) {
-      fs::path dir = children;
-      for (const std::string& d : m.inline_dirs) dir /= unraw(d);
-      if (m.has_path) {
-        // Outside inline modules a path is relative to the declaring file's
-        // directory; inside them, to the directory their names make.
-        fs::path base = m.inline_dirs.empty() ? file.parent_path() : dir;
-        module_file((base / m.path).lexically_normal(), m.module, true);
-        continue;
-      }
-      fs::path own = (dir / (unraw(m.name) + ".rs")).lexically_normal();
-      fs::path in_dir = (dir / unraw(m.name) / "mod.rs").lexically_normal();
-      if (is_file(own)) {
-        module_file(own, m.module, false);
-      } else if (is_file(in_dir)) {
-        module_file(in_dir, m.module, true);
-      } else {
-        diagnostic(Paint::Warning, m.location + ": no file for module " + m.module + " (neither " +
-                                       own.string() + " nor " + in_dir.string() + ")");
-      }
-    }
-  }
-};
-
 }  // namespace
 
-int expand_paths(const std::vector<std::string>& paths, const Painter& painter) {
-  Run run(painter);
-  for (const std::string& p : paths) run.path(p);
-  return run.status();
+void Inputs::path(const std::string& arg) {
+  fs::path p(arg);
+  if (arg == "-" || files_.probe(arg).kind != FileKind::Directory) {
+    FileReport report;
+    if (expand(arg, arg == "-" ? "<stdin>" : arg, "", report) && !report.modules.empty()) {
+      const OutlineModule& first = report.modules.front();
+      std::size_t more = report.modules.size() - 1;
+      diagnostic(Paint::Note,
+                 first.location + ": module files (mod " + first.name + ";" +
+                     (more > 0 ? " and " + std::to_string(more) + " more" : std::string()) +
+                     ") are not read for a file given alone; give the crate's directory "
+                     "to follow them");
+    }
+    return;
+  }
+  auto is_file = [&](const fs::path& f) {
+    return files_.probe(f.string()).kind == FileKind::Regular;
+  };
+  if (is_file(p / "Cargo.toml") && (is_file(p / "src/lib.rs") || is_file(p / "src/main.rs"))) {
+    for (const char* root : {"src/lib.rs", "src/main.rs"}) {
+      if (is_file(p / root)) crate((p / root).lexically_normal().string());
+    }
+  } else {
+    walk(arg);
+  }
+}
+
+// Reads and expands one file; false when it cannot be read.
+bool Inputs::expand(const std::string& path, const std::string& name, const std::string& module,
+                    FileReport& report) {
+  SourceFile file{name, {}, module};
+  std::string why;
+  if (!files_.read(path, file.text, why)) {
+    error("cannot read " + name + ": " + why);
+    return false;
+  }
+  report = expand_file(std::move(file), painter_, out_);
+  out_.flush();
+  err_.write(report.notes);
+  if (report.failed) status_ = 1;
+  return true;
+}
+
+void Inputs::diagnostic(Paint label, const std::string& text) {
+  std::string line;
+  painter_.diagnostic(line, label, text);
+  err_.write(line);
+}
+
+void Inputs::error(const std::string& text) {
+  err_.write("purgify-expand: " + text + "\n");
+  status_ = 1;
+}
+
+// Every `.rs` file below `dir`, in path order, build output and hidden
+// directories left out. A directory that cannot be listed is named, and the
+// walk goes on without it.
+void Inputs::walk(const std::string& dir) {
+  std::vector<fs::path> files;
+  std::vector<fs::path> dirs{fs::path(dir)};
+  std::vector<Files::Entry> entries;
+  while (!dirs.empty()) {
+    fs::path d = std::move(dirs.back());
+    dirs.pop_back();
+    entries.clear();
+    std::string why;
+    if (!files_.list(d.string(), entries, why)) error("cannot list " + d.string() + ": " + why);
+    for (const Files::Entry& e : entries) {
+      fs::path p = d / e.name;
+      if (!e.error.empty()) {
+        error("cannot read " + p.string() + ": " + e.error);
+      } else if (e.kind == FileKind::Directory) {
+        // Build output and hidden directories hold no sources of the crate.
+        if (e.name != "target" && e.name[0] != '.') dirs.push_back(p);
+      } else if (p.extension() == ".rs") {
+        if (e.kind == FileKind::Regular) {
+          files.push_back(p);
+        } else if (e.kind != FileKind::Other) {
+          error("not read: " + p.lexically_normal().string() + " is " + kind_name(e.kind) +
+                ", not a regular file");
+        }
+      }
+    }
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& f : files) {
+    std::string name = f.lexically_normal().string();
+    FileReport report;
+    expand(name, name, "", report);
+  }
+}
+
+// A crate from its root file through its `mod NAME;` declarations, depth
+// first in the order they are declared. `open_` is the chain of files from
+// the root to the one being followed.
+void Inputs::crate(const std::string& root) {
+  modules_.push_back(Scope{kFileScope, "crate", true});
+  enter(root, static_cast<std::uint32_t>(modules_.size() - 1), true, nullptr);
+  while (!open_.empty()) {
+    Open& top = open_.back();
+    if (top.next == top.modules.size()) {
+      open_modules_.erase(top.identity);
+      open_.pop_back();
+      continue;
+    }
+    OutlineModule m = top.modules[top.next++];
+    follow(m);
+  }
+}
+
+// The file of a module declared in the last open file.
+void Inputs::follow(const OutlineModule& m) {
+  const Open& from = open_.back();
+  fs::path file(from.file);
+  // `mod_rs` for the crate root, `mod.rs` and files named by `#[path]`,
+  // whose module files sit beside them rather than in a directory of their
+  // own name.
+  fs::path dir = from.mod_rs ? file.parent_path() : file.parent_path() / file.stem();
+  std::vector<std::string> inline_dirs = scope_names(from.scopes, m.scope);
+  for (const std::string& d : inline_dirs) dir /= unraw(d);
+  inline_dirs.push_back(m.name);
+  modules_.push_back(Scope{from.module, join_path(inline_dirs), true});
+  auto module = static_cast<std::uint32_t>(modules_.size() - 1);
+  auto not_regular = [&](const fs::path& p, FileKind kind) {
+    diagnostic(Paint::Warning, m.location + ": the file of module " + module_path(module) + ", " +
+                                   p.string() + ", is " + kind_name(kind) +
+                                   ", not a regular file; not read");
+    status_ = 1;
+  };
+  if (m.has_path) {
+    // Outside inline modules a path is relative to the declaring file's
+    // directory; inside them, to the directory their names make.
+    fs::path base = m.scope == kFileScope ? file.parent_path() : dir;
+    fs::path p = (base / m.path).lexically_normal();
+    FileKind kind = files_.probe(p.string()).kind;
+    if (kind != FileKind::Regular && kind != FileKind::Missing) {
+      not_regular(p, kind);
+    } else {
+      enter(p.string(), module, true, &m);
+    }
+    return;
+  }
+  fs::path own = (dir / (unraw(m.name) + ".rs")).lexically_normal();
+  fs::path in_dir = (dir / unraw(m.name) / "mod.rs").lexically_normal();
+  FileKind own_kind = files_.probe(own.string()).kind;
+  FileKind in_dir_kind =
+      own_kind == FileKind::Regular ? FileKind::Missing : files_.probe(in_dir.string()).kind;
+  if (own_kind == FileKind::Regular) {
+    enter(own.string(), module, false, &m);
+  } else if (in_dir_kind == FileKind::Regular) {
+    enter(in_dir.string(), module, true, &m);
+  } else if (own_kind != FileKind::Missing) {
+    not_regular(own, own_kind);
+  } else if (in_dir_kind != FileKind::Missing) {
+    not_regular(in_dir, in_dir_kind);
+  } else {
+    diagnostic(Paint::Warning, m.location + ": no file for module " + module_path(module) +
+                                   " (neither " + own.string() + " nor " + in_dir.string() + ")");
+  }
+}
+
+// Reads a module file and opens it for its own `mod` declarations, unless
+// it was read before: as a module that contains this one (a cycle, which
+// is named), or elsewhere.
+void Inputs::enter(const std::string& file, std::uint32_t module, bool mod_rs,
+                   const OutlineModule* declared) {
+  std::string id = files_.identity(file);
+  auto cycle = open_modules_.find(id);
+  if (declared != nullptr && cycle != open_modules_.end()) {
+    diagnostic(Paint::Warning, declared->location + ": module " + module_path(module) + " is " +
+                                   file + ", which is already being read as module " +
+                                   module_path(cycle->second) + " (a cycle); not read again");
+    return;
+  }
+  if (!seen_.insert(id).second) return;
+  FileReport report;
+  if (!expand(file, file, module_path(module), report)) return;
+  open_modules_.emplace(id, module);
+  open_.push_back(
+      Open{file, id, module, mod_rs, std::move(report.modules), std::move(report.scopes), 0});
+}
+
+std::string Inputs::module_path(std::uint32_t module) const {
+  return join_path(scope_names(modules_, module));
 }
 
 }  // namespace purgify::cli

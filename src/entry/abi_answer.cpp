@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/chars.hpp"
 #include "entry/abi_checks.hpp"
 #include "entry/group_walk.hpp"
-#include "syntax/lex/chars.hpp"
 
 namespace purgify::entry {
 
@@ -35,7 +35,7 @@ const char* mark_ident(Token& t, std::string_view pool,
   IdentForm form = ident_form(s);
   if (!form.valid) {
     // Shown with its text only if that is UTF-8: the message goes to the compiler.
-    bool utf8 = syntax::lexer_detail::invalid_utf8_at(s) == std::string_view::npos;
+    bool utf8 = chars::invalid_utf8_at(s) == std::string_view::npos;
     return utf8 ? kNotAnIdent : "text is not UTF-8";
   }
   t.flag = 0;
@@ -60,8 +60,7 @@ const char* check_answer_token(Token& t, std::string_view pool, std::uint32_t ns
     case TokenKind::Ident: return mark_ident(t, pool, unicode_idents);
     case TokenKind::Literal:
       if (!text_in_pool(t, pool)) return "bad text range";
-      if (syntax::lexer_detail::invalid_utf8_at({pool.data() + t.off, t.len}) !=
-          std::string_view::npos) {
+      if (chars::invalid_utf8_at({pool.data() + t.off, t.len}) != std::string_view::npos) {
         return "text is not UTF-8";
       }
       return nullptr;

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/chars.hpp"
 #include "entry/c_abi.h"
-#include "syntax/lex/chars.hpp"
 #include "syntax/tree/token.hpp"
 
 namespace purgify::entry {
@@ -36,9 +36,9 @@ inline bool has_non_ascii(std::string_view s) {
 // start with a digit.
 [[gnu::always_inline]] inline bool is_plain_ascii_ident(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  bool plain = !s.empty() && !syntax::lexer_detail::is_digit(p[0]);
+  bool plain = !s.empty() && !chars::is_digit(p[0]);
   for (std::size_t i = 0; plain && i < s.size(); ++i) {
-    plain = syntax::lexer_detail::kBytes.id_continue[p[i]];
+    plain = chars::kBytes.id_continue[p[i]];
   }
   return plain;
 }

@@ -23,53 +23,9 @@ namespace {
 
 using syntax::TokenStream;
 
+using Answer = testing::AbiAnswer;
 using testing::Buffer;
-
-// The answer, copied out, with the output freed. Identifiers are turned
-// back into the core's form (`r#` in the text, no flags); `marks` keeps the
-// flag of each token.
-struct Answer {
-  int status = -1;
-  TokenStream tokens;
-  std::vector<std::uint8_t> marks;
-  std::string text;
-};
-
-Answer call(std::uint32_t derive, const Buffer& b) {
-  PurgifyOutput out;
-  purgify_derive_expand(derive, b.toks.data(), b.toks.size(), b.text.data(), b.text.size(),
-                        b.nspans, &out);
-  Answer a;
-  a.status = out.status;
-  if (out.status == PURGIFY_STATUS_TOKENS) {
-    a.tokens.toks.resize(out.ntoks);
-    if (out.ntoks != 0)
-      std::memcpy(a.tokens.toks.data(), out.toks, out.ntoks * sizeof(PurgifyToken));
-    for (syntax::Token& t : a.tokens.toks) {
-      a.marks.push_back(t.flag);
-      if (t.kind != syntax::TokenKind::Ident) continue;
-      std::string_view s(out.text + t.off, t.len);
-      t.off = static_cast<std::uint32_t>(a.tokens.text.size());
-      if (t.flag & PURGIFY_IDENT_RAW) a.tokens.text += "r#";
-      a.tokens.text += s;
-      t.len = static_cast<std::uint32_t>(a.tokens.text.size() - t.off);
-      t.flag = 0;
-    }
-    // Literal texts stay where they were: the pool is kept after the rebuilt
-    // identifier texts.
-    std::uint32_t shift = static_cast<std::uint32_t>(a.tokens.text.size());
-    a.tokens.text.append(out.text, out.text_len);
-    for (syntax::Token& t : a.tokens.toks) {
-      if (t.kind == syntax::TokenKind::Literal) t.off += shift;
-    }
-  } else {
-    a.text.assign(out.text, out.text_len);
-  }
-  purgify_derive_free(&out);
-  EXPECT_EQ(out.owner, nullptr);
-  EXPECT_EQ(out.ntoks, 0u);
-  return a;
-}
+using testing::call_abi;
 
 TEST(CAbi, AnswersExactlyAsTheEntryLayer) {
   const char* sources[] = {
@@ -88,12 +44,12 @@ TEST(CAbi, AnswersExactlyAsTheEntryLayer) {
       EntryResult direct = derive == PURGIFY_DERIVE_PURGIFY ? derive_purgify(lexed.tokens)
                                                             : derive_purgify_on_drop(lexed.tokens);
       ASSERT_EQ(direct.kind, EntryResult::Kind::Tokens) << src;
-      Answer a = call(derive, b);
+      Answer a = call_abi(derive, b);
       ASSERT_EQ(a.status, PURGIFY_STATUS_TOKENS) << src << ": " << a.text;
       EXPECT_EQ(syntax::render(a.tokens, &lexed.map), syntax::render(direct.tokens, &lexed.map))
           << src;
       // A second call gives the same answer.
-      EXPECT_EQ(syntax::render(call(derive, b).tokens), syntax::render(a.tokens));
+      EXPECT_EQ(syntax::render(call_abi(derive, b).tokens), syntax::render(a.tokens));
     }
   }
 }
@@ -101,7 +57,7 @@ TEST(CAbi, AnswersExactlyAsTheEntryLayer) {
 TEST(CAbi, IdentifiersComeMarkedForTheCaller) {
   // Made by the core: `__purgify_field_0`; copied from the input: the rest.
   Buffer b("struct r#S(u8);");
-  Answer a = call(PURGIFY_DERIVE_PURGIFY, b);
+  Answer a = call_abi(PURGIFY_DERIVE_PURGIFY, b);
   ASSERT_EQ(a.status, PURGIFY_STATUS_TOKENS) << a.text;
   bool raw_seen = false;
   for (syntax::TokenIndex i{0}; i < a.tokens.end(); ++i) {
@@ -114,7 +70,7 @@ TEST(CAbi, IdentifiersComeMarkedForTheCaller) {
 
   // A non-ASCII name copied from the input is trusted as it is.
   Buffer u("struct S { größe: u8 }");
-  Answer known = call(PURGIFY_DERIVE_PURGIFY, u);
+  Answer known = call_abi(PURGIFY_DERIVE_PURGIFY, u);
   ASSERT_EQ(known.status, PURGIFY_STATUS_TOKENS) << known.text;
   for (syntax::TokenIndex i{0}; i < known.tokens.end(); ++i) {
     if (known.tokens.is_ident(i, "größe")) {
@@ -126,11 +82,11 @@ TEST(CAbi, IdentifiersComeMarkedForTheCaller) {
 TEST(CAbi, StopsCarryTheirMessage) {
   Buffer dup("struct S { #[purgify(skip, skip)] a: u8 }");
   for (std::uint32_t derive : {PURGIFY_DERIVE_PURGIFY, PURGIFY_DERIVE_PURGIFY_ON_DROP}) {
-    Answer a = call(derive, dup);
+    Answer a = call_abi(derive, dup);
     EXPECT_EQ(a.status, PURGIFY_STATUS_STOP);
     EXPECT_EQ(a.text, "duplicate #[purgify] skip flags");
   }
-  Answer u = call(PURGIFY_DERIVE_PURGIFY_ON_DROP, Buffer("union U { a: u8 }"));
+  Answer u = call_abi(PURGIFY_DERIVE_PURGIFY_ON_DROP, Buffer("union U { a: u8 }"));
   EXPECT_EQ(u.status, PURGIFY_STATUS_STOP);
   EXPECT_EQ(u.text.rfind("Cannot generate fields for untagged union ", 0), 0u) << u.text;
 }
@@ -221,7 +177,7 @@ TEST(CAbi, RefusesMalformedBuffers) {
     ASSERT_EQ(b.toks.size(), 7u);
     c.spoil(b);
     for (std::uint32_t derive : {PURGIFY_DERIVE_PURGIFY, PURGIFY_DERIVE_PURGIFY_ON_DROP}) {
-      Answer a = call(derive, b);
+      Answer a = call_abi(derive, b);
       if (c.message == nullptr) {
         EXPECT_EQ(a.status, PURGIFY_STATUS_TOKENS) << c.what << ": " << a.text;
       } else {
@@ -257,7 +213,7 @@ TEST(CAbi, TextsTheLexerNeverMakes) {
     b.toks[6].len = static_cast<std::uint32_t>(lit.size());
     b.text.append(lit);
     for (std::uint32_t derive : {PURGIFY_DERIVE_PURGIFY, PURGIFY_DERIVE_PURGIFY_ON_DROP}) {
-      Answer a = call(derive, b);
+      Answer a = call_abi(derive, b);
       EXPECT_NE(a.status, PURGIFY_STATUS_INTERNAL_ERROR) << lit << ": " << a.text;
       // Purgify cannot read it as the bound option's string; PurgifyOnDrop
       // does not read options.
@@ -283,7 +239,7 @@ TEST(CAbi, TextsTheLexerNeverMakes) {
     b.toks[3].len = static_cast<std::uint32_t>(name.text.size());
     b.text.append(name.text);
     for (std::uint32_t derive : {PURGIFY_DERIVE_PURGIFY, PURGIFY_DERIVE_PURGIFY_ON_DROP}) {
-      Answer a = call(derive, b);
+      Answer a = call_abi(derive, b);
       EXPECT_EQ(a.status, PURGIFY_STATUS_INTERNAL_ERROR);
       const std::string prefix = "internal error in purgify_derive: malformed answer: token ";
       EXPECT_EQ(a.text.rfind(prefix, 0), 0u) << a.text;

@@ -216,9 +216,9 @@ inline void shape_into(const syntax::Tree& tree, const syntax::Node* n, std::str
     default: break;
   }
   static constexpr const char* kNames[] = {
-#define PG_NODE(kind, display, ...) #kind,
+#define PURGIFY_NODE(kind, display, ...) #kind,
 #include "syntax/tree/node_kinds.def"
-#undef PG_NODE
+#undef PURGIFY_NODE
   };
   std::string_view name = kNames[static_cast<std::size_t>(n->kind)];
   if (display.substr(0, 6) == "Type::") name.remove_prefix(4);

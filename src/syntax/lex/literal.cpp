@@ -1,6 +1,6 @@
 #include "syntax/lex/literal.hpp"
 
-#include "syntax/lex/chars.hpp"
+#include "base/chars.hpp"
 #include "syntax/lex/literal_scan.hpp"
 
 namespace purgify::syntax {
@@ -12,7 +12,7 @@ namespace {
 // Scans `text` as exactly one literal token.
 bool scan_whole(std::string_view text, Scanned& r) {
   if (text.empty() || !starts_literal(text, 0)) return false;
-  if (invalid_utf8_at(text) != std::string_view::npos) return false;
+  if (chars::invalid_utf8_at(text) != std::string_view::npos) return false;
   Problem p;
   return scan_literal(text, 0, r, p) && r.end == text.size();
 }

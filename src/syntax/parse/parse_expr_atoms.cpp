@@ -77,7 +77,7 @@ Node* array(Parser& p) {
 
 // GroupExpression : an invisible group holding one Expression (a macro fragment)
 Node* none_group(Parser& p) {
-  TokenIndex group = p.bump();
+  TokenIndex group = p.bump_group();
   Parser in = p.inside(group);
   Node* n = p.start(NodeKind::ExprGroup, group);
   n->slots[slot::ExprGroup::group_token] = Slot::token(group);
@@ -233,11 +233,11 @@ bool gen_block_at(const Parser& p, Ctx ctx) {
   if (!p.peek_group(Delimiter::Brace, k + 1)) return false;
   if (k == 1) return true;
   if (ctx.no_struct) return false;
-  Parser in = p.inside(p.ahead(1));
+  Parser in = p.inside(p.at(1));
   if (in.at_end() || in.peek_op("..")) return false;
   if (!in.peek_ident() && !in.peek_literal()) return true;
   return !(in.ahead(1) == in.end() || in.peek_punct(',', 1) ||
-           (in.peek_punct(':', 1) && !in.ts()[in.ahead(1)].joint()));
+           (in.peek_punct(':', 1) && !in.ts()[in.at(1)].joint()));
 }
 
 // GenBlockExpression : `async`? `gen` `move`? Block
@@ -546,6 +546,7 @@ Node* parse_block_expr(Parser& p, Node* label) {
 }
 
 Node* parse_atom(Parser& p, Ctx ctx) {
+  if (p.peek_group(Delimiter::None)) return none_group(p);
   const Token* t = p.peek();
   if (t == nullptr) p.fail_expected("expression");
   switch (t->kind) {
@@ -556,7 +557,7 @@ Node* parse_atom(Parser& p, Ctx ctx) {
         case Delimiter::Parenthesis: return paren_or_tuple(p);
         case Delimiter::Bracket: return array(p);
         case Delimiter::Brace: return parse_block_expr(p, nullptr);
-        case Delimiter::None: return none_group(p);
+        case Delimiter::None: break;
       }
       break;
     case TokenKind::Punct:
@@ -575,7 +576,7 @@ bool at_for_binder(const Parser& p) {
     return true;
   }
   if (!p.peek_ident(2)) return false;
-  const TokenIndex after = p.ahead(3);
+  const TokenIndex after = p.at(3);
   if (after >= p.end()) return false;
   const Token& t = p.ts()[after];
   return t.is_punct('>') || t.is_punct(',') || t.is_punct('=') || (t.is_punct(':') && !t.joint());
@@ -587,10 +588,11 @@ bool at_try_bikeshed(const Parser& p) {
 
 bool at_label(const Parser& p) {
   if (!p.peek_lifetime() || !p.peek_punct(':', 2)) return false;
-  return !p.ts()[p.ahead(2)].joint();
+  return !p.ts()[p.at(2)].joint();
 }
 
 bool can_begin_expr(const Parser& p, Ctx ctx) {
+  if (p.peek_group(Delimiter::None)) return true;
   const Token* t = p.peek();
   if (t == nullptr) return false;
   switch (t->kind) {

@@ -42,7 +42,7 @@ BinOp peek_binop(const Parser& p) {
     return {};
   }
   if (t->kind != TokenKind::Punct) return {};
-  const TokenIndex i = p.pos();
+  const TokenIndex i = p.at();
   const bool eq_next = joined(p, i, 1, '=');
   switch (t->ch) {
     case '+':
@@ -92,7 +92,7 @@ BinOp peek_binop(const Parser& p) {
 
 // An operator of `len` marks as one token slot.
 Slot take_marks(Parser& p, std::uint8_t len) {
-  TokenIndex i = p.pos();
+  TokenIndex i = p.at();
   p.reset(i + len);
   return Slot::token(i, len);
 }

@@ -45,7 +45,10 @@ Node* parse_attribute(Parser& p, bool inner) {
   n->slots[slot::Attribute::style] = Slot::of(p.finish(style));
   Slot bracket = p.expect_group(Delimiter::Bracket);
   n->slots[slot::Attribute::bracket_token] = bracket;
+  // A meta fragment (`#[$m]`) or a path fragment (`#[$p(skip)]`) arrives in
+  // an invisible group, which the meta's reads look through.
   Parser in = p.inside(bracket.tok);
+<<<<<<< HEAD
   // `#[$m]`: a meta fragment arrives in an invisible group.
   if (in.peek_group(Delimiter::None) && in.ahead(1) == in.end()) {
     Parser group = in.inside(in.bump());
@@ -55,6 +58,10 @@ Node* parse_attribute(Parser& p, bool inner) {
     n->slots[slot::Attribute::meta] = Slot::of(parse_meta(in, true));
     in.expect_end();
   }
+=======
+  n->slots[slot::Attribute::meta] = Slot::of(parse_meta(in));
+  in.expect_end();
+>>>>>>> main
   return p.finish(n);
 }
 
@@ -296,11 +303,11 @@ Node* parse_visibility(Parser& p) {
     Parser in = p.inside(g);
     if (in.at_end()) {
       Node* n = p.start(NodeKind::VisInherited);
-      p.bump();
+      p.bump_group();
       return p.finish(n);
     }
     if (in.peek_keyword("pub")) {
-      p.bump();
+      p.bump_group();
       Node* n = parse_visibility(in);
       in.expect_end();
       return n;

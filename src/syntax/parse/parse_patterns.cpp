@@ -186,7 +186,7 @@ Node* struct_pat(Parser& p, Node* n) {
     }
     Node* f = in.start(NodeKind::FieldPat);
     const bool named = (in.peek_ident() || in.peek_literal()) && in.peek_punct(':', 1) &&
-                       !in.ts()[in.ahead(1)].joint();
+                       !in.ts()[in.at(1)].joint();
     if (named) {
       f->slots[slot::FieldPat::member] = in.take();
       f->slots[slot::FieldPat::colon_token] = in.take();
@@ -261,7 +261,7 @@ Node* path_pat(Parser& p) {
 bool plain_binding(const Parser& p) {
   // `self` binds; the other path keywords start a path.
   if (p.peek_path_keyword() && !p.peek_keyword("self")) return false;
-  const TokenIndex next = p.ahead(1);
+  const TokenIndex next = p.at(1);
   if (next >= p.end()) return true;
   const Token& t = p.ts()[next];
   if (t.kind == TokenKind::Group) return t.delimiter() == Delimiter::Bracket;
@@ -325,6 +325,15 @@ Node* reference(Parser& p) {
 
 Node* parse_pat_no_top_alt(Parser& p) {
   NestingGuard guard(p);
+  if (p.peek_group(Delimiter::None)) {
+    TokenIndex group = p.bump_group();
+    Parser in = p.inside(group);
+    Node* n = p.start(NodeKind::PatGroup, group);
+    n->slots[slot::PatGroup::group_token] = Slot::token(group);
+    n->slots[slot::PatGroup::pat] = Slot::of(parse_pat_top(in));
+    in.expect_end();
+    return p.finish(n);
+  }
   const Token* t = p.peek();
   if (t == nullptr) p.fail_expected("pattern");
   switch (t->kind) {
@@ -341,15 +350,7 @@ Node* parse_pat_no_top_alt(Parser& p) {
           n->slots[slot::PatSlice::elems] = p.list(pattern_list(in));
           return p.finish(n);
         }
-        case Delimiter::None: {
-          TokenIndex group = p.bump();
-          Parser in = p.inside(group);
-          Node* n = p.start(NodeKind::PatGroup, group);
-          n->slots[slot::PatGroup::group_token] = Slot::token(group);
-          n->slots[slot::PatGroup::pat] = Slot::of(parse_pat_top(in));
-          in.expect_end();
-          return p.finish(n);
-        }
+        case Delimiter::None:
         case Delimiter::Brace: break;
       }
       break;

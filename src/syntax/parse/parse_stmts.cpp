@@ -17,7 +17,7 @@ namespace {
 // and a later check refuses). Sets `brace` for `m! { }`.
 bool macro_call_at(const Parser& p, bool& brace) {
   const TokenStream& ts = p.ts();
-  TokenIndex i = p.pos();
+  TokenIndex i = p.at();
   const TokenIndex end = p.end();
   auto colon2 = [&](TokenIndex k) {
     return k + 1 < end && ts[k].is_punct(':') && ts[k].joint() && ts[k + 1].is_punct(':');

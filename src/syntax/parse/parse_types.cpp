@@ -28,16 +28,16 @@ bool op_at(const Parser& p, TokenIndex i, std::string_view marks) {
 
 // A `:` that is not the start of `::`, n token trees ahead.
 bool peek_single_colon(const Parser& p, unsigned n = 0) {
-  TokenIndex i = p.ahead(n);
+  TokenIndex i = p.at(n);
   return op_at(p, i, ":") && !op_at(p, i, "::");
 }
 
-bool peek_path_sep(const Parser& p, unsigned n = 0) { return op_at(p, p.ahead(n), "::"); }
+bool peek_path_sep(const Parser& p, unsigned n = 0) { return op_at(p, p.at(n), "::"); }
 
 // `[const]`, the bound modifier, n token trees ahead.
 bool peek_const_brackets(const Parser& p, unsigned n = 0) {
   if (!p.peek_group(Delimiter::Bracket, n)) return false;
-  const TokenIndex g = p.ahead(n);
+  const TokenIndex g = p.at(n);
   return p.ts()[g].size == 1 && p.ts().is_ident(g + 1, "const");
 }
 
@@ -207,7 +207,7 @@ Node* parse_bound(Parser& p) {
   if (p.peek_lifetime()) return parse_lifetime(p);
   if (p.peek_keyword("use") && p.peek_punct('<', 1)) return parse_precise_capture(p);
   if (p.peek_group(Delimiter::None)) {
-    TokenIndex g = p.bump();
+    TokenIndex g = p.bump_group();
     Parser in = p.inside(g);
     Node* inner = parse_bound(in);
     in.expect_end();
@@ -251,26 +251,66 @@ Node* finish_trait_object(Parser& p, Node* n, Slot dyn, const SlotList& bounds) 
   return p.finish(n);
 }
 
-// GroupType : an invisible group holding a Type, then ( `::` PathSegment )*
-//             when that Type is a TypePath without QSelf
+// GroupType : an invisible group holding a Type
+//           | the same holding a TypePath, then ( `::`? GenericArgs )?
+//             ( `::` PathSegment )*   (the arguments only when its last
+//             segment has none)
+//           | the same holding any other Type, then ( `::` PathSegment )+
 // An invisible group around a type. A path inside may go on after the group
-// (`$t::Assoc`), which makes one longer path.
+// (`$t::Assoc`, `$i<T>`, `$p::<T>`), which makes one longer path; any other
+// type followed by `::` is the qualified self of the path after it
+// (`$t::Assoc` with `$t` = `[u8]` is `<[u8]>::Assoc`), the group standing
+// for the angle brackets.
 Node* parse_type_group(Parser& p) {
   TokenIndex first = p.pos();
-  TokenIndex g = p.bump();
+  TokenIndex g = p.bump_group();
   Parser in = p.inside(g);
   Node* elem = parse_type(in);
   in.expect_end();
-  if (elem->is(NodeKind::TypePath) && !elem->has(slot::TypePath::qself) && p.peek_op("::") &&
-      p.peek_ident(2)) {
-    const Node* inner = elem->child(slot::TypePath::path);
-    Node* path = p.start(NodeKind::Path, first);
+  const bool more = p.peek_op("::") && p.peek_ident(2);
+  if (!elem->is(NodeKind::TypePath)) {
+    if (more) {
+      Node* q = p.start(NodeKind::QSelf, first);
+      q->slots[slot::QSelf::lt_token] = Slot::token(g);
+      q->slots[slot::QSelf::ty] = Slot::of(elem);
+      q->slots[slot::QSelf::gt_token] = Slot::token(g);
+      q->last = p.pos();
+      Node* path = p.start(NodeKind::Path);
+      path->slots[slot::Path::leading_colon] = p.take_op("::");
+      SlotList segments{Slot::of(parse_segment(p, PathStyle::Type))};
+      parse_more_segments(p, PathStyle::Type, segments);
+      path->slots[slot::Path::segments] = p.list(segments);
+      p.finish(path);
+      Node* n = p.start(NodeKind::TypePath, first);
+      n->slots[slot::TypePath::qself] = Slot::of(q);
+      n->slots[slot::TypePath::path] = Slot::of(path);
+      return p.finish(n);
+    }
+    Node* n = p.start(NodeKind::TypeGroup, first);
+    n->slots[slot::TypeGroup::group_token] = Slot::token(g);
+    n->slots[slot::TypeGroup::elem] = Slot::of(elem);
+    return p.finish(n);
+  }
+  const Node* inner = elem->child(slot::TypePath::path);
+  const Node* last = (inner->list(slot::Path::segments).end() - 1)->node;
+  const bool args = !last->has(slot::PathSegment::arguments) &&
+                    ((p.peek_punct('<') && !p.peek_op("<=") && !p.peek_op("<-")) ||
+                     (p.peek_op("::") && p.peek_punct('<', 2)));
+  if (args || more) {
+    Node* path = p.start(NodeKind::Path, elem->has(slot::TypePath::qself) ? inner->first : first);
     path->slots[slot::Path::leading_colon] = inner->slots[slot::Path::leading_colon];
     SlotList segments = items_of(inner->list(slot::Path::segments));
+    if (args) {
+      Node* seg = p.start(NodeKind::PathSegment, last->first);
+      seg->slots[slot::PathSegment::ident] = last->slots[slot::PathSegment::ident];
+      seg->slots[slot::PathSegment::arguments] = Slot::of(parse_angle_args(p));
+      segments.back() = Slot::of(p.finish(seg));
+    }
     parse_more_segments(p, PathStyle::Type, segments);
     path->slots[slot::Path::segments] = p.list(segments);
     p.finish(path);
     Node* n = p.start(NodeKind::TypePath, first);
+    n->slots[slot::TypePath::qself] = elem->slots[slot::TypePath::qself];
     n->slots[slot::TypePath::path] = Slot::of(path);
     return p.finish(n);
   }
@@ -428,7 +468,7 @@ Node* parse_bare_fn(Parser& p, Slot lifetimes, TokenIndex first) {
       in.expect_punct(',');
       continue;
     }
-    if (in.peek_op("...") || (named && op_at(in, in.ahead(2), "..."))) {
+    if (in.peek_op("...") || (named && op_at(in, in.at(2), "..."))) {
       Node* v = in.start(NodeKind::BareVariadic, arg_first);
       v->slots[slot::BareVariadic::attrs] = in.list(attrs);
       if (named) {
@@ -639,9 +679,18 @@ Node* parse_generic_arg(Parser& p) {
     return p.finish(n);
   }
   const TokenIndex first = p.pos();
+<<<<<<< HEAD
   Node* ty = parse_open_type(p, kFollowComma | kFollowGt | kFollowEq | kFollowColon);
   if (!ty->is(NodeKind::TypePath) || ty->has(slot::TypePath::qself)) return ty;
   const Node* path = ty->child(slot::TypePath::path);
+=======
+  Node* ty = parse_type(p);
+  // `$i = u8`, `$i: Bound`: an identifier fragment names the associated item.
+  const Node* named = ty;
+  while (named->is(NodeKind::TypeGroup)) named = named->child(slot::TypeGroup::elem);
+  if (!named->is(NodeKind::TypePath) || named->has(slot::TypePath::qself)) return ty;
+  const Node* path = named->child(slot::TypePath::path);
+>>>>>>> main
   const Node* seg = only_segment(path);
   if (seg == nullptr || path->has(slot::Path::leading_colon)) return ty;
   const Node* args = seg->child(slot::PathSegment::arguments);
@@ -764,7 +813,10 @@ Node* parse_return_type(Parser& p) {
 Node* parse_const_arg(Parser& p) {
   const TokenIndex first = p.pos();
   TokenIndex end;
-  if (peek_literal_or_bool(p) || p.peek_group(Delimiter::Brace)) {
+  if (p.peek_group(Delimiter::None)) {
+    // `$e`, `$lit`, `$b`: the fragment is the whole argument.
+    end = p.ts().next(p.pos());
+  } else if (peek_literal_or_bool(p) || p.peek_group(Delimiter::Brace)) {
     end = p.ahead(1);
   } else if (peek_const_block(p) || (p.peek_punct('-') && p.peek_literal(1))) {
     end = p.ahead(2);

@@ -47,6 +47,7 @@ namespace purgify::syntax {
 
 namespace {
 
+<<<<<<< HEAD
 // Identifiers after which an expression operand starts: keywords that take
 // an operand or a closure (`move`, `return`, `in`, `async`, ...), not the
 // ones that are values themselves.
@@ -173,6 +174,14 @@ Extent scan_extent(const Parser& p, TokenIndex first, unsigned follow, ScanMode 
   }
   if (i == probe) probe_outside = angle == 0 && !bars;
   return {i, angle == 0 && !bars, probe_outside};
+=======
+// Index just past the token trees of the position that starts at `first`.
+TokenIndex position_end(const Parser& p, TokenIndex first, OpenEnd end) {
+  Parser scan = p;
+  scan.reset(first);
+  while (!scan.at_end() && !(end == OpenEnd::Comma && scan.peek_punct(','))) scan.bump_group();
+  return scan.pos();
+>>>>>>> main
 }
 
 // True when the cursor stands where the position ends.
@@ -188,10 +197,16 @@ bool at_follow(const Parser& p, unsigned follow) {
 Node* verbatim(Parser& p, NodeKind kind, TokenIndex stop) {
   Node* n = p.start(kind);
   SlotList tokens;
+<<<<<<< HEAD
   while (p.pos() < stop) tokens.push_back(p.take());
   const bool with_attrs = kind != NodeKind::TypeVerbatim && kind != NodeKind::BoundVerbatim;
   if (with_attrs) n->slots[0] = p.list({});
   n->slots[with_attrs ? 1 : 0] = p.list(tokens);
+=======
+  while (p.pos() < stop) tokens.push_back(Slot::token(p.bump_group()));
+  n->slots[slot::ExprVerbatim::attrs] = p.list({});
+  n->slots[slot::ExprVerbatim::tokens] = p.list(tokens);
+>>>>>>> main
   return p.finish(n);
 }
 

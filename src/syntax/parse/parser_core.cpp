@@ -13,7 +13,7 @@ Parser::Parser(ParseState& state, TokenIndex begin, TokenIndex end, SpanId end_s
       end_span_(end_span) {}
 
 bool Parser::peek_op(std::string_view marks) const {
-  TokenIndex i = pos_;
+  TokenIndex i = skip_none(pos_);
   for (std::size_t k = 0; k < marks.size(); ++k, ++i) {
     if (i >= end_ || !(*ts_)[i].is_punct(marks[k])) return false;
     if (k + 1 < marks.size() && !(*ts_)[i].joint()) return false;
@@ -22,20 +22,20 @@ bool Parser::peek_op(std::string_view marks) const {
 }
 
 bool Parser::peek_ident(unsigned n) const {
-  TokenIndex i = ahead(n);
+  TokenIndex i = at(n);
   if (i >= end_ || (*ts_)[i].kind != TokenKind::Ident) return false;
   return !is_reserved_keyword(ts_->text_of(i));
 }
 
 bool Parser::peek_lifetime(unsigned n) const {
-  TokenIndex i = ahead(n);
+  TokenIndex i = at(n);
   return i + 1 < end_ && (*ts_)[i].is_punct('\'') && (*ts_)[i].joint() &&
          (*ts_)[i + 1].kind == TokenKind::Ident;
 }
 
 Slot Parser::take_op(std::string_view marks) {
-  TokenIndex i = pos_;
-  pos_ += static_cast<std::uint32_t>(marks.size());
+  TokenIndex i = skip_none(pos_);
+  pos_ = i + static_cast<std::uint32_t>(marks.size());
   return Slot::token(i, static_cast<std::uint8_t>(marks.size()));
 }
 
@@ -94,7 +94,7 @@ Slot Parser::expect_group(Delimiter d) {
       case Delimiter::None: fail_expected("invisible group");
     }
   }
-  return Slot::token(bump());
+  return Slot::token(d == Delimiter::None ? bump_group() : bump());
 }
 
 void Parser::expect_end() {

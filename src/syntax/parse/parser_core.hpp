@@ -49,15 +49,38 @@ class Parser {
   void reset(TokenIndex pos) { pos_ = pos; }
 
   bool at_end() const { return pos_ >= end_; }
-  // Index of the n-th token tree ahead, or end() when there are fewer.
-  TokenIndex ahead(unsigned n = 0) const {
-    TokenIndex i = pos_;
-    for (; n > 0 && i < end_; --n) i = ts_->next(i);
+
+  // Invisible groups (a macro fragment's `$x`) are looked through when the
+  // parser reads an identifier, a lifetime, a mark, a literal or a delimited
+  // group: the peeks, takes and expects below see the first token inside
+  // (nested groups too), and a read that ends a group's contents goes on
+  // after it, as the tokens lie one after another in the stream. Only
+  // peek_group(Delimiter::None) and bump_group() see the group itself, for
+  // the positions that keep it as one node (a type, an expression, a
+  // pattern, a visibility, a bound).
+
+  // Index of the first token at or after i that is not the start of an
+  // invisible group, or end().
+  TokenIndex skip_none(TokenIndex i) const {
+    while (i < end_ && (*ts_)[i].is_group(Delimiter::None)) ++i;
     return i < end_ ? i : end_;
   }
-  // The n-th token tree ahead, or nullptr.
+  // Position of the n-th token tree ahead, looking through invisible groups
+  // on the way, or end() when there are fewer. The position itself may be
+  // the start of an invisible group.
+  TokenIndex ahead(unsigned n = 0) const {
+    TokenIndex i = pos_;
+    for (; n > 0 && i < end_; --n) {
+      i = skip_none(i);
+      if (i < end_) i = ts_->next(i);
+    }
+    return i < end_ ? i : end_;
+  }
+  // Index of the token n trees ahead, inside any invisible group, or end().
+  TokenIndex at(unsigned n = 0) const { return skip_none(ahead(n)); }
+  // The n-th token ahead (looking through invisible groups), or nullptr.
   const Token* peek(unsigned n = 0) const {
-    TokenIndex i = ahead(n);
+    TokenIndex i = at(n);
     return i < end_ ? &(*ts_)[i] : nullptr;
   }
   bool peek_punct(char c, unsigned n = 0) const {
@@ -69,12 +92,12 @@ class Parser {
   bool peek_op(std::string_view marks) const;
   // An identifier with this exact text (a keyword; raw identifiers never match).
   bool peek_keyword(std::string_view kw, unsigned n = 0) const {
-    TokenIndex i = ahead(n);
+    TokenIndex i = at(n);
     return i < end_ && ts_->is_ident(i, kw);
   }
   // `self`, `Self`, `super` or `crate` (raw identifiers never match).
   bool peek_path_keyword(unsigned n = 0) const {
-    TokenIndex i = ahead(n);
+    TokenIndex i = at(n);
     return i < end_ && (*ts_)[i].kind == TokenKind::Ident && is_path_keyword(ts_->text_of(i));
   }
   // IDENTIFIER in the parse functions' rules:
@@ -83,9 +106,11 @@ class Parser {
   // LIFETIME in the parse functions' rules:
   // `'` joint followed by an identifier.
   bool peek_lifetime(unsigned n = 0) const;
+  // A group with this delimiter n trees ahead. An invisible group is seen
+  // only as itself; the others also inside invisible groups.
   bool peek_group(Delimiter d, unsigned n = 0) const {
-    const Token* t = peek(n);
-    return t != nullptr && t->is_group(d);
+    TokenIndex i = d == Delimiter::None ? ahead(n) : at(n);
+    return i < end_ && (*ts_)[i].is_group(d);
   }
   // LITERAL in the parse functions' rules.
   bool peek_literal(unsigned n = 0) const {
@@ -93,8 +118,16 @@ class Parser {
     return t != nullptr && t->kind == TokenKind::Literal;
   }
 
-  // Moves past one token tree and returns its index.
+  // Moves past one token tree, looking through invisible groups, and
+  // returns its index.
   TokenIndex bump() {
+    TokenIndex i = skip_none(pos_);
+    if (i < end_) pos_ = ts_->next(i);
+    return i;
+  }
+  // Moves past the token tree at the cursor, an invisible group as a whole,
+  // and returns its index.
+  TokenIndex bump_group() {
     TokenIndex i = pos_;
     if (pos_ < end_) pos_ = ts_->next(pos_);
     return i;
@@ -132,6 +165,13 @@ class Parser {
   Node* start(NodeKind kind) const { return start(kind, pos_); }
   Node* finish(Node* n) const {
     n->last = pos_;
+    // A node that started at an invisible group and ends inside it (the
+    // path `a` of `$m` holding `a = 1`) starts inside it, so that its range
+    // is whole token trees.
+    while (n->first < n->last && (*ts_)[n->first].is_group(Delimiter::None) &&
+           ts_->next(n->first) > n->last) {
+      ++n->first;
+    }
     return n;
   }
   Slot list(const SlotList& items) const { return tree().list(items); }

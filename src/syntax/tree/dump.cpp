@@ -27,11 +27,11 @@ constexpr OpName kOps[] = {
 
 const char* mark_name(char c) {
   switch (c) {
-#define PG_PUNCT(ch, name) \
-  case ch:                 \
+#define PURGIFY_PUNCT(ch, name) \
+  case ch:                      \
     return name;
 #include "syntax/tree/punct_chars.def"
-#undef PG_PUNCT
+#undef PURGIFY_PUNCT
     default: return nullptr;
   }
 }

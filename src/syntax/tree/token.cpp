@@ -72,6 +72,7 @@ void TokenStream::append(const TokenStream& from, TokenIndex begin, TokenIndex e
   if (need > toks.capacity()) toks.reserve(need > 2 * toks.capacity() ? need : 2 * toks.capacity());
   for (TokenIndex i = begin; i < end; ++i) {
     const Token& t = from[i];
+    if (t.is_group(Delimiter::None) && t.size > end - i - 1) continue;
     toks.push_back(t);
     if (t.kind == TokenKind::Ident || t.kind == TokenKind::Literal) {
       toks.back().off = add_text(from.text_of(t));

@@ -84,7 +84,10 @@ class TokenStream {
   TokenIndex open_group(Delimiter d, SpanId open = kCallSite, SpanId close = kCallSite,
                         SpanId whole = kCallSite);
   void close_group(TokenIndex handle);
-  // Copies the token trees [begin, end) of `from` (a balanced range).
+  // Copies the token trees [begin, end) of `from`. The range may start or
+  // end inside invisible groups (a node read through a macro fragment's
+  // group): a group that the range holds only in part is left out, the
+  // tokens of it that the range holds are copied.
   void append(const TokenStream& from, TokenIndex begin, TokenIndex end);
   void append(const TokenStream& from) { append(from, TokenIndex{0}, from.end()); }
   // Appends a token copied from `from` (a group's subtree too).

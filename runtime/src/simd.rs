@@ -1,0 +1,68 @@
+//! `Purgify` for the SIMD register types of the target architecture (the
+//! `simd` feature): x86 and x86-64 `__m128`, `__m128d`, `__m128i`, `__m256`,
+//! `__m256d`, `__m256i`; AArch64's NEON vectors. All-zero bytes are a valid
+//! value of each, so they are zeroed byte by byte, which needs no target
+//! feature.
+
+use crate::wipe::zero_all;
+use crate::Purgify;
+
+macro_rules! impl_simd {
+    ($path:ident: $($t:ident),*) => {$(
+        impl Purgify for core::arch::$path::$t {
+            #[inline]
+            fn purgify(&mut self) {
+                // SAFETY: every bit pattern, zero included, is a valid
+                // vector, and vectors have no drop glue.
+                unsafe { zero_all(core::slice::from_mut(self)) };
+            }
+
+            #[inline]
+            fn purgify_slice(slice: &mut [Self]) {
+                // SAFETY: as above, for every element at once.
+                unsafe { zero_all(slice) };
+            }
+        }
+    )*};
+}
+
+#[cfg(target_arch = "x86_64")]
+impl_simd!(x86_64: __m128, __m128d, __m128i, __m256, __m256d, __m256i);
+
+#[cfg(target_arch = "x86")]
+impl_simd!(x86: __m128, __m128d, __m128i, __m256, __m256d, __m256i);
+
+#[cfg(target_arch = "aarch64")]
+impl_simd!(aarch64:
+    int8x8_t, int8x16_t, int16x4_t, int16x8_t, int32x2_t, int32x4_t, int64x1_t, int64x2_t,
+    uint8x8_t, uint8x16_t, uint16x4_t, uint16x8_t, uint32x2_t, uint32x4_t, uint64x1_t,
+    uint64x2_t, float32x2_t, float32x4_t, float64x1_t, float64x2_t, poly8x8_t, poly8x16_t,
+    poly16x4_t, poly16x8_t, poly64x1_t, poly64x2_t);
+
+#[cfg(all(test, target_arch = "x86_64"))]
+mod tests {
+    use super::*;
+    use core::arch::x86_64::*;
+
+    #[test]
+    fn registers_are_zeroed() {
+        // SAFETY: SSE2 is part of x86-64.
+        let (mut a, mut b) =
+            unsafe { (_mm_set1_epi8(0x5A), [_mm_set1_pd(1.5), _mm_set1_pd(-2.0)]) };
+        // AVX values are made from bytes, so that no AVX instruction runs.
+        let mut c: __m256i = unsafe { core::mem::transmute([0xA5u8; 32]) };
+        a.purgify();
+        b.purgify();
+        c.purgify();
+        // SAFETY: vectors and byte arrays of their size share every bit
+        // pattern.
+        let bytes: ([u8; 16], [u8; 32], [u8; 32]) = unsafe {
+            (
+                core::mem::transmute::<__m128i, [u8; 16]>(a),
+                core::mem::transmute::<[__m128d; 2], [u8; 32]>(b),
+                core::mem::transmute::<__m256i, [u8; 32]>(c),
+            )
+        };
+        assert_eq!(bytes, ([0; 16], [0; 32], [0; 32]));
+    }
+}
