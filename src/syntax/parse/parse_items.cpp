@@ -48,20 +48,8 @@ Node* parse_attribute(Parser& p, bool inner) {
   // A meta fragment (`#[$m]`) or a path fragment (`#[$p(skip)]`) arrives in
   // an invisible group, which the meta's reads look through.
   Parser in = p.inside(bracket.tok);
-<<<<<<< HEAD
-  // `#[$m]`: a meta fragment arrives in an invisible group.
-  if (in.peek_group(Delimiter::None) && in.ahead(1) == in.end()) {
-    Parser group = in.inside(in.bump());
-    n->slots[slot::Attribute::meta] = Slot::of(parse_meta(group));
-    group.expect_end();
-  } else {
-    n->slots[slot::Attribute::meta] = Slot::of(parse_meta(in, true));
-    in.expect_end();
-  }
-=======
-  n->slots[slot::Attribute::meta] = Slot::of(parse_meta(in));
+  n->slots[slot::Attribute::meta] = Slot::of(parse_meta(in, true));
   in.expect_end();
->>>>>>> main
   return p.finish(n);
 }
 

@@ -679,18 +679,12 @@ Node* parse_generic_arg(Parser& p) {
     return p.finish(n);
   }
   const TokenIndex first = p.pos();
-<<<<<<< HEAD
   Node* ty = parse_open_type(p, kFollowComma | kFollowGt | kFollowEq | kFollowColon);
-  if (!ty->is(NodeKind::TypePath) || ty->has(slot::TypePath::qself)) return ty;
-  const Node* path = ty->child(slot::TypePath::path);
-=======
-  Node* ty = parse_type(p);
   // `$i = u8`, `$i: Bound`: an identifier fragment names the associated item.
   const Node* named = ty;
   while (named->is(NodeKind::TypeGroup)) named = named->child(slot::TypeGroup::elem);
   if (!named->is(NodeKind::TypePath) || named->has(slot::TypePath::qself)) return ty;
   const Node* path = named->child(slot::TypePath::path);
->>>>>>> main
   const Node* seg = only_segment(path);
   if (seg == nullptr || path->has(slot::Path::leading_colon)) return ty;
   const Node* args = seg->child(slot::PathSegment::arguments);

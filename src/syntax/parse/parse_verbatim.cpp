@@ -41,13 +41,15 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/cold_code.hpp"
 #include "syntax/parse/parse_exprs_internal.hpp"
+
+PURGIFY_COLD_BEGIN
 
 namespace purgify::syntax {
 
 namespace {
 
-<<<<<<< HEAD
 // Identifiers after which an expression operand starts: keywords that take
 // an operand or a closure (`move`, `return`, `in`, `async`, ...), not the
 // ones that are values themselves.
@@ -174,21 +176,14 @@ Extent scan_extent(const Parser& p, TokenIndex first, unsigned follow, ScanMode 
   }
   if (i == probe) probe_outside = angle == 0 && !bars;
   return {i, angle == 0 && !bars, probe_outside};
-=======
-// Index just past the token trees of the position that starts at `first`.
-TokenIndex position_end(const Parser& p, TokenIndex first, OpenEnd end) {
-  Parser scan = p;
-  scan.reset(first);
-  while (!scan.at_end() && !(end == OpenEnd::Comma && scan.peek_punct(','))) scan.bump_group();
-  return scan.pos();
->>>>>>> main
 }
 
 // True when the cursor stands where the position ends.
 bool at_follow(const Parser& p, unsigned follow) {
-  if (p.at_end()) return true;
-  const TokenIndex next = p.ahead(1);
-  return in_follow(p.ts(), p.pos(), next < p.end() ? &p.ts()[next] : nullptr, follow);
+  const TokenIndex i = p.at();
+  if (i >= p.end()) return true;
+  const TokenIndex next = p.at(1);
+  return in_follow(p.ts(), i, next < p.end() ? &p.ts()[next] : nullptr, follow);
 }
 
 // Verbatim : TokenTree*   (up to the token index `stop`)
@@ -197,16 +192,10 @@ bool at_follow(const Parser& p, unsigned follow) {
 Node* verbatim(Parser& p, NodeKind kind, TokenIndex stop) {
   Node* n = p.start(kind);
   SlotList tokens;
-<<<<<<< HEAD
-  while (p.pos() < stop) tokens.push_back(p.take());
+  while (p.pos() < stop) tokens.push_back(Slot::token(p.bump_group()));
   const bool with_attrs = kind != NodeKind::TypeVerbatim && kind != NodeKind::BoundVerbatim;
   if (with_attrs) n->slots[0] = p.list({});
   n->slots[with_attrs ? 1 : 0] = p.list(tokens);
-=======
-  while (p.pos() < stop) tokens.push_back(Slot::token(p.bump_group()));
-  n->slots[slot::ExprVerbatim::attrs] = p.list({});
-  n->slots[slot::ExprVerbatim::tokens] = p.list(tokens);
->>>>>>> main
   return p.finish(n);
 }
 
@@ -328,3 +317,5 @@ Node* parse_open_pattern(Parser& p, unsigned follow, bool top_alt) {
 }
 
 }  // namespace purgify::syntax
+
+PURGIFY_COLD_END
