@@ -8,7 +8,7 @@
 #include "scan.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/lex/literal.hpp"
-#include "syntax/tree/source_map.hpp"
+#include "tools/source_map.hpp"
 
 namespace purgify::cli {
 

@@ -10,7 +10,7 @@
 #include "base/stop.hpp"
 #include "derive_fixture.hpp"
 #include "entry/entry_internal.hpp"
-#include "syntax/tree/render.hpp"
+#include "tools/render.hpp"
 
 namespace purgify::entry {
 namespace {

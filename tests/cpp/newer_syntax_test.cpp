@@ -17,7 +17,7 @@
 #include "derive_fixture.hpp"
 #include "entry/entry.hpp"
 #include "parse_helpers.hpp"
-#include "syntax/tree/render.hpp"
+#include "tools/render.hpp"
 
 namespace purgify::syntax {
 namespace {

@@ -13,7 +13,7 @@
 #include "entry/entry.hpp"
 #include "parse_helpers.hpp"
 #include "syntax/tree/dump.hpp"
-#include "syntax/tree/render.hpp"
+#include "tools/render.hpp"
 
 namespace purgify::syntax {
 namespace {

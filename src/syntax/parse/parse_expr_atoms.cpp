@@ -5,8 +5,11 @@
 // parse_exprs_internal.hpp stand there.
 #include <string_view>
 
+#include "base/cold_code.hpp"
 #include "base/pod_array.hpp"
 #include "syntax/parse/parse_exprs_internal.hpp"
+
+PURGIFY_COLD_BEGIN
 
 namespace purgify::syntax::exprs {
 
@@ -628,3 +631,5 @@ bool can_begin_expr(const Parser& p, Ctx ctx) {
 }
 
 }  // namespace purgify::syntax::exprs
+
+PURGIFY_COLD_END

@@ -5,7 +5,10 @@
 // parse_exprs_internal.hpp stand there.
 #include <string_view>
 
+#include "base/cold_code.hpp"
 #include "syntax/parse/parse_exprs_internal.hpp"
+
+PURGIFY_COLD_BEGIN
 
 namespace purgify::syntax {
 
@@ -389,3 +392,5 @@ Node* parse_expr_no_struct(Parser& p) {
 }
 
 }  // namespace purgify::syntax
+
+PURGIFY_COLD_END

@@ -2,7 +2,10 @@
 //
 // The rules of the functions declared in parse_internal.hpp and
 // parse_exprs_internal.hpp stand there.
+#include "base/cold_code.hpp"
 #include "syntax/parse/parse_exprs_internal.hpp"
+
+PURGIFY_COLD_BEGIN
 
 namespace purgify::syntax {
 
@@ -402,3 +405,5 @@ Node* parse_pat_top(Parser& p) {
 Node* parse_pattern(Parser& p) { return exprs::parse_pat_top(p); }
 
 }  // namespace purgify::syntax
+
+PURGIFY_COLD_END

@@ -46,6 +46,8 @@
 
 PURGIFY_COLD_BEGIN
 
+PURGIFY_COLD_BEGIN
+
 namespace purgify::syntax {
 
 namespace {
