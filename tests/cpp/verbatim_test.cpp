@@ -68,56 +68,56 @@ TEST(Verbatim, UnknownFormsKeepTheirTokens) {
 // generic argument lists; `copied` when the expansions copy the tokens.
 struct OpenCase {
   const char* input;
-  NodeKind kind;
   const char* verbatim;
+  NodeKind kind;
   bool copied;
 };
 
 const OpenCase kOpenCases[] = {
     // Discriminants and default values end at the `,` after them.
-    {"enum E { A = do bikeshed f::<u8, u16>(x), B(u8) }", NodeKind::ExprVerbatim,
-     "do bikeshed f ::< u8 , u16 > ( x )", false},
-    {"enum E { A = do bikeshed <T as Tr<u8, u16>>::X, B(u8) }", NodeKind::ExprVerbatim,
-     "do bikeshed < T as Tr < u8 , u16 >>:: X", false},
-    {"enum E { A = do bikeshed x as Foo<u8, u16>, B(u8) }", NodeKind::ExprVerbatim,
-     "do bikeshed x as Foo < u8 , u16 >", false},
-    {"enum E { A = do bikeshed x < a, B(u8) }", NodeKind::ExprVerbatim, "do bikeshed x < a", false},
-    {"struct S { a: u8 = |a, b| do bikeshed a, b: u16 }", NodeKind::ExprVerbatim,
-     "| a , b | do bikeshed a", false},
-    {"struct S { a: u8 = move |a, b: Vec<u8>| a || do bikeshed b, b: u16 }", NodeKind::ExprVerbatim,
-     "move | a , b : Vec < u8 >| a || do bikeshed b", false},
-    {"struct S(u8 = || do bikeshed 1, u16);", NodeKind::ExprVerbatim, "|| do bikeshed 1", false},
+    {"enum E { A = do bikeshed f::<u8, u16>(x), B(u8) }", "do bikeshed f ::< u8 , u16 > ( x )",
+     NodeKind::ExprVerbatim, false},
+    {"enum E { A = do bikeshed <T as Tr<u8, u16>>::X, B(u8) }",
+     "do bikeshed < T as Tr < u8 , u16 >>:: X", NodeKind::ExprVerbatim, false},
+    {"enum E { A = do bikeshed x as Foo<u8, u16>, B(u8) }", "do bikeshed x as Foo < u8 , u16 >",
+     NodeKind::ExprVerbatim, false},
+    {"enum E { A = do bikeshed x < a, B(u8) }", "do bikeshed x < a", NodeKind::ExprVerbatim, false},
+    {"struct S { a: u8 = |a, b| do bikeshed a, b: u16 }", "| a , b | do bikeshed a",
+     NodeKind::ExprVerbatim, false},
+    {"struct S { a: u8 = move |a, b: Vec<u8>| a || do bikeshed b, b: u16 }",
+     "move | a , b : Vec < u8 >| a || do bikeshed b", NodeKind::ExprVerbatim, false},
+    {"struct S(u8 = || do bikeshed 1, u16);", "|| do bikeshed 1", NodeKind::ExprVerbatim, false},
     // An attribute's value runs to the end of its brackets.
-    {"#[a = x.loop { _ => 1 }] struct S(u8);", NodeKind::ExprVerbatim, "x . loop { _ => 1 }",
+    {"#[a = x.loop { _ => 1 }] struct S(u8);", "x . loop { _ => 1 }", NodeKind::ExprVerbatim,
      false},
-    {"struct S { #[doc = do bikeshed 1, 2] a: u8 }", NodeKind::ExprVerbatim, "do bikeshed 1 , 2",
+    {"struct S { #[doc = do bikeshed 1, 2] a: u8 }", "do bikeshed 1 , 2", NodeKind::ExprVerbatim,
      false},
     // Types: a field's, a generic argument, a parameter's default, a const
     // parameter's type, a predicate's bounded type.
-    {"struct S { a: &frob mut u8, b: u16 }", NodeKind::TypeVerbatim, "& frob mut u8", false},
-    {"struct S { a: &frob mut u8 = 1, b: u16 }", NodeKind::TypeVerbatim, "& frob mut u8", false},
-    {"struct S(Box<dyn* Tr>, u8);", NodeKind::TypeVerbatim, "dyn * Tr", false},
-    {"struct S(A<u8, dyn* Tr, Item = u8>);", NodeKind::TypeVerbatim, "dyn * Tr", false},
-    {"struct S<T = &frob mut Vec<u8>, U = u8>(T, U);", NodeKind::TypeVerbatim,
-     "& frob mut Vec < u8 >", false},
-    {"struct S<const N: &frob mut u8 = 1>;", NodeKind::TypeVerbatim, "& frob mut u8", true},
-    {"struct S<T>(T) where &frob mut T: Tr;", NodeKind::TypeVerbatim, "& frob mut T", true},
-    {"enum E<T> where dyn* Tr<T>: Sized, T: Copy { A(T) }", NodeKind::TypeVerbatim,
-     "dyn * Tr < T >", true},
+    {"struct S { a: &frob mut u8, b: u16 }", "& frob mut u8", NodeKind::TypeVerbatim, false},
+    {"struct S { a: &frob mut u8 = 1, b: u16 }", "& frob mut u8", NodeKind::TypeVerbatim, false},
+    {"struct S(Box<dyn* Tr>, u8);", "dyn * Tr", NodeKind::TypeVerbatim, false},
+    {"struct S(A<u8, dyn* Tr, Item = u8>);", "dyn * Tr", NodeKind::TypeVerbatim, false},
+    {"struct S<T = &frob mut Vec<u8>, U = u8>(T, U);", "& frob mut Vec < u8 >",
+     NodeKind::TypeVerbatim, false},
+    {"struct S<const N: &frob mut u8 = 1>;", "& frob mut u8", NodeKind::TypeVerbatim, true},
+    {"struct S<T>(T) where &frob mut T: Tr;", "& frob mut T", NodeKind::TypeVerbatim, true},
+    {"enum E<T> where dyn* Tr<T>: Sized, T: Copy { A(T) }", "dyn * Tr < T >",
+     NodeKind::TypeVerbatim, true},
     // Bounds of a parameter or a predicate, up to `,`, `>`, `=`, `{` or `;`.
-    {"struct S<T: Tr + ~frob Tr2<u8, u16>, U>(T, U);", NodeKind::BoundVerbatim,
-     "Tr + ~ frob Tr2 < u8 , u16 >", true},
-    {"struct S<T: ~frob Tr = u8>(T);", NodeKind::BoundVerbatim, "~ frob Tr", true},
-    {"struct S<T>(T) where T: ~frob Tr<u8>;", NodeKind::BoundVerbatim, "~ frob Tr < u8 >", true},
-    {"struct S<T> where T: ~frob Tr, T: Copy { a: T }", NodeKind::BoundVerbatim, "~ frob Tr", true},
+    {"struct S<T: Tr + ~frob Tr2<u8, u16>, U>(T, U);", "Tr + ~ frob Tr2 < u8 , u16 >",
+     NodeKind::BoundVerbatim, true},
+    {"struct S<T: ~frob Tr = u8>(T);", "~ frob Tr", NodeKind::BoundVerbatim, true},
+    {"struct S<T>(T) where T: ~frob Tr<u8>;", "~ frob Tr < u8 >", NodeKind::BoundVerbatim, true},
+    {"struct S<T> where T: ~frob Tr, T: Copy { a: T }", "~ frob Tr", NodeKind::BoundVerbatim, true},
     // Patterns of match arms, `let` statements and closure parameters fall
     // back on a word the grammar does not know there.
-    {"struct S { a: [u8; match x { yield y => 1, _ => 2 }] }", NodeKind::PatVerbatim, "yield y",
+    {"struct S { a: [u8; match x { yield y => 1, _ => 2 }] }", "yield y", NodeKind::PatVerbatim,
      false},
-    {"struct S { a: [u8; match x { yield y if y => 1 }] }", NodeKind::PatVerbatim, "yield y",
+    {"struct S { a: [u8; match x { yield y if y => 1 }] }", "yield y", NodeKind::PatVerbatim,
      false},
-    {"struct S { a: [u8; { let yield y: u8 = 1; 1 }] }", NodeKind::PatVerbatim, "yield y", false},
-    {"struct S { a: [u8; (|yield y, z| 1)(1, 2)] }", NodeKind::PatVerbatim, "yield y", false},
+    {"struct S { a: [u8; { let yield y: u8 = 1; 1 }] }", "yield y", NodeKind::PatVerbatim, false},
+    {"struct S { a: [u8; (|yield y, z| 1)(1, 2)] }", "yield y", NodeKind::PatVerbatim, false},
 };
 
 TEST(Verbatim, OpenPositionsFindTheirEnd) {

@@ -46,8 +46,6 @@
 
 PURGIFY_COLD_BEGIN
 
-PURGIFY_COLD_BEGIN
-
 namespace purgify::syntax {
 
 namespace {
