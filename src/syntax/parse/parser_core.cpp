@@ -5,7 +5,12 @@
 namespace purgify::syntax {
 
 Parser::Parser(ParseState& state, TokenIndex begin, TokenIndex end, SpanId end_span)
-    : state_(&state), ts_(&state.tree->stream()), pos_(begin), end_(end), end_span_(end_span) {}
+    : state_(&state),
+      ts_(&state.tree->stream()),
+      begin_(begin),
+      pos_(begin),
+      end_(end),
+      end_span_(end_span) {}
 
 bool Parser::peek_op(std::string_view marks) const {
   TokenIndex i = skip_none(pos_);
@@ -103,7 +108,7 @@ void Parser::fail_expected(std::string_view what) const {
 }
 
 void Parser::fail(std::string_view message) const {
-  Error& m = *state_->error;
+  Error m;
   if (at_end()) {
     m.message = "unexpected end of input, ";
     m.message.append(message);
@@ -114,11 +119,11 @@ void Parser::fail(std::string_view message) const {
     m.start = m.end = t.kind == TokenKind::Group ? t.open : t.span;
     if (t.kind == TokenKind::Group) m.end = t.close;
   }
-  throw ParseFailure{};
+  fail_with(std::move(m), at_end() ? end_ : pos_);
 }
 
 void Parser::fail_range(std::string_view message, TokenIndex first, TokenIndex last) const {
-  Error& m = *state_->error;
+  Error m;
   m.message = std::string(message);
   auto start_of = [&](TokenIndex i) {
     const Token& t = (*ts_)[i];
@@ -138,6 +143,14 @@ void Parser::fail_range(std::string_view message, TokenIndex first, TokenIndex l
   } else {
     m.start = m.end = end_span_;
   }
+  fail_with(std::move(m), first < last ? first : end_);
+}
+
+void Parser::fail_with(Error m, TokenIndex at) const {
+  *state_->error = std::move(m);
+  state_->fail_at = at;
+  state_->fail_begin = begin_;
+  state_->fail_end = end_;
   throw ParseFailure{};
 }
 
