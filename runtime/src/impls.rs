@@ -184,7 +184,7 @@ mod tests {
         {
             let mut r = &mut a;
             let mut maybe = Some(&mut b);
-            r.purgify();
+            Purgify::purgify(&mut r);
             maybe.purgify();
             assert!(maybe.is_none());
         }
