@@ -93,13 +93,19 @@ job_cargo_libcxx() {
   echo "test.sh: $derive_so links libc++ alone"
 }
 
+# Both crates as packaged: unpacked into a temporary directory, built and
+# tested there offline.
+job_package() {
+  CARGO_BUILD_JOBS=$1 bash scripts/package_check.sh
+}
+
 # NAME:WEIGHT, the weight being about the CPU seconds the job takes here
 # (15 CPUs). The longest come first, so that they start first where the jobs
 # take turns.
 if $quick; then
   jobs=(cpp_dev:130 cargo_stable:45)
 else
-  jobs=(tidy:500 cpp_asan:150 cpp_dev:130 cargo_msrv:75 cargo_libcxx:50 cargo_stable:45 cpp_unity:20)
+  jobs=(tidy:500 cpp_asan:150 cpp_dev:130 cargo_msrv:75 cargo_libcxx:50 cargo_stable:45 package:35 cpp_unity:20)
 fi
 
 # --- Running them.
@@ -204,7 +210,7 @@ for j in "${jobs[@]}"; do
   read -r status secs cpu <"$logs/$name.status"
   case "$name" in
     cpp-*) closing=$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1 || true) ;;
-    cargo-*) closing=$(cargo_total "$log") ;;
+    cargo-* | package) closing=$(cargo_total "$log") ;;
     *) closing=$(tail -n 1 "$log") ;;
   esac
   if [ "$status" -eq 0 ]; then
