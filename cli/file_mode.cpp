@@ -44,10 +44,12 @@ bool print_compile_errors(const TokenStream& t, std::string_view file, const Sou
   return any;
 }
 
-// The token trees [begin, end) of `s`, in place: the text pool stays whole,
-// so the tokens' offsets into it hold.
-TokenStream take_range(TokenStream&& s, TokenIndex begin, TokenIndex end) {
-  TokenStream out = std::move(s);
+// The token trees [begin, end) of `s`, taken in place (`s` is left empty):
+// the text pool stays whole, so the tokens' offsets into it hold.
+TokenStream take_range(TokenStream& s, TokenIndex begin, TokenIndex end) {
+  TokenStream out;
+  out.toks.swap(s.toks);
+  out.text.swap(s.text);
   out.toks.erase(out.toks.begin() + syntax::to_u32(end), out.toks.end());
   out.toks.erase(out.toks.begin(), out.toks.begin() + syntax::to_u32(begin));
   return out;
@@ -132,7 +134,7 @@ FileReport expand_file(SourceFile file, const Painter& painter, Output& output) 
       // The file's last expansion takes the file's tokens rather than a
       // copy of its part: one large type is not held twice.
       bool last = &f == &scan.types.back() && k + 1 == f.derives.size();
-      TokenStream item = last ? take_range(std::move(toks), f.begin, f.end) : TokenStream{};
+      TokenStream item = last ? take_range(toks, f.begin, f.end) : TokenStream{};
       if (!last) item.append(toks, f.begin, f.end);
       entry::EntryResult r = entry::run_derive(d, std::move(item));
       if (r.kind == entry::EntryResult::Kind::Stop) {

@@ -36,9 +36,29 @@ inline bool known_stop(std::string_view m) {
       "The #[purgify(bound)] attribute is not allowed on ",
       "The #[purgify(bound)] attribute expects a name-value syntax",
       "The #[purgify(skip)] attribute is not allowed on a `struct` or `enum`.",
+      "The #[purgify(drop)] attribute takes no arguments.",
+      "The #[purgify(skip)] attribute takes no arguments.",
       "unknown #[purgify] attribute type: ",
   };
   for (std::string_view s : kStops) {
+    if (m.substr(0, s.size()) == s) return true;
+  }
+  return false;
+}
+
+// Stops that only the type's own options give, which PurgifyOnDrop does not
+// read, and the Purgify derive's own refusal of a union.
+inline bool type_option_stop(std::string_view m) {
+  static constexpr std::string_view kTypeOnly[] = {
+      "Unsupported untagged union ",
+      "duplicate #[purgify] drop flags",
+      "duplicate #[purgify] bound flags",
+      "error parsing bounds: ",
+      "The #[purgify(bound)] attribute expects a name-value syntax",
+      "The #[purgify(skip)] attribute is not allowed on a `struct` or `enum`.",
+      "The #[purgify(drop)] attribute takes no arguments.",
+  };
+  for (std::string_view s : kTypeOnly) {
     if (m.substr(0, s.size()) == s) return true;
   }
   return false;
@@ -228,10 +248,8 @@ inline int fuzz_entry(Derive derive, const std::uint8_t* data, std::size_t size)
     check(!r.message.empty(), "a stop without a message");
     check(parses, "a stop for an input that does not parse");
     check(known_stop(r.message), "unknown stop message", r.message);
-    check(derive == Derive::Purgify || r.message.rfind("Cannot generate fields", 0) == 0 ||
-              r.message.rfind("duplicate #[purgify] skip", 0) == 0 ||
-              r.message.rfind("error parsing attribute: ", 0) == 0,
-          "PurgifyOnDrop stopped on an option it does not read", r.message);
+    check(derive == Derive::Purgify || !type_option_stop(r.message),
+          "PurgifyOnDrop stopped on the type's own options", r.message);
     if (!mentions_purgify(ts)) {
       check(total_fields(parsed) < 0, "a stop without any #[purgify] option", r.message);
     }

@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "attrs/attr_walk.hpp"
 #include "attrs/field_list.hpp"
-#include "attrs/skip_marker.hpp"
 #include "base/stop.hpp"
 #include "syntax/tree/dump.hpp"
 
 namespace purgify::expand {
 
+using attrs::AttrRecord;
 using attrs::field_list;
-using attrs::SkipMarkers;
 using syntax::Delimiter;
 using syntax::DeriveInput;
 using syntax::kNoToken;
@@ -42,8 +42,8 @@ void append_allow_attr(TokenStream& out) {
   out.close_group(bracket);
 }
 
-void append_arm(TokenStream& out, const DeriveInput& input, SkipMarkers& markers, const Arm& arm,
-                const TokenStream& method) {
+void append_arm(TokenStream& out, const DeriveInput& input, const AttrRecord& record,
+                const Arm& arm, const TokenStream& method) {
   const TokenStream& ts = input.stream();
   append_allow_attr(out);
   out.append_tree(ts, input.root->token(slot::DeriveInput::ident));
@@ -72,7 +72,7 @@ void append_arm(TokenStream& out, const DeriveInput& input, SkipMarkers& markers
     if (!s.is_node()) continue;
     const Node* field = s.node;
     std::size_t index = i++;
-    if (markers.field_skipped(field)) continue;
+    if (record.field_skipped(field)) continue;
     if (!first) out.punct(';');
     first = false;
     append_field_ident(out, index, input, field);
@@ -86,12 +86,13 @@ void append_arm(TokenStream& out, const DeriveInput& input, SkipMarkers& markers
 }  // namespace
 
 void append_fields(TokenStream& out, const DeriveInput& input, const TokenStream& method) {
-  SkipMarkers markers(input);
-  append_fields(out, input, method, markers);
+  AttrRecord record(input);
+  attrs::walk_attrs(input, record, nullptr);
+  append_fields(out, input, method, record);
 }
 
 void append_fields(TokenStream& out, const DeriveInput& input, const TokenStream& method,
-                   SkipMarkers& markers) {
+                   const AttrRecord& record) {
   const Node* data = input.root->child(slot::DeriveInput::data);
 
   // Every arm is known (and every variant's markers checked) before any is
@@ -107,7 +108,7 @@ void append_fields(TokenStream& out, const DeriveInput& input, const TokenStream
       for (const Slot& s : data->list(slot::DataEnum::variants)) {
         if (!s.is_node()) continue;
         const Node* v = s.node;
-        if (!markers.variant_skipped(v)) {
+        if (!record.variant_skipped(v)) {
           arms.push_back({v->token(slot::Variant::ident), v->child(slot::Variant::fields)});
         }
       }
@@ -120,7 +121,7 @@ void append_fields(TokenStream& out, const DeriveInput& input, const TokenStream
   TokenIndex body = out.open_group(Delimiter::Brace);
   for (std::size_t i = 0; i < arms.size(); ++i) {
     if (i != 0) out.punct(',');
-    append_arm(out, input, markers, arms[i], method);
+    append_arm(out, input, record, arms[i], method);
   }
   out.ident("_");
   out.op("=>");

@@ -1,5 +1,6 @@
 #include "expand/on_drop.hpp"
 
+#include "attrs/attr_walk.hpp"
 #include "expand/fields.hpp"
 #include "expand/generics.hpp"
 #include "expand/impl_tokens.hpp"
@@ -39,8 +40,11 @@ void append_marker_impl(TokenStream& out, const DeriveInput& input, const Generi
 TokenStream derive_purgify_on_drop_impl(DeriveInput input) {
   TokenStream method;
   method.ident("purgify_or_on_drop");
-  // Only the body can stop (a union, a misused skip marker), and then
+  // The walk reads the lists of fields and variants, not the type's own.
+  // Only the body can stop (a union, a misused `#[purgify(...)]`), and then
   // nothing of the output is kept.
+  attrs::AttrRecord record(input);
+  attrs::walk_attrs(input, record, nullptr);
   GenericsSplit split = split_generics(input);
   TokenStream out;
   reserve_output(out, input);
@@ -51,7 +55,7 @@ TokenStream derive_purgify_on_drop_impl(DeriveInput input) {
   TokenIndex block = open_method(out, "drop");
   append_use_internal(out, "AssertPurgify");
   append_use_internal(out, "AssertPurgifyOnDrop");
-  append_fields(out, input, method);
+  append_fields(out, input, method, record);
   out.close_group(block);
   out.close_group(items);
   append_marker_impl(out, input, split);

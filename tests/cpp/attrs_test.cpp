@@ -31,6 +31,10 @@ namespace slot = syntax::slot;
 constexpr const char kBoundForm[] =
     "The #[purgify(bound)] attribute expects a name-value syntax with a string literal "
     "value.E.g. #[purgify(bound = \"T: MyTrait\")].";
+constexpr const char kDropArgs[] =
+    "The #[purgify(drop)] attribute takes no arguments. Write it as #[purgify(drop)].";
+constexpr const char kSkipArgs[] =
+    "The #[purgify(skip)] attribute takes no arguments. Write it as #[purgify(skip)].";
 constexpr const char kSkipOnType[] =
     "The #[purgify(skip)] attribute is not allowed on a `struct` or `enum`. Use it on a field "
     "or variant instead.";
@@ -101,8 +105,6 @@ TEST(PurgifyAttrs, AcceptedForms) {
       {"#[purgify(drop)] struct S;", "drop []"},
       {"#[purgify[drop]] struct S;", "drop []"},
       {"#[purgify{drop}] struct S;", "drop []"},
-      {"#[purgify(drop = \"no\")] struct S;", "drop []"},
-      {"#[purgify(drop(x))] struct S;", "drop []"},
       // Not list-form `purgify` attributes: passed over wherever they stand.
       {"#[purgify] #[purgify = \"x\"] struct S;", "- []"},
       {"struct S { #[purgify] #[purgify = \"x\"] a: u8 }", "- []"},
@@ -126,8 +128,6 @@ TEST(PurgifyAttrs, AcceptedForms) {
       {"#[purgify(bound = \"T: Copy\")] #[purgify(drop)] struct S;", "drop bound=T : Copy []"},
       // `skip` is fine on fields and variants and changes nothing here.
       {"struct S<T> { #[purgify(skip)] a: T }", "- []"},
-      {"struct S<T>(#[purgify(skip = 1)] T);", "- [T]"},
-      {"struct S<T> { #[purgify(skip(x))] a: T }", "- [T]"},
       {"enum E<T> { #[purgify(skip)] V(T), #[purgify(skip)] W { #[purgify(skip)] a: u8 } }",
        "- [T]"},
   };
@@ -153,6 +153,12 @@ TEST(PurgifyAttrs, StopMessages) {
       {"enum E { #[purgify(drop)] V }",
        "The #[purgify(drop)] attribute is not allowed on enum variants. Use it on the containing "
        "enum instead."},
+      // drop takes no arguments: after the duplicate and placement tests
+      {"#[purgify(drop = \"no\")] struct S;", kDropArgs},
+      {"#[purgify(drop(x))] struct S;", kDropArgs},
+      {"#[purgify(drop[])] enum E {}", kDropArgs},
+      {"#[purgify(drop = false)] struct S;", kDropArgs},
+      {"#[purgify(bound = \"\", drop = true)] union U { a: u8 }", kDropArgs},
       // bound: duplicates whatever the form, then placement, then form
       {"#[purgify(bound = \"\", bound = \"T: Copy\")] struct S;",
        "duplicate #[purgify] bound flags"},
@@ -186,6 +192,13 @@ TEST(PurgifyAttrs, StopMessages) {
       {"#[purgify(skip)] struct S;", kSkipOnType},
       {"#[purgify(skip = true)] enum E {}", kSkipOnType},
       {"#[purgify(skip)] union U { a: u8 }", kSkipOnType},
+      // the marker's own form is the skip test's, after every option of its list
+      {"struct S<T>(#[purgify(skip = 1)] T);", kSkipArgs},
+      {"struct S<T> { #[purgify(skip(x))] a: T }", kSkipArgs},
+      {"struct S { #[purgify(skip(x))] #[purgify(bound)] a: u8 }",
+       "The #[purgify(bound)] attribute is not allowed on struct fields. Use it on the "
+       "containing struct instead."},
+      {"enum E { V(#[purgify(skip = 1)] u8), #[purgify(drop)] W }", kSkipArgs},
       // first fault wins: items in order, attributes in order, then fields
       {"#[purgify(drop, skip)] #[purgify(drop)] struct S;", kSkipOnType},
       {"#[purgify(bound = 5, drop, drop)] struct S;", kBoundForm},
@@ -492,10 +505,12 @@ TEST(AttrSkip, SameAnswerEveryTime) {
   }
   ASSERT_EQ(list.size(), 3u);
   for (int round = 0; round < 2; ++round) {
-    EXPECT_TRUE(attr_skip(p.input, list[0]->list(slot::Field::attrs)));
-    EXPECT_EQ(testing::stop_message([&] { attr_skip(p.input, list[1]->list(slot::Field::attrs)); }),
+    EXPECT_TRUE(attr_skip(p.input, list[0]->list(slot::Field::attrs), Place::StructField));
+    EXPECT_EQ(testing::stop_message([&] {
+                attr_skip(p.input, list[1]->list(slot::Field::attrs), Place::StructField);
+              }),
               "duplicate #[purgify] skip flags");
-    EXPECT_FALSE(attr_skip(p.input, list[2]->list(slot::Field::attrs)));
+    EXPECT_FALSE(attr_skip(p.input, list[2]->list(slot::Field::attrs), Place::StructField));
   }
 }
 

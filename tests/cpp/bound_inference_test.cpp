@@ -73,7 +73,7 @@ TEST(BoundInference, FieldsAndOrder) {
       {"struct S<T> { #[purgify(skip)] a: T }", ""},
       {"struct S<T, U> { #[purgify(skip)] a: U, b: T, c: U }", "T, U"},
       {"enum E<T> { #[purgify(skip)] V(T) }", "T"},
-      {"struct S<T> { #[purgify(skip = 1)] a: T }", "T"},
+      {"struct S<T> { #[purgify] #[purgify = \"skip\"] #[purgify()] a: T }", "T"},
       // Field attributes are not walked.
       {"struct S<T> { #[T] #[doc = \"T\"] a: u8 }", ""},
       // Text alone decides.
