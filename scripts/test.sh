@@ -60,7 +60,7 @@ job_tidy() {
 }
 
 job_cargo_stable() {
-  CARGO_BUILD_JOBS=$1 cargo test --workspace --offline
+  CARGO_BUILD_JOBS=$1 cargo test --workspace --offline --no-fail-fast
 }
 
 # The minimum supported Rust (rust-version): Debian's toolchain, in its own
@@ -73,7 +73,7 @@ job_cargo_msrv() {
     *) echo "test.sh: /usr/bin/rustc is not Rust $msrv: $(/usr/bin/rustc --version)" >&2; return 1 ;;
   esac
   RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc CARGO_TARGET_DIR=target/msrv CARGO_BUILD_JOBS=$1 \
-    /usr/bin/cargo test --workspace --offline
+    /usr/bin/cargo test --workspace --offline --no-fail-fast
 }
 
 # The same Rust tests with the other C++ toolchain, chosen the way users do
@@ -81,7 +81,7 @@ job_cargo_msrv() {
 # directory, so that neither build undoes the other.
 job_cargo_libcxx() {
   CXX=clang++ CXXFLAGS=-stdlib=libc++ CARGO_TARGET_DIR=target/clang-libcxx CARGO_BUILD_JOBS=$1 \
-    cargo test --workspace --offline
+    cargo test --workspace --offline --no-fail-fast
   # The derive really links libc++, not libstdc++.
   local derive_so
   derive_so=$(ls target/clang-libcxx/debug/deps/libpurgify_derive-*.so | head -n 1)
@@ -227,8 +227,10 @@ for j in "${jobs[@]}"; do
   read -r status _ <"$logs/$name.status"
   if [ "$status" -ne 0 ]; then
     echo
-    echo "test.sh: $name failed; the end of $logs/$name.log:"
-    tail -n 40 "$logs/$name.log"
+    echo "test.sh: $name failed; its errors, then the end of $logs/$name.log:"
+    grep -E '^(error|---- |test .* FAILED|.*[0-9]+ tests failed|.*\*\*\*Failed)' "$logs/$name.log" | head -n 40 || true
+    echo "..."
+    tail -n 20 "$logs/$name.log"
   fi
 done
 echo "jobs: $passed passed, $failed failed"
