@@ -17,7 +17,7 @@
 #include "expand/fields.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/tree/dump.hpp"
-#include "syntax/tree/render.hpp"
+#include "tools/render.hpp"
 
 namespace purgify {
 namespace {

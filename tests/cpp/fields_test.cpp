@@ -8,7 +8,7 @@
 
 #include "derive_fixture.hpp"
 #include "syntax/tree/dump.hpp"
-#include "syntax/tree/render.hpp"
+#include "tools/render.hpp"
 
 namespace purgify::expand {
 namespace {

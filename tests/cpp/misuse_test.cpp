@@ -6,10 +6,12 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "derive_fixture.hpp"
 #include "entry/entry.hpp"
+#include "tools/source_map.hpp"
 
 namespace purgify {
 namespace {
@@ -182,6 +184,51 @@ TEST(MisuseOnTheType, PurgifyRefusesPurgifyOnDropIgnores) {
     std::string on_drop =
         std::string(c.source).find("skp)] a") != std::string::npos ? unknown({"skp"}) : kTokens;
     EXPECT_EQ(outcome<entry::derive_purgify_on_drop>(c.source), on_drop) << c.source;
+  }
+}
+
+// A stop says what it is and where it stands: the item it is about (the
+// second of two), the attribute whose arguments do not parse, a union's
+// keyword.
+TEST(StopPlace, KindAndPosition) {
+  struct Case {
+    const char* source;
+    StopKind kind;
+    const char* at;  // line:column of the stop, the same for both derives
+  };
+  const Case cases[] = {
+      {"struct S {\n  #[purgify(skip, skip)] a: u8 }", StopKind::Duplicate, "2:19"},
+      {"enum E { #[purgify(skip)]\n V(#[purgify(skip)] u8) }", StopKind::Duplicate, "2:14"},
+      {"struct S(#[purgify(drop = 1)] u8);", StopKind::Misplaced, "1:20"},
+      {"enum E {\n  #[purgify(bound)] V }", StopKind::Misplaced, "2:13"},
+      {"struct S {\n  #[doc = \"x\"] #[purgify(skip(x))] a: u8 }", StopKind::Malformed, "2:26"},
+      {"struct S(#[purgify(a::skip)] u8);", StopKind::Unknown, "1:20"},
+      {"struct S {\n  a: u8,\n  #[purgify(skip skip)] b: u8 }", StopKind::Unparsable, "3:3"},
+      {"union U {\n a: u8 }", StopKind::Union, "1:1"},
+  };
+  for (const Case& c : cases) {
+    for (bool on_drop : {false, true}) {
+      Lexed lexed(c.source);
+      entry::EntryResult r = on_drop ? entry::derive_purgify_on_drop(lexed.tokens)
+                                     : entry::derive_purgify(lexed.tokens);
+      ASSERT_EQ(r.kind, entry::EntryResult::Kind::Stop) << c.source;
+      EXPECT_EQ(r.stop_kind, c.kind) << c.source;
+      ASSERT_TRUE(lexed.map.knows(r.stop_span)) << c.source;
+      syntax::LineColumn at = lexed.map.start_of(r.stop_span);
+      EXPECT_EQ(std::to_string(at.line) + ":" + std::to_string(at.column), c.at)
+          << c.source << (on_drop ? " (PurgifyOnDrop)" : " (Purgify)");
+    }
+  }
+  // The type's own options, which only Purgify reads.
+  for (const auto& [source, kind, at] : {
+           std::tuple{"#[purgify(drop, drop)] struct S;", StopKind::Duplicate, 17u},
+           std::tuple{"#[purgify(drop = false)] struct S;", StopKind::Malformed, 11u},
+           std::tuple{"#[purgify(bound = \"T\")] struct S;", StopKind::BadBounds, 11u},
+       }) {
+    Lexed lexed(source);
+    entry::EntryResult r = entry::derive_purgify(lexed.tokens);
+    EXPECT_EQ(r.stop_kind, kind) << source;
+    EXPECT_EQ(lexed.map.start_of(r.stop_span).column, at) << source;
   }
 }
 
