@@ -423,9 +423,16 @@ Node* parse_paren_type(Parser& p, bool allow_plus) {
   return p.finish(n);
 }
 
-// `mut x:`, `&x:`, `&&x:`: a parameter written as a pattern, which the
-// compiler's parser takes (and a later check refuses).
+// `mut x:`, `&x:`, `&&x:`, a pattern fragment and `:`: a parameter written
+// as a pattern, which the compiler's parser takes (and a later check
+// refuses).
 bool pattern_param_at(const Parser& p) {
+  if (p.peek_group(Delimiter::None)) {
+    // `$p: u8` with a pattern fragment.
+    Parser after = p;
+    after.bump_group();
+    return peek_single_colon(after);
+  }
   unsigned k = 0;
   if (p.peek_keyword("mut")) {
     k = 1;
@@ -441,7 +448,8 @@ bool pattern_param_at(const Parser& p) {
 //     `(` ( MaybeNamedParam `,` )* ( MaybeNamedParam | Variadic `,`? )? `)`
 //     FunctionReturnType
 // MaybeNamedParam : OuterAttribute* ( ( IDENTIFIER | `_` ) `:` | ParamPattern `:` )? Type
-// ParamPattern : a Pattern, where `mut x:`, `&x:` or `&&x:` starts the parameter
+// ParamPattern : a Pattern, where `mut x:`, `&x:`, `&&x:` or an invisible group and `:`
+//     starts the parameter
 // Variadic : OuterAttribute* ( ( IDENTIFIER | `_` ) `:` )? `...`
 // The `for<...>` is parsed by the caller and passed in `lifetimes`.
 Node* parse_bare_fn(Parser& p, Slot lifetimes, TokenIndex first) {
