@@ -192,14 +192,16 @@ fn lifetimes_and_their_bounds() {
     fn id(x: &u8) -> u8 {
         *x
     }
-    let (mut a, mut b) = (Probe("a"), Probe("b"));
-    let mut k = Lifetimes { a: &mut a, b: &mut b, c: id };
-    assert_eq!(wipe(&mut k), ["a", "b"]);
-    assert_eq!(wiped_by(|| drop(k)), ["a", "b"]);
-    let (mut a, mut b) = (Probe("a"), Probe("b"));
-    let mut k = LifetimesForwarded { a: &mut a, b: &mut b, c: id };
-    assert_eq!(wipe(&mut k), ["a", "b"]);
-    assert_eq!(wiped_by(|| drop(k)), ["a", "b"]);
+    macro_rules! check {
+        ($name:ident) => {{
+            let (mut a, mut b) = (Probe("a"), Probe("b"));
+            let mut k = $name { a: &mut a, b: &mut b, c: id };
+            assert_eq!(wipe(&mut k), ["a", "b"]);
+            assert_eq!(wiped_by(|| drop(k)), ["a", "b"]);
+        }};
+    }
+    check!(Lifetimes);
+    check!(LifetimesForwarded);
 }
 
 #[test]
@@ -207,77 +209,64 @@ fn type_parameters_bounds_and_field_types() {
     fn f(x: Probe) -> Probe {
         x
     }
-    let expected = ["a", "b", "c", "c", "d0", "d1"];
-    let mut t: Types<Probe, u8> = Types {
-        a: Probe("a"),
-        b: Probe("b"),
-        c: probes("c"),
-        d: (Probe("d0"), Probe("d1")),
-        e: Box::new(0),
-        f,
-        g: None,
-    };
-    assert_eq!(wipe(&mut t), expected);
-    assert_eq!(wiped_by(|| drop(t)), expected);
-    let mut t: TypesForwarded<Probe, str> = TypesForwarded {
-        a: Probe("a"),
-        b: Probe("b"),
-        c: probes("c"),
-        d: (Probe("d0"), Probe("d1")),
-        e: Box::from(""),
-        f,
-        g: None,
-    };
-    assert_eq!(wipe(&mut t), expected);
-    assert_eq!(wiped_by(|| drop(t)), expected);
+    macro_rules! check {
+        ($name:ident, $boxed:expr) => {{
+            let expected = ["a", "b", "c", "c", "d0", "d1"];
+            let mut t = $name {
+                a: Probe("a"),
+                b: Probe("b"),
+                c: probes("c"),
+                d: (Probe("d0"), Probe("d1")),
+                e: $boxed,
+                f,
+                g: None::<Probe>,
+            };
+            assert_eq!(wipe(&mut t), expected);
+            assert_eq!(wiped_by(|| drop(t)), expected);
+        }};
+    }
+    check!(Types, Box::new(0u8));
+    check!(TypesForwarded, Box::<str>::from(""));
 }
 
 #[test]
 fn const_parameters_and_array_lengths() {
-    let mut c: Consts = Consts {
-        a: probes("a"),
-        b: probes("b"),
-        c: probes("c"),
-        d: probes("d"),
-        e: probes("e"),
-        f: probes("f"),
-    };
-    assert_eq!(wipe(&mut c), ["a", "b", "c", "d", "e"]);
-    assert_eq!(wiped_by(|| drop(c)), ["a", "b", "c", "d", "e"]);
-    let mut c: ConstsForwarded = ConstsForwarded {
-        a: probes("a"),
-        b: probes("b"),
-        c: probes("c"),
-        d: probes("d"),
-        e: probes("e"),
-        f: probes("f"),
-    };
-    assert_eq!(wipe(&mut c), ["a", "b", "c", "d", "e"]);
-    assert_eq!(wiped_by(|| drop(c)), ["a", "b", "c", "d", "e"]);
+    macro_rules! check {
+        ($name:ident) => {{
+            let mut c: $name = $name {
+                a: probes("a"),
+                b: probes("b"),
+                c: probes("c"),
+                d: probes("d"),
+                e: probes("e"),
+                f: probes("f"),
+            };
+            assert_eq!(wipe(&mut c), ["a", "b", "c", "d", "e"]);
+            assert_eq!(wiped_by(|| drop(c)), ["a", "b", "c", "d", "e"]);
+        }};
+    }
+    check!(Consts);
+    check!(ConstsForwarded);
 }
 
 #[test]
 fn attributes_read_through_fragments() {
-    let mut v = Attributes {
-        a: Probe("a"),
-        b: Probe("b"),
-        c: Probe("c"),
-        d: Probe("d"),
-        e: vec![Probe("e")],
-    };
-    assert_eq!(wipe(&mut v), ["e"]);
-    // `purgify()` emptied the vector.
-    assert!(wiped_by(|| drop(v)).is_empty());
-    let mut v = AttributesForwarded {
-        a: Probe("a"),
-        b: Probe("b"),
-        c: Probe("c"),
-        d: Probe("d"),
-        e: vec![Probe("e")],
-    };
-    assert_eq!(wipe(&mut v), ["e"]);
-    // `purgify()` emptied the vector.
-    assert!(wiped_by(|| drop(v)).is_empty());
+    macro_rules! check {
+        ($name:ident) => {{
+            let mut v = $name {
+                a: Probe("a"),
+                b: Probe("b"),
+                c: Probe("c"),
+                d: Probe("d"),
+                e: vec![Probe("e")],
+            };
+            assert_eq!(wipe(&mut v), ["e"]);
+            // `purgify()` emptied the vector.
+            assert!(wiped_by(|| drop(v)).is_empty());
+        }};
+    }
+    check!(Attributes);
+    check!(AttributesForwarded);
 }
 
 #[test]
