@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Peak memory and time of purgify-expand on large generated inputs.
 
-    python3 bench/cli_memory.py build/dev/purgify-expand [--scale 1.0]
+    python3 bench/cli_memory.py build/dev/purgify-expand [--scale 1.0] [--before]
 
 Writes each input into a temporary directory, runs the tool on it under
 /usr/bin/time -v (output to /dev/null), and prints one line per input: its
 size, the tool's exit status, its peak resident memory, that memory per input
-byte, and the elapsed time. --scale multiplies every input's size.
+byte, and the elapsed time. --scale multiplies every input's size; --before
+is for a build older than --max-file-size (it is not passed).
 """
 import argparse
 import os
@@ -43,6 +44,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("tool")
     ap.add_argument("--scale", type=float, default=1.0)
+    ap.add_argument("--before", action="store_true")
     args = ap.parse_args()
     with tempfile.TemporaryDirectory() as d:
         for name, make, n in INPUTS:
@@ -51,7 +53,8 @@ def main():
                 f.write(make(max(1, int(n * args.scale))))
             size = os.path.getsize(path)
             r = subprocess.run(
-                ["/usr/bin/time", "-v", args.tool, "--max-file-size=1G", path],
+                ["/usr/bin/time", "-v", args.tool]
+                + ([] if args.before else ["--max-file-size=1G"]) + [path],
                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
             rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", r.stderr)[1]) * 1024
             wall = re.search(r"Elapsed \(wall clock\) time.*: (\S+)", r.stderr)[1]

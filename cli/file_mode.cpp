@@ -8,7 +8,7 @@
 #include "scan.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/lex/literal.hpp"
-#include "syntax/tree/source_map.hpp"
+#include "tools/source_map.hpp"
 
 namespace purgify::cli {
 
@@ -44,10 +44,12 @@ bool print_compile_errors(const TokenStream& t, std::string_view file, const Sou
   return any;
 }
 
-// The token trees [begin, end) of `s`, in place: the text pool stays whole,
-// so the tokens' offsets into it hold.
-TokenStream take_range(TokenStream&& s, TokenIndex begin, TokenIndex end) {
-  TokenStream out = std::move(s);
+// The token trees [begin, end) of `s`, taken in place (`s` is left empty):
+// the text pool stays whole, so the tokens' offsets into it hold.
+TokenStream take_range(TokenStream& s, TokenIndex begin, TokenIndex end) {
+  TokenStream out;
+  out.toks.swap(s.toks);
+  out.text.swap(s.text);
   out.toks.erase(out.toks.begin() + syntax::to_u32(end), out.toks.end());
   out.toks.erase(out.toks.begin(), out.toks.begin() + syntax::to_u32(begin));
   return out;
@@ -94,10 +96,10 @@ FileReport expand_file(SourceFile file, const Painter& painter, Output& output) 
   // The map keeps its own copy of the text, for positions.
   std::string().swap(file.text);
   TokenStream toks;
-  syntax::LexError lex_err;
+  syntax::Error lex_err;
   if (!syntax::lex(map.source(), map, toks, lex_err)) {
     painter.diagnostic(out, Paint::Error, lex_err.message);
-    if (map.knows(lex_err.span)) location(out, painter, file.name, map, lex_err.span);
+    if (map.knows(lex_err.start)) location(out, painter, file.name, map, lex_err.start);
     output.write(out);
     report.failed = true;
     return report;
@@ -132,12 +134,14 @@ FileReport expand_file(SourceFile file, const Painter& painter, Output& output) 
       // The file's last expansion takes the file's tokens rather than a
       // copy of its part: one large type is not held twice.
       bool last = &f == &scan.types.back() && k + 1 == f.derives.size();
-      TokenStream item = last ? take_range(std::move(toks), f.begin, f.end) : TokenStream{};
+      TokenStream item = last ? take_range(toks, f.begin, f.end) : TokenStream{};
       if (!last) item.append(toks, f.begin, f.end);
       entry::EntryResult r = entry::run_derive(d, std::move(item));
       if (r.kind == entry::EntryResult::Kind::Stop) {
         painter.diagnostic(out, Paint::Error, r.message);
-        location(out, painter, file.name, map, f.derive_spans[k]);
+        // Where the fault stands; the derive when the stop knows no place.
+        bool placed = map.knows(r.stop_span);
+        location(out, painter, file.name, map, placed ? r.stop_span : f.derive_spans[k]);
         report.failed = true;
       } else if (print_compile_errors(r.tokens, file.name, map, painter, out)) {
         report.failed = true;

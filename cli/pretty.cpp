@@ -14,6 +14,7 @@ namespace purgify::cli {
 namespace {
 
 using syntax::Delimiter;
+using syntax::kNoToken;
 using syntax::Token;
 using syntax::TokenIndex;
 using syntax::TokenKind;
@@ -33,8 +34,8 @@ class Printer {
       : s_(s), painter_(painter), output_(output) {}
 
   void run() {
-    frames_.push_back(
-        Frame{TokenIndex{0}, TokenIndex{0}, s_.end(), true, angles_.size(), Close::Nothing, kNone});
+    frames_.push_back(Frame{TokenIndex{0}, TokenIndex{0}, s_.end(), true, angles_.size(),
+                            Close::Nothing, kNoToken});
     while (!frames_.empty()) {
       Frame& f = frames_.back();
       if (f.i < f.end) {
@@ -79,11 +80,10 @@ class Printer {
   std::vector<Frame> frames_;
   int indent_ = 0;
   bool line_start_ = true;
-  static constexpr TokenIndex kNone{UINT32_MAX};
-  TokenIndex prev_ = kNone;  // previous token printed, or kNone
+  TokenIndex prev_ = kNoToken;  // previous token printed, or kNoToken
   bool prev_group_closed_ = false;
-  std::vector<bool> angles_;       // open `<`: true when it opened impl generics
-  TokenIndex impl_close_ = kNone;  // the `>` that closed impl generics last
+  std::vector<bool> angles_;          // open `<`: true when it opened impl generics
+  TokenIndex impl_close_ = kNoToken;  // the `>` that closed impl generics last
   // A `-`, `*` or `?` that prefixes what follows (`?Sized`, `*const T`, `-1`)
   // rather than standing between two operands.
   bool prev_prefix_mark_ = false;
@@ -140,14 +140,14 @@ class Printer {
   bool is_prefix_mark(TokenIndex i) const {
     const Token& t = s_[i];
     if (!(t.is_punct('-') || t.is_punct('*') || t.is_punct('?'))) return false;
-    if (prev_ == kNone) return true;
+    if (prev_ == kNoToken) return true;
     const Token& p = s_[prev_];
     if (p.kind == TokenKind::Punct) return true;
     return p.kind == TokenKind::Ident && is_keyword_before_space(s_.text_of(p));
   }
 
   bool space_before(TokenIndex i) {
-    if (prev_ == kNone) return false;
+    if (prev_ == kNoToken) return false;
     TokenIndex pi = prev_;
     const Token& p = s_[pi];
     const Token& t = s_[i];
@@ -192,7 +192,7 @@ class Printer {
   void track_angles(TokenIndex i) {
     const Token& t = s_[i];
     if (t.is_punct('<')) {
-      angles_.push_back(prev_ != kNone && s_.is_ident(prev_, "impl"));
+      angles_.push_back(prev_ != kNoToken && s_.is_ident(prev_, "impl"));
     } else if (t.is_punct('>') && !angles_.empty() && !arrow_head()) {
       if (angles_.back()) impl_close_ = i;
       angles_.pop_back();
@@ -200,7 +200,7 @@ class Printer {
   }
 
   bool arrow_head() const {
-    if (prev_ == kNone) return false;
+    if (prev_ == kNoToken) return false;
     const Token& p = s_[prev_];
     return p.joint() && (p.is_punct('-') || p.is_punct('='));
   }
@@ -317,7 +317,7 @@ class Printer {
         begin_token(g);
         bool paren = t.delimiter() == Delimiter::Parenthesis;
         out_.push_back(paren ? '(' : '[');
-        prev_ = kNone;
+        prev_ = kNoToken;
         push(false, paren ? Close::Paren : Close::Bracket);
         return true;
       }
@@ -335,13 +335,13 @@ class Printer {
     }
     if (!multiline(g)) {
       out_ += "{ ";
-      prev_ = kNone;
+      prev_ = kNoToken;
       push(false, Close::BraceInline);
     } else {
       out_.push_back('{');
       ++indent_;
       newline();
-      prev_ = kNone;
+      prev_ = kNoToken;
       push(true, Close::BraceLines);
     }
     return true;

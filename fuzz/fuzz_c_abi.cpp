@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/chars.hpp"
 #include "entry/abi_checks.hpp"
 #include "entry/c_abi.h"
 #include "fuzz_entry.hpp"
 #include "fuzz_support.hpp"
-#include "syntax/lex/chars.hpp"
 #include "syntax/tree/token.hpp"
 
 using namespace purgify;
@@ -44,9 +44,9 @@ class Reader {
 };
 
 constexpr char kMarks[] = {
-#define PG_PUNCT(c, name) c,
+#define PURGIFY_PUNCT(c, name) c,
 #include "syntax/tree/punct_chars.def"
-#undef PG_PUNCT
+#undef PURGIFY_PUNCT
 };
 constexpr const char* kWords[] = {
     "struct", "enum", "union", "purgify", "skip",  "bound",  "drop",  "where", "for",
@@ -190,9 +190,7 @@ Answer call(std::uint32_t derive, const Buffer& b) {
   return a;
 }
 
-bool is_utf8(std::string_view s) {
-  return syntax::lexer_detail::invalid_utf8_at(s) == std::string_view::npos;
-}
+bool is_utf8(std::string_view s) { return chars::invalid_utf8_at(s) == std::string_view::npos; }
 
 // True when every identifier text is one that `Ident::new` takes and every
 // literal text is UTF-8: texts the compiler could have handed over.
@@ -259,7 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     case PURGIFY_STATUS_STOP:
       fuzz::check(!a.text.empty(), "a stop without a message");
-      fuzz::check(fuzz::known_stop(a.text), "unknown stop message", a.text);
+      fuzz::check(fuzz::known_stop(a.text) != nullptr, "unknown stop message", a.text);
       break;
     case PURGIFY_STATUS_INTERNAL_ERROR:
       fuzz::check(a.text.rfind(PURGIFY_INTERNAL_ERROR_PREFIX, 0) == 0,

@@ -13,35 +13,46 @@
 #include "fuzz_support.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
-#include "syntax/tree/render.hpp"
-#include "syntax/tree/source_map.hpp"
 #include "syntax/tree/token.hpp"
 #include "syntax/tree/tree.hpp"
+#include "tools/render.hpp"
+#include "tools/source_map.hpp"
 
 namespace purgify::fuzz {
 
 using entry::Derive;
 
-// Stop messages start with one of these.
-inline bool known_stop(std::string_view m) {
-  static constexpr std::string_view kStops[] = {
-      "Cannot generate fields for untagged union ",
-      "Unsupported untagged union ",
-      "duplicate #[purgify] skip flags",
-      "duplicate #[purgify] drop flags",
-      "duplicate #[purgify] bound flags",
-      "error parsing attribute: ",
-      "error parsing bounds: ",
-      "The #[purgify(drop)] attribute is not allowed on ",
-      "The #[purgify(bound)] attribute is not allowed on ",
-      "The #[purgify(bound)] attribute expects a name-value syntax",
-      "The #[purgify(skip)] attribute is not allowed on a `struct` or `enum`.",
-      "unknown #[purgify] attribute type: ",
-  };
-  for (std::string_view s : kStops) {
-    if (m.substr(0, s.size()) == s) return true;
+// A stop message, and which derive may give it: every stop starts with one
+// of these, and the ones marked `type_only` come from the type's own options
+// (or the Purgify derive's refusal of a union), which PurgifyOnDrop does not
+// read.
+struct KnownStop {
+  std::string_view start;
+  bool type_only;
+};
+inline constexpr KnownStop kStops[] = {
+    {"Cannot generate fields for untagged union ", false},
+    {"Unsupported untagged union ", true},
+    {"duplicate #[purgify] skip flags", false},
+    {"duplicate #[purgify] drop flags", true},
+    {"duplicate #[purgify] bound flags", true},
+    {"error parsing attribute: ", false},
+    {"error parsing bounds: ", true},
+    {"The #[purgify(drop)] attribute is not allowed on ", false},
+    {"The #[purgify(bound)] attribute is not allowed on ", false},
+    {"The #[purgify(bound)] attribute expects a name-value syntax", true},
+    {"The #[purgify(skip)] attribute is not allowed on a `struct` or `enum`.", true},
+    {"The #[purgify(drop)] attribute takes no arguments.", true},
+    {"The #[purgify(skip)] attribute takes no arguments.", false},
+    {"unknown #[purgify] attribute type: ", false},
+};
+
+// The entry of the message, or null.
+inline const KnownStop* known_stop(std::string_view m) {
+  for (const KnownStop& s : kStops) {
+    if (m.substr(0, s.start.size()) == s.start) return &s;
   }
-  return false;
+  return nullptr;
 }
 
 // True when the stream is `::core::compile_error! { "..." }` repeated.
@@ -144,8 +155,7 @@ inline long total_fields(const syntax::DeriveInput& in) {
 inline void check_span_provenance(const syntax::TokenStream& out, const syntax::TokenStream& in,
                                   const syntax::SourceMap& map) {
   // Span id -> input token index; the lexer gives every span to one token.
-  constexpr syntax::TokenIndex kNone{UINT32_MAX};
-  std::vector<syntax::TokenIndex> owner(map.count(), kNone);
+  std::vector<syntax::TokenIndex> owner(map.count(), syntax::kNoToken);
   auto owner_of = [&](syntax::SpanId s) -> syntax::TokenIndex& { return owner[syntax::to_u32(s)]; };
   for (syntax::TokenIndex i{0}; i < in.end(); ++i) {
     const syntax::Token& t = in[i];
@@ -163,7 +173,7 @@ inline void check_span_provenance(const syntax::TokenStream& out, const syntax::
       continue;
     }
     syntax::TokenIndex src = owner_of(s);
-    check(src != kNone, "span of no input token");
+    check(src != syntax::kNoToken, "span of no input token");
     const syntax::Token& o = in[src];
     if (o.kind == syntax::TokenKind::Literal && in.text_of(o).find('"') != std::string_view::npos) {
       continue;  // a bound string's tokens
@@ -212,7 +222,7 @@ inline int fuzz_entry(Derive derive, const std::uint8_t* data, std::size_t size)
   std::string_view src(reinterpret_cast<const char*>(data), size);
   syntax::SourceMap map(src);
   syntax::TokenStream ts;
-  syntax::LexError lex_err;
+  syntax::Error lex_err;
   if (!syntax::lex(src, map, ts, lex_err)) return 0;
 
   entry::EntryResult r = entry::run_derive(derive, ts);
@@ -221,18 +231,17 @@ inline int fuzz_entry(Derive derive, const std::uint8_t* data, std::size_t size)
         "same input, different output");
 
   syntax::DeriveInput parsed;
-  syntax::ParseError perr;
+  syntax::Error perr;
   bool parses = syntax::parse_derive_input(ts, parsed, perr);
 
   if (r.kind == entry::EntryResult::Kind::Stop) {
     check(r.tokens.empty(), "a stop with tokens");
     check(!r.message.empty(), "a stop without a message");
     check(parses, "a stop for an input that does not parse");
-    check(known_stop(r.message), "unknown stop message", r.message);
-    check(derive == Derive::Purgify || r.message.rfind("Cannot generate fields", 0) == 0 ||
-              r.message.rfind("duplicate #[purgify] skip", 0) == 0 ||
-              r.message.rfind("error parsing attribute: ", 0) == 0,
-          "PurgifyOnDrop stopped on an option it does not read", r.message);
+    const KnownStop* known = known_stop(r.message);
+    check(known != nullptr, "unknown stop message", r.message);
+    check(derive == Derive::Purgify || known == nullptr || !known->type_only,
+          "PurgifyOnDrop stopped on the type's own options", r.message);
     if (!mentions_purgify(ts)) {
       check(total_fields(parsed) < 0, "a stop without any #[purgify] option", r.message);
     }
@@ -246,7 +255,7 @@ inline int fuzz_entry(Derive derive, const std::uint8_t* data, std::size_t size)
   std::size_t errors = 0;
   if (is_compile_errors(r.tokens, errors)) {
     check(!parses, "compile-error tokens for an input that parses");
-    check(errors == perr.messages.size(), "one compile_error! per message");
+    check(errors == 1, "one compile_error! for the parse error");
     return 0;
   }
   check(parses, "an input that does not parse got an expansion", render(r.tokens));

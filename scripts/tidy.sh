@@ -27,6 +27,10 @@ if [ ${#files[@]} -eq 0 ]; then
   exit 1
 fi
 
+# The largest first: they take the longest, so the last ones to finish are
+# short and the processes end close together.
+mapfile -t files < <(ls -S -- "${files[@]}")
+
 # clang's own count of the warnings it parsed past (those of system headers
 # included) says nothing; the findings are what is left.
 set +e

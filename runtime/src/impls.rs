@@ -1,53 +1,13 @@
-//! `Purgify` and `PurgifyOnDrop` for the language's and the standard
-//! library's own types.
+//! `Purgify` and `PurgifyOnDrop` for the language's own types: scalars,
+//! arrays, slices, `str`, `Option`, `PhantomData` and tuples.
 //!
-//! Every wipe ends in volatile writes followed by a compiler fence: volatile
-//! writes may not be removed or merged, and the fence keeps later code from
-//! being moved before them. A slice of scalars is zeroed with one volatile
-//! loop and one fence, not one fence per element.
+//! A slice of scalars is zeroed with one volatile loop and one fence, not
+//! one fence per element.
 
-use alloc::boxed::Box;
-use alloc::string::String;
-use alloc::vec::Vec;
 use core::marker::PhantomData;
-use core::mem::MaybeUninit;
-use core::sync::atomic::{compiler_fence, Ordering};
 
+use crate::wipe::{fence, volatile_set, zero_all};
 use crate::{Purgify, PurgifyOnDrop};
-
-/// Overwrites `*place` with `value` in a way the optimiser keeps.
-#[inline]
-fn volatile_set<T: Copy>(place: &mut T, value: T) {
-    // SAFETY: `place` is a valid, aligned, exclusive reference, and `T: Copy`
-    // has no drop glue, so overwriting without dropping loses nothing.
-    unsafe { core::ptr::write_volatile(place, value) };
-}
-
-/// Zeroes bytes that may be uninitialised with volatile writes, a word at a
-/// time where the words are aligned. No fence: the caller ends with one.
-#[inline]
-fn volatile_zero(bytes: &mut [MaybeUninit<u8>]) {
-    // SAFETY: every `usize` in `words` lies within `bytes` and is aligned, and
-    // zero is a valid `MaybeUninit<usize>`; the three parts do not overlap.
-    let (head, words, tail) = unsafe { bytes.align_to_mut::<MaybeUninit<usize>>() };
-    for byte in head.iter_mut().chain(tail.iter_mut()) {
-        volatile_set(byte, MaybeUninit::new(0));
-    }
-    for word in words.iter_mut() {
-        volatile_set(word, MaybeUninit::new(0));
-    }
-}
-
-/// The bytes of `values`, to be zeroed.
-///
-/// # Safety
-///
-/// All-zero bytes must be a valid `T`, and `T` must have no drop glue.
-#[inline]
-unsafe fn bytes_of<T>(values: &mut [T]) -> &mut [MaybeUninit<u8>] {
-    let len = core::mem::size_of_val(values);
-    core::slice::from_raw_parts_mut(values.as_mut_ptr() as *mut MaybeUninit<u8>, len)
-}
 
 macro_rules! impl_zero {
     ($zero:expr => $($t:ty),*) => {$(
@@ -55,7 +15,7 @@ macro_rules! impl_zero {
             #[inline]
             fn purgify(&mut self) {
                 volatile_set(self, $zero);
-                compiler_fence(Ordering::SeqCst);
+                fence();
             }
 
             #[inline]
@@ -63,8 +23,7 @@ macro_rules! impl_zero {
                 // SAFETY: the zero of every scalar type is all-zero bytes
                 // (`0.0`, `false` and `'\0'` included), and scalars have no
                 // drop glue.
-                volatile_zero(unsafe { bytes_of(slice) });
-                compiler_fence(Ordering::SeqCst);
+                unsafe { zero_all(slice) };
             }
         }
     )*};
@@ -86,6 +45,23 @@ impl<T: Purgify, const N: usize> Purgify for [T; N] {
     fn purgify(&mut self) {
         self[..].purgify();
     }
+
+    /// Wipes the arrays as one slice of their elements.
+    fn purgify_slice(slice: &mut [Self]) {
+        let len = slice.len() * N;
+        // SAFETY: `[[T; N]]` is laid out as `len` consecutive `T`s, borrowed
+        // exclusively through `slice` for as long as the flat slice lives.
+        let flat = unsafe { core::slice::from_raw_parts_mut(slice.as_mut_ptr() as *mut T, len) };
+        T::purgify_slice(flat);
+    }
+}
+
+/// Wipes the value borrowed, in place: the lender finds it wiped.
+impl<T: Purgify + ?Sized> Purgify for &mut T {
+    #[inline]
+    fn purgify(&mut self) {
+        (**self).purgify();
+    }
 }
 
 impl Purgify for str {
@@ -93,39 +69,6 @@ impl Purgify for str {
         // SAFETY: zero bytes are valid UTF-8, so the str stays a str.
         let bytes = unsafe { self.as_bytes_mut() };
         bytes.purgify();
-    }
-}
-
-impl<T: Purgify> Purgify for Vec<T> {
-    /// Wipes every element, drops them, then zeroes the whole allocation,
-    /// spare capacity included, and leaves the vector empty.
-    fn purgify(&mut self) {
-        self.as_mut_slice().purgify();
-        // Drop the elements before their bytes are zeroed: all-zero is not a
-        // valid value of every `T` (a `Box`, a reference), so the bytes of a
-        // live element must never be written over.
-        self.clear();
-        // SAFETY: after `clear` the spare capacity is the whole allocation;
-        // `MaybeUninit` is valid at any bytes and has no drop glue.
-        volatile_zero(unsafe { bytes_of(self.spare_capacity_mut()) });
-        compiler_fence(Ordering::SeqCst);
-    }
-}
-
-impl Purgify for String {
-    /// Zeroes the whole allocation, spare capacity included, and leaves the
-    /// string empty.
-    fn purgify(&mut self) {
-        // SAFETY: only zero bytes are written, which are valid UTF-8, and
-        // `Vec<u8>::purgify` leaves the vector empty.
-        let bytes = unsafe { self.as_mut_vec() };
-        bytes.purgify();
-    }
-}
-
-impl<T: Purgify + ?Sized> Purgify for Box<T> {
-    fn purgify(&mut self) {
-        (**self).purgify();
     }
 }
 
@@ -142,12 +85,15 @@ impl<T: Purgify> Purgify for Option<T> {
                 // whose value was dropped; writing drops nothing, and the
                 // volatile write keeps the change of variant.
                 unsafe { core::ptr::write_volatile(self.0, None) };
-                compiler_fence(Ordering::SeqCst);
+                fence();
             }
         }
 
         let place: *mut Option<T> = self;
-        if let Some(value) = self {
+        // SAFETY: `place` comes from `self`, which is not used again: the
+        // payload is reached through the pointer, so the final write
+        // through it does not outlive a reborrow of `self`.
+        if let Some(value) = unsafe { &mut *place } {
             value.purgify();
             let _set_none = SetNone(place);
             // SAFETY: `value` is valid and is not used again: `_set_none`
@@ -160,9 +106,7 @@ impl<T: Purgify> Purgify for Option<T> {
 }
 
 // Dropping one of these drops its `T` where it lies, so it wipes itself
-// whenever `T` does. Not `Vec<T>`: its spare capacity may still hold the
-// bytes of elements moved out of it, which no drop reaches.
-impl<T: PurgifyOnDrop + ?Sized> PurgifyOnDrop for Box<T> {}
+// whenever `T` does.
 impl<T: PurgifyOnDrop> PurgifyOnDrop for Option<T> {}
 impl<T: PurgifyOnDrop, const N: usize> PurgifyOnDrop for [T; N] {}
 impl<T: PurgifyOnDrop> PurgifyOnDrop for [T] {}
@@ -201,7 +145,7 @@ impl_tuple!(A.0, B.1, C.2, D.3, E.4, F.5, G.6, H.7, I.8, J.9, K.10, L.11);
 #[cfg(test)]
 mod tests {
     use super::*;
-    use alloc::vec;
+    use std::string::String;
 
     #[test]
     fn scalars_end_at_their_zero() {
@@ -232,6 +176,19 @@ mod tests {
         let mut s = String::from("hunter2");
         s.as_mut_str().purgify();
         assert_eq!(s.as_bytes(), &[0u8; 7]);
+    }
+
+    #[test]
+    fn mutable_references_wipe_what_they_borrow() {
+        let (mut a, mut b) = ([1u8; 3], 7u64);
+        {
+            let mut r = &mut a;
+            let mut maybe = Some(&mut b);
+            Purgify::purgify(&mut r);
+            maybe.purgify();
+            assert!(maybe.is_none());
+        }
+        assert_eq!((a, b), ([0; 3], 0));
     }
 
     #[test]
@@ -312,80 +269,5 @@ mod tests {
             // Not moved out first: no copy of the value is left elsewhere.
             assert_eq!((drops.get(), at.get()), (1, inside), "panics: {}", panics);
         }
-    }
-
-    #[test]
-    fn vec_zeroes_its_whole_allocation_and_ends_empty() {
-        let mut v: Vec<u32> = Vec::with_capacity(16);
-        v.extend_from_slice(&[0xDEAD_BEEF; 10]);
-        let ptr = v.as_ptr();
-        let cap = v.capacity();
-        // Spare capacity that once held data as well.
-        unsafe { core::ptr::write_bytes(v.as_mut_ptr().add(10), 0xEE, cap - 10) };
-        v.purgify();
-        assert!(v.is_empty());
-        assert_eq!(v.capacity(), cap);
-        assert_eq!(v.as_ptr(), ptr);
-        let spare = v.spare_capacity_mut();
-        // SAFETY: purgify wrote every byte of the allocation.
-        let words = unsafe { core::slice::from_raw_parts(spare.as_ptr() as *const u32, cap) };
-        assert!(words.iter().all(|&w| w == 0));
-    }
-
-    #[test]
-    fn string_zeroes_its_whole_allocation_and_ends_empty() {
-        let mut s = String::with_capacity(32);
-        s.push_str("correct horse battery staple");
-        let cap = s.capacity();
-        s.purgify();
-        assert!(s.is_empty());
-        assert_eq!(s.capacity(), cap);
-        // SAFETY: `as_mut_vec` only to look at the allocation, which
-        // purgify wrote in full; nothing is changed through it.
-        let bytes = unsafe { s.as_mut_vec() }.spare_capacity_mut();
-        let bytes = unsafe { core::slice::from_raw_parts(bytes.as_ptr() as *const u8, cap) };
-        assert!(bytes.iter().all(|&b| b == 0));
-    }
-
-    #[test]
-    fn vec_of_owning_elements_wipes_through_them() {
-        // Elements whose all-zero bytes are not a valid value: the wipe must
-        // go through them and drop them, never overwrite a live one.
-        let mut v = vec![Box::new([9u8; 4]), Box::new([8u8; 4])];
-        v.purgify();
-        assert!(v.is_empty());
-        let mut nested = vec![vec![String::from("a")], vec![]];
-        nested.purgify();
-        assert!(nested.is_empty());
-    }
-
-    #[test]
-    fn box_option_and_tuples_wipe_what_they_hold() {
-        let mut b: Box<[u64]> = vec![5u64; 3].into_boxed_slice();
-        b.purgify();
-        assert_eq!(&*b, &[0, 0, 0]);
-
-        let mut o = Some(String::from("secret"));
-        o.purgify();
-        assert_eq!(o, None);
-        let mut none: Option<u8> = None;
-        none.purgify();
-        assert_eq!(none, None);
-
-        let mut t = (
-            1u8, 2u16, 3u32, 4u64, 5i8, 6i16, 7i32, 8i64, 9u8, 10u8, 11u8, [12u8; 2],
-        );
-        t.purgify();
-        assert_eq!(t, (0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, [0, 0]));
-
-        let mut p: (PhantomData<str>, ()) = (PhantomData, ());
-        p.purgify();
-    }
-
-    #[test]
-    fn zero_sized_elements() {
-        let mut v = vec![(), (), ()];
-        v.purgify();
-        assert!(v.is_empty());
     }
 }

@@ -1,6 +1,8 @@
 //! Secrets are gone from every freed block in a release build with fat LTO
 //! (and in a debug build), seen from the C allocator: `fixtures/wipe_check` defines `malloc`, `free`
-//! and the rest itself and scans each block as it is freed.
+//! and the rest itself and scans each block as it is freed. Built once more
+//! with `ZeroingAlloc` as the global allocator, even the limits leak
+//! nothing.
 
 mod crates;
 
@@ -56,11 +58,13 @@ fn parse(line: &str) -> Case {
 }
 
 /// Builds the fixture in `profile` ("debug" or "release") against the
-/// runtime at `runtime` (a dependency table's `path = ...`), runs it and
-/// returns its cases.
-fn run_fixture(package: &str, runtime: &str, profile: &str) -> Vec<Case> {
+/// runtime at `runtime` (a dependency table's `path = ...`), with
+/// `ZeroingAlloc` as its global allocator if `zeroing`, runs it and returns
+/// its cases.
+fn run_fixture(package: &str, runtime: &str, profile: &str, zeroing: bool) -> Vec<Case> {
     let deps = format!(
-        "[dependencies]\npurgify = {{ path = {}, features = [\"derive\"] }}\n\n{}",
+        "[dependencies]\npurgify = {{ path = {}, features = [\"derive\", \"std\"] }}\n\n\
+         [features]\nzeroing_alloc = []\n\n{}",
         runtime, RELEASE
     );
     let dir = write_crate(
@@ -71,13 +75,23 @@ fn run_fixture(package: &str, runtime: &str, profile: &str) -> Vec<Case> {
             ("src/recording_alloc.rs", ALLOC_RS),
         ],
     );
-    let build = cargo(&dir, &["build", "--release"]);
+    let mut args = vec!["build"];
+    match profile {
+        "release" => args.push("--release"),
+        "debug" => {}
+        other => panic!("unknown profile {:?}", other),
+    }
+    if zeroing {
+        args.extend(["--features", "zeroing_alloc"]);
+    }
+    let build = cargo(&dir, &args);
     assert!(
         build.status.success(),
-        "the fixture does not build:\n{}",
+        "the fixture does not build ({}):\n{}",
+        profile,
         stderr(&build)
     );
-    let exe = target_dir().join("release").join(package);
+    let exe = target_dir().join(profile).join(package);
     let run = Command::new(&exe).output().expect("cannot run the fixture");
     assert!(
         run.status.success(),
@@ -130,17 +144,21 @@ fn freed_blocks_hold_no_secret_in_release_and_debug_builds() {
         return;
     }
     // Debug costs one more build of the small fixture: the derive is
-    // already built there for the other tests.
-    for profile in ["release", "debug"] {
-        let cases = run_fixture("wipe_check", &runtime_path(), profile);
-        let faults = faults(&cases);
-        assert!(
-            faults.is_empty(),
-            "{}: {:#?}\n{:#?}",
-            profile,
-            faults,
-            cases
-        );
+    // already built there for the other tests. Each build is its own
+    // package, so that none undoes another.
+    for (package, zeroing) in [("wipe_check", false), ("wipe_check_zeroing", true)] {
+        for profile in ["release", "debug"] {
+            let cases = run_fixture(package, &runtime_path(), profile, zeroing);
+            let faults = faults(&cases);
+            assert!(
+                faults.is_empty(),
+                "{} {}: {:#?}\n{:#?}",
+                package,
+                profile,
+                faults,
+                cases
+            );
+        }
     }
 }
 
@@ -161,27 +179,37 @@ fn plain_stores_are_caught() {
             &format!("path = {}", crates::derive_path()),
         );
     std::fs::write(copy.join("Cargo.toml"), manifest + "\n[workspace]\n").unwrap();
-    std::fs::write(
-        src.join("lib.rs"),
-        std::fs::read_to_string(runtime.join("src/lib.rs")).unwrap(),
-    )
-    .unwrap();
-    let impls = std::fs::read_to_string(runtime.join("src/impls.rs")).unwrap();
+    std::fs::copy(runtime.join("build.rs"), copy.join("build.rs")).unwrap();
+    // The manifest names the examples and tests, which must exist; only
+    // the library is built.
+    for dir in ["src", "examples", "tests"] {
+        std::fs::create_dir_all(copy.join(dir)).unwrap();
+        for entry in std::fs::read_dir(runtime.join(dir)).unwrap() {
+            let path = entry.unwrap().path();
+            if path.is_dir() {
+                continue;
+            }
+            let text = std::fs::read_to_string(&path).unwrap();
+            std::fs::write(copy.join(dir).join(path.file_name().unwrap()), text).unwrap();
+        }
+    }
+    let wipe = std::fs::read_to_string(runtime.join("src/wipe.rs")).unwrap();
     let broken = replace_once(
-        &impls,
+        &wipe,
         "unsafe { core::ptr::write_volatile(place, value) };",
         "*place = value;",
     );
     let broken = replace_once(
         &broken,
-        "use core::sync::atomic::{compiler_fence, Ordering};",
-        "use core::sync::atomic::Ordering;\nfn compiler_fence(_: Ordering) {}",
+        "compiler_fence(Ordering::SeqCst);",
+        "let _ = Ordering::SeqCst;",
     );
-    std::fs::write(src.join("impls.rs"), broken).unwrap();
+    std::fs::write(src.join("wipe.rs"), broken).unwrap();
     let cases = run_fixture(
         "wipe_check_plain_stores",
         &toml_path(Path::new(&copy)),
         "release",
+        false,
     );
     let faults = faults(&cases);
     assert!(

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "attrs/attr_walk.hpp"
 #include "attrs/bound_accumulator.hpp"
 #include "attrs/bounds.hpp"
-#include "attrs/skip_marker.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/tree/tree.hpp"
 
@@ -19,9 +19,9 @@ struct PurgifyAttrs {
 
   // Reads every option of the definition in source order and infers the
   // used type parameters. Stops the expansion on any misuse and on a union.
-  // `markers` keeps the skip markers of every field and variant for the
+  // `record` keeps what every field's and variant's list comes to for the
   // body, so that no list is read twice.
-  static PurgifyAttrs parse(const syntax::DeriveInput& input, SkipMarkers& markers);
+  static PurgifyAttrs parse(const syntax::DeriveInput& input, AttrRecord& record);
   static PurgifyAttrs parse(const syntax::DeriveInput& input);
 };
 

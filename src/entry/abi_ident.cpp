@@ -3,15 +3,13 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/chars.hpp"
 #include "entry/abi_checks.hpp"
-#include "syntax/lex/chars.hpp"
 #include "syntax/tree/keywords.hpp"
 
 namespace purgify::entry {
 
 namespace {
-
-namespace chars = syntax::lexer_detail;
 
 // The White_Space property (Rust's `char::is_whitespace`), wider than the
 // whitespace of source text.
@@ -59,9 +57,9 @@ IdentForm ident_form_not_plain(std::string_view text) {
 
 bool is_punct_char(char c) {
   switch (c) {
-#define PG_PUNCT(ch, name) case ch:
+#define PURGIFY_PUNCT(ch, name) case ch:
 #include "syntax/tree/punct_chars.def"
-#undef PG_PUNCT
+#undef PURGIFY_PUNCT
     return true;
     default: return false;
   }

@@ -3,17 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "attrs/attr_walk.hpp"
 #include "attrs/field_list.hpp"
-#include "attrs/skip_marker.hpp"
 #include "base/stop.hpp"
 #include "syntax/tree/dump.hpp"
 
 namespace purgify::expand {
 
+using attrs::AttrRecord;
 using attrs::field_list;
-using attrs::SkipMarkers;
 using syntax::Delimiter;
 using syntax::DeriveInput;
+using syntax::kNoToken;
 using syntax::Node;
 using syntax::NodeKind;
 using syntax::Slot;
@@ -24,9 +25,8 @@ namespace slot = syntax::slot;
 namespace {
 
 // One arm of the match: `NAME` for a struct, `NAME :: VARIANT` for a variant.
-constexpr TokenIndex kNoVariant{UINT32_MAX};
 struct Arm {
-  TokenIndex variant;  // the variant's name token, or kNoVariant
+  TokenIndex variant;  // the variant's name token, or kNoToken
   const Node* fields;
 };
 
@@ -42,12 +42,12 @@ void append_allow_attr(TokenStream& out) {
   out.close_group(bracket);
 }
 
-void append_arm(TokenStream& out, const DeriveInput& input, SkipMarkers& markers, const Arm& arm,
-                const TokenStream& method) {
+void append_arm(TokenStream& out, const DeriveInput& input, const AttrRecord& record,
+                const Arm& arm, const TokenStream& method) {
   const TokenStream& ts = input.stream();
   append_allow_attr(out);
   out.append_tree(ts, input.root->token(slot::DeriveInput::ident));
-  if (arm.variant != kNoVariant) {
+  if (arm.variant != kNoToken) {
     out.op("::");
     out.append_tree(ts, arm.variant);
   }
@@ -72,7 +72,7 @@ void append_arm(TokenStream& out, const DeriveInput& input, SkipMarkers& markers
     if (!s.is_node()) continue;
     const Node* field = s.node;
     std::size_t index = i++;
-    if (markers.field_skipped(field)) continue;
+    if (record.field_skipped(field)) continue;
     if (!first) out.punct(';');
     first = false;
     append_field_ident(out, index, input, field);
@@ -86,12 +86,13 @@ void append_arm(TokenStream& out, const DeriveInput& input, SkipMarkers& markers
 }  // namespace
 
 void append_fields(TokenStream& out, const DeriveInput& input, const TokenStream& method) {
-  SkipMarkers markers(input);
-  append_fields(out, input, method, markers);
+  AttrRecord record(input);
+  attrs::walk_attrs(input, record, nullptr);
+  append_fields(out, input, method, record);
 }
 
 void append_fields(TokenStream& out, const DeriveInput& input, const TokenStream& method,
-                   SkipMarkers& markers) {
+                   const AttrRecord& record) {
   const Node* data = input.root->child(slot::DeriveInput::data);
 
   // Every arm is known (and every variant's markers checked) before any is
@@ -99,15 +100,17 @@ void append_fields(TokenStream& out, const DeriveInput& input, const TokenStream
   std::vector<Arm> arms;
   switch (data->kind) {
     case NodeKind::DataUnion:
-      stop("Cannot generate fields for untagged union " + syntax::debug_dump(*input.tree, data));
+      stop(StopKind::Union,
+           "Cannot generate fields for untagged union " + syntax::debug_dump(*input.tree, data),
+           input.stream()[data->first].span);
     case NodeKind::DataStruct:
-      arms.push_back({kNoVariant, data->child(slot::DataStruct::fields)});
+      arms.push_back({kNoToken, data->child(slot::DataStruct::fields)});
       break;
     case NodeKind::DataEnum:
       for (const Slot& s : data->list(slot::DataEnum::variants)) {
         if (!s.is_node()) continue;
         const Node* v = s.node;
-        if (!markers.variant_skipped(v)) {
+        if (!record.variant_skipped(v)) {
           arms.push_back({v->token(slot::Variant::ident), v->child(slot::Variant::fields)});
         }
       }
@@ -120,7 +123,7 @@ void append_fields(TokenStream& out, const DeriveInput& input, const TokenStream
   TokenIndex body = out.open_group(Delimiter::Brace);
   for (std::size_t i = 0; i < arms.size(); ++i) {
     if (i != 0) out.punct(',');
-    append_arm(out, input, markers, arms[i], method);
+    append_arm(out, input, record, arms[i], method);
   }
   out.ident("_");
   out.op("=>");

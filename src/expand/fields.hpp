@@ -8,19 +8,20 @@
 #include "syntax/tree/tree.hpp"
 
 namespace purgify::attrs {
-class SkipMarkers;
+class AttrRecord;
 }  // namespace purgify::attrs
 
 namespace purgify::expand {
 
 // Appends `match self { ARMS _ => {} }`, calling METHOD on every field that
-// does not carry `#[purgify(skip)]`. Stops on a union, a doubled skip marker
-// or an unparsable `#[purgify(...)]`.
+// does not carry `#[purgify(skip)]`, as `record` has the lists of fields and
+// variants. Stops on a union, and with the fault of a list that the body
+// asks about (a doubled marker, an unparsable `#[purgify(...)]`, misuse).
+void append_fields(syntax::TokenStream& out, const syntax::DeriveInput& input,
+                   const syntax::TokenStream& method, const attrs::AttrRecord& record);
+// The same with a record of its own (the PurgifyOnDrop walk's).
 void append_fields(syntax::TokenStream& out, const syntax::DeriveInput& input,
                    const syntax::TokenStream& method);
-// The same with the skip markers that the options walk recorded.
-void append_fields(syntax::TokenStream& out, const syntax::DeriveInput& input,
-                   const syntax::TokenStream& method, attrs::SkipMarkers& markers);
 // The same as a stream of its own. Takes over `method`.
 syntax::TokenStream generate_fields(const syntax::DeriveInput& input, syntax::TokenStream method);
 

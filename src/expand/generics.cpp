@@ -8,8 +8,6 @@ using namespace syntax;
 
 namespace {
 
-constexpr TokenIndex kNoToken{0xffffffffu};
-
 // True when a joint mark before `t` joins it: `t` is a mark, and not the
 // quote of a lifetime (`<'a` lexes as an alone `<`).
 bool joins(const Token& t) { return t.kind == TokenKind::Punct && t.ch != '\''; }

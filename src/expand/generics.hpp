@@ -12,43 +12,40 @@
 
 namespace purgify::expand {
 
-using syntax::DeriveInput;
-using syntax::TokenIndex;
-using syntax::TokenStream;
-
 struct GenericsSplit {
-  TokenStream impl_generics;  // after `impl`: `<'a, T: Clone, const N: usize>`
-  TokenStream type_generics;  // after the type's name: `<'a, T, N>`
-  TokenStream where_clause;   // `where ...`, or nothing when no predicates
+  syntax::TokenStream impl_generics;  // after `impl`: `<'a, T: Clone, const N: usize>`
+  syntax::TokenStream type_generics;  // after the type's name: `<'a, T, N>`
+  syntax::TokenStream where_clause;   // `where ...`, or nothing when no predicates
 };
 
 // A copy of a derive input's generics. Parameters stay as the input wrote
 // them; only the where clause can change.
 class GenericsCopy {
  public:
-  explicit GenericsCopy(const DeriveInput& input);
+  explicit GenericsCopy(const syntax::DeriveInput& input);
 
   // Gives the copy a where clause (a `where` with the call-site span) if it
   // has none.
   void ensure_where_clause();
   // Appends one predicate (its tokens as given), with a call-site `,` before
   // it unless the list is empty or already ends with a comma.
-  void append_predicate(const TokenStream& predicate);
-  void append_predicate(const TokenStream& from, TokenIndex begin, TokenIndex end);
+  void append_predicate(const syntax::TokenStream& predicate);
+  void append_predicate(const syntax::TokenStream& from, syntax::TokenIndex begin,
+                        syntax::TokenIndex end);
   GenericsSplit split() const;
 
  private:
-  const DeriveInput* input_;
+  const syntax::DeriveInput* input_;
   bool has_where_ = false;
-  TokenStream where_keyword_;
-  TokenStream predicates_;  // predicates and commas as they stand
-  bool empty_ = true;       // no predicate yet
+  syntax::TokenStream where_keyword_;
+  syntax::TokenStream predicates_;  // predicates and commas as they stand
+  bool empty_ = true;               // no predicate yet
   bool ends_with_comma_ = false;
-  PodArray<TokenIndex> seams_;  // in predicates_: where a token got a new neighbour
+  PodArray<syntax::TokenIndex> seams_;  // in predicates_: where a token got a new neighbour
 };
 
 // The split of the input's own generics.
-GenericsSplit split_generics(const DeriveInput& input);
+GenericsSplit split_generics(const syntax::DeriveInput& input);
 
 // Generated code joins pieces copied from the input, so a copied mark may get
 // a neighbour it did not have there. At each seam (an index into `out`,
@@ -58,7 +55,7 @@ GenericsSplit split_generics(const DeriveInput& input);
 // itself (`S<#[a] 'a>` makes the type generics `<'a>` with an alone `<`).
 // Marks before a new mark keep their spacing. With `group_follows`, the end
 // of `out` is a seam before a group (the braces of an impl body).
-void fit_seams(TokenStream& out, TokenIndex begin, const TokenIndex* seams, std::size_t nseams,
-               bool group_follows);
+void fit_seams(syntax::TokenStream& out, syntax::TokenIndex begin, const syntax::TokenIndex* seams,
+               std::size_t nseams, bool group_follows);
 
 }  // namespace purgify::expand

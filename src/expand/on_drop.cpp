@@ -1,5 +1,6 @@
 #include "expand/on_drop.hpp"
 
+#include "attrs/attr_walk.hpp"
 #include "expand/fields.hpp"
 #include "expand/generics.hpp"
 #include "expand/impl_tokens.hpp"
@@ -25,8 +26,10 @@ void append_use_internal(TokenStream& out, std::string_view trait) {
   out.punct(';');
 }
 
+}  // namespace
+
 // `#[doc(hidden)] impl ... ::purgify::PurgifyOnDrop for NAME ... {}`
-void append_marker_impl(TokenStream& out, const DeriveInput& input, const GenericsSplit& split) {
+void append_on_drop_marker(TokenStream& out, const DeriveInput& input, const GenericsSplit& split) {
   append_doc_hidden(out);
   ImplHeader header = append_impl_start(out, split);
   append_runtime_path(out, "PurgifyOnDrop");
@@ -34,13 +37,14 @@ void append_marker_impl(TokenStream& out, const DeriveInput& input, const Generi
   out.close_group(out.open_group(Delimiter::Brace));
 }
 
-}  // namespace
-
 TokenStream derive_purgify_on_drop_impl(DeriveInput input) {
   TokenStream method;
   method.ident("purgify_or_on_drop");
-  // Only the body can stop (a union, a misused skip marker), and then
+  // The walk reads the lists of fields and variants, not the type's own.
+  // Only the body can stop (a union, a misused `#[purgify(...)]`), and then
   // nothing of the output is kept.
+  attrs::AttrRecord record(input);
+  attrs::walk_attrs(input, record, nullptr);
   GenericsSplit split = split_generics(input);
   TokenStream out;
   reserve_output(out, input);
@@ -51,16 +55,10 @@ TokenStream derive_purgify_on_drop_impl(DeriveInput input) {
   TokenIndex block = open_method(out, "drop");
   append_use_internal(out, "AssertPurgify");
   append_use_internal(out, "AssertPurgifyOnDrop");
-  append_fields(out, input, method);
+  append_fields(out, input, method, record);
   out.close_group(block);
   out.close_group(items);
-  append_marker_impl(out, input, split);
-  return out;
-}
-
-TokenStream impl_purgify_on_drop(const DeriveInput& input) {
-  TokenStream out;
-  append_marker_impl(out, input, split_generics(input));
+  append_on_drop_marker(out, input, split);
   return out;
 }
 

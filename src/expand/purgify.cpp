@@ -34,9 +34,9 @@ void append_drop_impl(TokenStream& out, const syntax::DeriveInput& input,
 
 TokenStream derive_purgify_impl(syntax::DeriveInput input) {
   // Every option error stops here, before anything is generated. The body
-  // reuses the skip markers that this walk read.
-  attrs::SkipMarkers markers(input);
-  attrs::PurgifyAttrs options = attrs::PurgifyAttrs::parse(input, markers);
+  // is built from the record of this walk.
+  attrs::AttrRecord record(input);
+  attrs::PurgifyAttrs options = attrs::PurgifyAttrs::parse(input, record);
 
   GenericsCopy generics(input);
   generics.ensure_where_clause();
@@ -67,7 +67,7 @@ TokenStream derive_purgify_impl(syntax::DeriveInput input) {
   append_impl_for(out, input, split, header);
   TokenIndex items = out.open_group(Delimiter::Brace);
   TokenIndex block = open_method(out, "purgify");
-  append_fields(out, input, method_tokens, markers);
+  append_fields(out, input, method_tokens, record);
   out.close_group(block);
   out.close_group(items);
   if (options.drop_flag) append_drop_impl(out, input, split);

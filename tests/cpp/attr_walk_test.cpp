@@ -1,22 +1,24 @@
 // One read of the `#[purgify(...)]` lists. Inputs with several misuses:
 // which one each derive reports. Purgify reads every option in source order
-// before it builds the body; PurgifyOnDrop only builds the body, which looks
-// at every variant's markers before the fields of any arm, and dumps only the
-// content of an unparsable attribute. And the body that takes its markers from
+// (a field's skip test after all its options) before it builds the body;
+// PurgifyOnDrop only builds the body, which looks at every variant's list
+// before the fields of any arm, stops at the first fault of a list, and
+// dumps only the content of an unparsable attribute. And the body that takes its markers from
 // the options walk's record is the one that reads them itself.
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
+#include "attrs/attr_walk.hpp"
 #include "attrs/purgify_attrs.hpp"
-#include "attrs/skip_marker.hpp"
 #include "derive_fixture.hpp"
 #include "entry/entry.hpp"
 #include "expand/fields.hpp"
+#include "stop_messages.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/tree/dump.hpp"
-#include "syntax/tree/render.hpp"
+#include "tools/render.hpp"
 
 namespace purgify {
 namespace {
@@ -24,32 +26,7 @@ namespace {
 using testing::Lexed;
 using testing::Parsed;
 
-constexpr const char kDupSkip[] = "duplicate #[purgify] skip flags";
-constexpr const char kDupDrop[] = "duplicate #[purgify] drop flags";
-constexpr const char kSkipOnType[] =
-    "The #[purgify(skip)] attribute is not allowed on a `struct` or `enum`. Use it on a field "
-    "or variant instead.";
-constexpr const char kDropOnStructField[] =
-    "The #[purgify(drop)] attribute is not allowed on struct fields. Use it on the containing "
-    "struct instead.";
-constexpr const char kDropOnEnumField[] =
-    "The #[purgify(drop)] attribute is not allowed on enum fields. Use it on the containing enum "
-    "instead.";
-constexpr const char kDropOnVariant[] =
-    "The #[purgify(drop)] attribute is not allowed on enum variants. Use it on the containing "
-    "enum instead.";
-constexpr const char kBoundOnStructField[] =
-    "The #[purgify(bound)] attribute is not allowed on struct fields. Use it on the containing "
-    "struct instead.";
-constexpr const char kBoundOnVariant[] =
-    "The #[purgify(bound)] attribute is not allowed on enum variants. Use it on the containing "
-    "enum instead.";
-constexpr const char kBoundForm[] =
-    "The #[purgify(bound)] attribute expects a name-value syntax with a string literal "
-    "value.E.g. #[purgify(bound = \"T: MyTrait\")].";
-constexpr const char kUnknownOther[] =
-    "unknown #[purgify] attribute type: Path { leading_colon: None, segments: [PathSegment { "
-    "ident: Ident(other), arguments: None }] }";
+const std::string kUnknownOther = unknown_option({"other"});
 
 // The dump of the content `purgify(WORD WORD)`.
 std::string doubled_list(const std::string& word) {
@@ -121,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"#[purgify(skip)] enum E { #[purgify(skip)] #[purgify(skip)] A }", kSkipOnType,
              kDupSkip},
         Case{"#[purgify(drop)] struct S { #[purgify(drop)] #[purgify(skip, skip)] a: u8 }",
-             kDupDrop, kDupSkip}));
+             kDupDrop, kDropOnStructField},
+        Case{"#[purgify(bound = \"\")] enum E { V(#[purgify(bound = 1)] u8) }", kDupBound,
+             kBoundOnEnumField}));
 
 // A struct's fields: Purgify reads all options of a field before its skip
 // test; PurgifyOnDrop stops at the first fault of the list.
@@ -129,21 +108,24 @@ INSTANTIATE_TEST_SUITE_P(
     StructFields, FirstFaultTest,
     ::testing::Values(
         Case{"struct S { #[purgify(drop)] a: u8, #[purgify(skip, skip)] b: u8 }",
-             kDropOnStructField, kDupSkip},
+             kDropOnStructField, kDropOnStructField},
+        Case{"struct S { #[purgify(skip = 1)] #[purgify(drop)] a: u8 }", kDropOnStructField,
+             kSkipArgs},
+        Case{"struct S(#[purgify(skip(x))] u8, #[purgify(other)] u8);", kSkipArgs, kSkipArgs},
         Case{"struct S { #[purgify(skip, skip, other)] a: u8 }", kUnknownOther, kDupSkip},
         Case{"struct S { #[purgify(skip)] #[purgify(skip)] #[purgify(skip skip)] a: u8 }",
              unparsable_attribute("skip"), kDupSkip},
         Case{"struct S { #[purgify(skip skip)] #[purgify(skip, skip)] a: u8 }",
              unparsable_attribute("skip"), unparsable_content("skip")},
         Case{"struct S(#[purgify(skip)] #[purgify(bound = \"\")] u8, #[purgify(skip, skip)] u8);",
-             kBoundOnStructField, kDupSkip},
+             kBoundOnStructField, kBoundOnStructField},
         Case{"struct S { #[purgify(other)] a: u8, #[purgify[skip]] #[purgify{skip}] b: u8 }",
-             kUnknownOther, kDupSkip},
+             kUnknownOther, kUnknownOther},
         Case{"struct S { #[purgify(skip)] #[purgify(skip)] a: u8, #[purgify(drop drop)] b: u8 }",
              kDupSkip, kDupSkip},
         Case{"struct S { #[purgify(skip = 1, skip(x))] #[purgify(skip)] a: u8, "
              "#[purgify(skip skip)] b: u8 }",
-             unparsable_attribute("skip"), unparsable_content("skip")}));
+             kSkipArgs, kSkipArgs}));
 
 // An enum: Purgify in source order (a variant's own duplicate marker is the
 // body's to find, after every option); PurgifyOnDrop first every variant's
@@ -171,7 +153,16 @@ INSTANTIATE_TEST_SUITE_P(
              unparsable_attribute("skip"), unparsable_content("skip")},
         Case{"enum E { #[purgify(skip)] A(#[purgify(skip)] u8, #[purgify(skip skip)] u8) }",
              unparsable_attribute("skip"), kDupSkip},
-        Case{"enum E { #[purgify(drop)] A, #[purgify(skip, skip)] B }", kDropOnVariant, kDupSkip},
+        Case{"enum E { #[purgify(drop)] A, #[purgify(skip, skip)] B }", kDropOnVariant,
+             kDropOnVariant},
+        Case{"enum E { A(#[purgify(other)] u8), #[purgify(drop)] B }", kUnknownOther,
+             kDropOnVariant},
+        Case{"enum E { #[purgify(skip = 1)] A, B(#[purgify(drop)] u8) }", kDropOnEnumField,
+             kSkipArgs},
+        Case{"enum E { #[purgify(skip)] A(#[purgify(skip)] u8, #[purgify(other)] u8) }",
+             kUnknownOther, kDupSkip},
+        Case{"enum E { #[purgify(skip)] A(#[purgify(other)] u8, #[purgify(skip)] u8) }",
+             kUnknownOther, kUnknownOther},
         Case{"enum E { #[purgify(skip skip)] A(#[purgify(skip, skip)] u8) }",
              unparsable_attribute("skip"), unparsable_content("skip")},
         Case{"enum E { A(#[purgify(skip skip)] u8), B(#[purgify(skip, skip)] u8) }",
@@ -182,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
              unparsable_attribute("skip"), kDupSkip},
         Case{
             "enum E { #[purgify(skip, bound = \"T\")] A, #[purgify(skip)] B(#[purgify(skip)] u8) }",
-            kBoundOnVariant, kDupSkip},
+            kBoundOnVariant, kBoundOnVariant},
         Case{"enum E { #[purgify(skip)] A(#[purgify(skip)] u8), B(#[purgify(skip skip)] u8) }",
              unparsable_attribute("skip"), kDupSkip}));
 
@@ -207,13 +198,13 @@ std::string many_fields() {
   return s + ");";
 }
 
-TEST(SkipMarkers, RecordedAnswersAreTheOnesRead) {
+TEST(AttrRecord, BothWalksGiveOneBody) {
   const std::string wide = many_fields();
   for (const char* source : {
            "struct S { a: u8 }",
            "struct S(#[purgify(skip)] u8, u16, #[purgify[skip]] u32);",
-           "struct S { #[doc = \"a\"] #[purgify()] #[purgify(skip)] a: u8, #[purgify(skip = 1)] b: "
-           "u8, #[purgify(skip(x))] c: u8 }",
+           "struct S { #[doc = \"a\"] #[purgify()] #[purgify(skip)] a: u8, #[purgify] b: "
+           "u8, #[purgify = \"skip\"] c: u8 }",
            "enum E { #[purgify(skip)] A(u8), B(#[purgify(skip)] u8, u8), #[doc = \"c\"] "
            "#[purgify{skip}] C { a: u8 }, D, F { #[purgify(skip)] x: u8, y: u8 } }",
            "enum E { #[purgify(skip)] A, #[purgify(skip)] B(u8) }",
@@ -225,10 +216,10 @@ TEST(SkipMarkers, RecordedAnswersAreTheOnesRead) {
     method.ident("purgify");
     const std::string read = syntax::render(expand::generate_fields(p.input, method));
 
-    attrs::SkipMarkers markers(p.input);
-    attrs::PurgifyAttrs::parse(p.input, markers);
+    attrs::AttrRecord record(p.input);
+    attrs::PurgifyAttrs::parse(p.input, record);
     syntax::TokenStream recorded;
-    expand::append_fields(recorded, p.input, method, markers);
+    expand::append_fields(recorded, p.input, method, record);
     EXPECT_EQ(syntax::render(recorded), read) << source;
   }
 }

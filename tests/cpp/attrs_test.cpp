@@ -13,11 +13,12 @@
 #include "attrs/skip_marker.hpp"
 #include "base/stop.hpp"
 #include "derive_fixture.hpp"
+#include "stop_messages.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/tree/dump.hpp"
-#include "syntax/tree/render.hpp"
-#include "syntax/tree/source_map.hpp"
+#include "tools/render.hpp"
+#include "tools/source_map.hpp"
 
 namespace purgify::attrs {
 namespace {
@@ -27,13 +28,6 @@ using syntax::NodeKind;
 using syntax::Slot;
 using syntax::TokenStream;
 namespace slot = syntax::slot;
-
-constexpr const char kBoundForm[] =
-    "The #[purgify(bound)] attribute expects a name-value syntax with a string literal "
-    "value.E.g. #[purgify(bound = \"T: MyTrait\")].";
-constexpr const char kSkipOnType[] =
-    "The #[purgify(skip)] attribute is not allowed on a `struct` or `enum`. Use it on a field "
-    "or variant instead.";
 
 using testing::Parsed;
 
@@ -101,8 +95,6 @@ TEST(PurgifyAttrs, AcceptedForms) {
       {"#[purgify(drop)] struct S;", "drop []"},
       {"#[purgify[drop]] struct S;", "drop []"},
       {"#[purgify{drop}] struct S;", "drop []"},
-      {"#[purgify(drop = \"no\")] struct S;", "drop []"},
-      {"#[purgify(drop(x))] struct S;", "drop []"},
       // Not list-form `purgify` attributes: passed over wherever they stand.
       {"#[purgify] #[purgify = \"x\"] struct S;", "- []"},
       {"struct S { #[purgify] #[purgify = \"x\"] a: u8 }", "- []"},
@@ -126,8 +118,6 @@ TEST(PurgifyAttrs, AcceptedForms) {
       {"#[purgify(bound = \"T: Copy\")] #[purgify(drop)] struct S;", "drop bound=T : Copy []"},
       // `skip` is fine on fields and variants and changes nothing here.
       {"struct S<T> { #[purgify(skip)] a: T }", "- []"},
-      {"struct S<T>(#[purgify(skip = 1)] T);", "- [T]"},
-      {"struct S<T> { #[purgify(skip(x))] a: T }", "- [T]"},
       {"enum E<T> { #[purgify(skip)] V(T), #[purgify(skip)] W { #[purgify(skip)] a: u8 } }",
        "- [T]"},
   };
@@ -153,6 +143,12 @@ TEST(PurgifyAttrs, StopMessages) {
       {"enum E { #[purgify(drop)] V }",
        "The #[purgify(drop)] attribute is not allowed on enum variants. Use it on the containing "
        "enum instead."},
+      // drop takes no arguments: after the duplicate and placement tests
+      {"#[purgify(drop = \"no\")] struct S;", kDropArgs},
+      {"#[purgify(drop(x))] struct S;", kDropArgs},
+      {"#[purgify(drop[])] enum E {}", kDropArgs},
+      {"#[purgify(drop = false)] struct S;", kDropArgs},
+      {"#[purgify(bound = \"\", drop = true)] union U { a: u8 }", kDropArgs},
       // bound: duplicates whatever the form, then placement, then form
       {"#[purgify(bound = \"\", bound = \"T: Copy\")] struct S;",
        "duplicate #[purgify] bound flags"},
@@ -186,6 +182,13 @@ TEST(PurgifyAttrs, StopMessages) {
       {"#[purgify(skip)] struct S;", kSkipOnType},
       {"#[purgify(skip = true)] enum E {}", kSkipOnType},
       {"#[purgify(skip)] union U { a: u8 }", kSkipOnType},
+      // the marker's own form is the skip test's, after every option of its list
+      {"struct S<T>(#[purgify(skip = 1)] T);", kSkipArgs},
+      {"struct S<T> { #[purgify(skip(x))] a: T }", kSkipArgs},
+      {"struct S { #[purgify(skip(x))] #[purgify(bound)] a: u8 }",
+       "The #[purgify(bound)] attribute is not allowed on struct fields. Use it on the "
+       "containing struct instead."},
+      {"enum E { V(#[purgify(skip = 1)] u8), #[purgify(drop)] W }", kSkipArgs},
       // first fault wins: items in order, attributes in order, then fields
       {"#[purgify(drop, skip)] #[purgify(drop)] struct S;", kSkipOnType},
       {"#[purgify(bound = 5, drop, drop)] struct S;", kBoundForm},
@@ -218,7 +221,7 @@ TEST(PurgifyAttrs, BoundFormMessageIsExact) {
 // The meta items of the attribute `attr`, parsed again for the expected dump.
 std::vector<const Node*> items_of(Parsed& p, const Node* attr) {
   std::vector<const Node*> items;
-  syntax::ParseError err;
+  syntax::Error err;
   const Node* meta = attr->child(slot::Attribute::meta);
   EXPECT_TRUE(
       syntax::parse_meta_list(*p.input.tree, meta->token(slot::MetaList::delimiter), items, err));
@@ -294,13 +297,13 @@ TEST(PurgifyAttrs, UnparsableListDumpsTheWholeAttribute) {
     const Node* attr = first_type_attr(p);
     const Node* meta = attr->child(slot::Attribute::meta);
     std::vector<const Node*> items;
-    syntax::ParseError err;
+    syntax::Error err;
     ASSERT_FALSE(
         syntax::parse_meta_list(*p.input.tree, meta->token(slot::MetaList::delimiter), items, err))
         << src;
     EXPECT_EQ(stop_message(src),
               "error parsing attribute: " + syntax::debug_dump(*p.input.tree, attr) + " (" +
-                  err.first() + ")")
+                  err.message + ")")
         << src;
   }
 }
@@ -402,7 +405,7 @@ TEST(PurgifyAttrs, BoundLiteralFromAMacroFragmentIsNoStringLiteral) {
   ts.ident("S");
   ts.punct(';');
   Parsed p;
-  syntax::ParseError err;
+  syntax::Error err;
   ASSERT_TRUE(syntax::parse_derive_input(std::move(ts), p.input, err));
   Outcome o = run(p);
   EXPECT_FALSE(o.attrs.has_value());
@@ -463,11 +466,11 @@ TEST(Bounds, ParseDirectly) {
   };
   for (const Row& r : rows) {
     Bounds b;
-    std::string message;
-    bool ok = parse_bounds(r.literal, 7_span, b, message);
-    ASSERT_EQ(ok, r.ok) << r.literal << ": " << message;
+    syntax::Error err;
+    bool ok = parse_bounds(r.literal, 7_span, b, err);
+    ASSERT_EQ(ok, r.ok) << r.literal << ": " << err.message;
     if (!ok) {
-      EXPECT_EQ(message, r.rendered);
+      EXPECT_EQ(err.message, r.rendered);
       continue;
     }
     std::string out;
@@ -492,10 +495,12 @@ TEST(AttrSkip, SameAnswerEveryTime) {
   }
   ASSERT_EQ(list.size(), 3u);
   for (int round = 0; round < 2; ++round) {
-    EXPECT_TRUE(attr_skip(p.input, list[0]->list(slot::Field::attrs)));
-    EXPECT_EQ(testing::stop_message([&] { attr_skip(p.input, list[1]->list(slot::Field::attrs)); }),
+    EXPECT_TRUE(attr_skip(p.input, list[0]->list(slot::Field::attrs), Place::StructField));
+    EXPECT_EQ(testing::stop_message([&] {
+                attr_skip(p.input, list[1]->list(slot::Field::attrs), Place::StructField);
+              }),
               "duplicate #[purgify] skip flags");
-    EXPECT_FALSE(attr_skip(p.input, list[2]->list(slot::Field::attrs)));
+    EXPECT_FALSE(attr_skip(p.input, list[2]->list(slot::Field::attrs), Place::StructField));
   }
 }
 

@@ -11,8 +11,8 @@
 #include "entry/entry.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
-#include "syntax/tree/render.hpp"
-#include "syntax/tree/source_map.hpp"
+#include "tools/render.hpp"
+#include "tools/source_map.hpp"
 
 namespace purgify::attrs {
 namespace {
@@ -26,15 +26,14 @@ struct Parsed {
 };
 
 void parse_tokens(TokenStream tokens, Parsed& out) {
-  syntax::ParseError err;
-  ASSERT_TRUE(syntax::parse_derive_input(std::move(tokens), out.input, err))
-      << (err.messages.empty() ? "" : err.first());
+  syntax::Error err;
+  ASSERT_TRUE(syntax::parse_derive_input(std::move(tokens), out.input, err)) << err.message;
 }
 
 void parse_source(std::string_view src, Parsed& out) {
   out.map = syntax::SourceMap(src);
   TokenStream tokens;
-  syntax::LexError lex_err;
+  syntax::Error lex_err;
   ASSERT_TRUE(syntax::lex(src, out.map, tokens, lex_err)) << lex_err.message;
   parse_tokens(std::move(tokens), out);
 }
@@ -73,7 +72,7 @@ TEST(BoundInference, FieldsAndOrder) {
       {"struct S<T> { #[purgify(skip)] a: T }", ""},
       {"struct S<T, U> { #[purgify(skip)] a: U, b: T, c: U }", "T, U"},
       {"enum E<T> { #[purgify(skip)] V(T) }", "T"},
-      {"struct S<T> { #[purgify(skip = 1)] a: T }", "T"},
+      {"struct S<T> { #[purgify] #[purgify = \"skip\"] #[purgify()] a: T }", "T"},
       // Field attributes are not walked.
       {"struct S<T> { #[T] #[doc = \"T\"] a: u8 }", ""},
       // Text alone decides.

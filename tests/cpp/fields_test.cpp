@@ -7,8 +7,9 @@
 #include <string>
 
 #include "derive_fixture.hpp"
+#include "stop_messages.hpp"
 #include "syntax/tree/dump.hpp"
-#include "syntax/tree/render.hpp"
+#include "tools/render.hpp"
 
 namespace purgify::expand {
 namespace {
@@ -67,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                  arm("S(__purgify_field_0, __purgify_field_1, __purgify_field_2) => "
                      "{ __purgify_field_0.purgify(); __purgify_field_1.purgify(); "
                      "__purgify_field_2.purgify() }")},
-        BodyCase{"struct S { r#type: u8, #[purgify(skip)] #[purgify(drop)] a: u8 }",
+        BodyCase{"struct S { r#type: u8, #[purgify(skip)] #[purgify()] a: u8 }",
                  arm("S { r#type, a } => { r#type.purgify() }")},
         BodyCase{"enum E {}", ""},
         BodyCase{"enum E { #[purgify(skip)] A, #[purgify(skip)] B(u8) }", ""},
@@ -78,11 +79,16 @@ INSTANTIATE_TEST_SUITE_P(
                  arm("E::A { x, y } => {},") + " " + arm("E::B => {}")},
         BodyCase{"enum E { A = 1, B = 2 }", arm("E::A => {},") + " " + arm("E::B => {}")}));
 
-// Which attribute lists carry the skip marker. The field is the second of
-// `struct S(u8, ATTRS u16);`: skipped, it gets no call.
+// Which attribute lists carry the skip marker, and which the skip test
+// refuses. The field is the second of `struct S(u8, ATTRS u16);`: skipped,
+// it gets no call; the variant is the one of `enum E { ATTRS V }`.
+constexpr const char kSkipped[] = "<skipped>";
+constexpr const char kKept[] = "<kept>";
+
 struct SkipCase {
   const char* attrs;
-  bool skip;
+  std::string on_field;  // kSkipped, kKept or the stop message
+  std::string on_variant;
 };
 // Shows the input text in test names and failure messages.
 inline void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.attrs; }
@@ -92,8 +98,14 @@ class SkipMarkerTest : public ::testing::TestWithParam<SkipCase> {};
 TEST_P(SkipMarkerTest, OnField) {
   const SkipCase& c = GetParam();
   std::string source = std::string("struct S(u8, ") + c.attrs + " u16);";
-  std::string calls = c.skip ? "__purgify_field_0.purgify()"
-                             : "__purgify_field_0.purgify(); __purgify_field_1.purgify()";
+  if (c.on_field != kSkipped && c.on_field != kKept) {
+    Parsed p(source);
+    EXPECT_EQ(stop_message([&] { generate_fields(p.input, method("purgify")); }), c.on_field);
+    return;
+  }
+  std::string calls = c.on_field == kSkipped
+                          ? "__purgify_field_0.purgify()"
+                          : "__purgify_field_0.purgify(); __purgify_field_1.purgify()";
   EXPECT_EQ(
       body_of(source),
       canon("match self { " + arm("S(__purgify_field_0, __purgify_field_1) => { " + calls + " }") +
@@ -104,26 +116,42 @@ TEST_P(SkipMarkerTest, OnField) {
 TEST_P(SkipMarkerTest, OnVariant) {
   const SkipCase& c = GetParam();
   std::string source = std::string("enum E { ") + c.attrs + " V }";
-  EXPECT_EQ(body_of(source), canon(c.skip ? "match self { _ => {} }"
-                                          : "match self { " + arm("E::V => {}") + " _ => {} }"))
+  if (c.on_variant != kSkipped && c.on_variant != kKept) {
+    Parsed p(source);
+    EXPECT_EQ(stop_message([&] { generate_fields(p.input, method("purgify")); }), c.on_variant);
+    return;
+  }
+  EXPECT_EQ(body_of(source),
+            canon(c.on_variant == kSkipped ? "match self { _ => {} }"
+                                           : "match self { " + arm("E::V => {}") + " _ => {} }"))
       << c.attrs;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, SkipMarkerTest,
-    ::testing::Values(SkipCase{"#[purgify(skip)]", true}, SkipCase{"#[purgify(skip,)]", true},
-                      SkipCase{"#[purgify[skip]]", true}, SkipCase{"#[purgify{skip}]", true},
-                      SkipCase{"#[purgify(drop, skip, bound = \"T: A\")]", true},
-                      SkipCase{"#[doc = \"x\"] #[purgify(skip)] #[other]", true},
-                      SkipCase{"#[purgify()]", false}, SkipCase{"#[purgify]", false},
-                      SkipCase{"#[purgify = \"x\"]", false},
-                      SkipCase{"#[purgify(skip = true)]", false},
-                      SkipCase{"#[purgify(skip(x))]", false}, SkipCase{"#[purgify(drop)]", false},
-                      SkipCase{"#[purgify(Skip)]", false}, SkipCase{"#[purgify(r#skip)]", false},
-                      SkipCase{"#[purgify(::skip)]", false}, SkipCase{"#[purgify(a::skip)]", false},
-                      SkipCase{"#[other::purgify(skip)]", false},
-                      SkipCase{"#[::purgify(skip)]", false}, SkipCase{"#[skip]", false},
-                      SkipCase{"#[other(skip)]", false}, SkipCase{"/// skip\n", false}));
+    ::testing::Values(
+        SkipCase{"#[purgify(skip)]", kSkipped, kSkipped},
+        SkipCase{"#[purgify(skip,)]", kSkipped, kSkipped},
+        SkipCase{"#[purgify[skip]]", kSkipped, kSkipped},
+        SkipCase{"#[purgify{skip}]", kSkipped, kSkipped},
+        SkipCase{"#[doc = \"x\"] #[purgify(skip)] #[other]", kSkipped, kSkipped},
+        SkipCase{"#[purgify()]", kKept, kKept}, SkipCase{"#[purgify]", kKept, kKept},
+        SkipCase{"#[purgify = \"x\"]", kKept, kKept},
+        SkipCase{"#[other::purgify(skip)]", kKept, kKept},
+        SkipCase{"#[::purgify(skip)]", kKept, kKept}, SkipCase{"#[skip]", kKept, kKept},
+        SkipCase{"#[other(skip)]", kKept, kKept}, SkipCase{"/// skip\n", kKept, kKept},
+        // Refused where they stand, whatever else the list holds.
+        SkipCase{"#[purgify(skip = true)]", kSkipArgs, kSkipArgs},
+        SkipCase{"#[purgify(skip(x))]", kSkipArgs, kSkipArgs},
+        SkipCase{"#[purgify(skip, skip[])]", kSkipArgs, kSkipArgs},
+        SkipCase{"#[purgify(drop)]", kDropOnStructField, kDropOnVariant},
+        SkipCase{"#[purgify(skip, drop, bound = \"T: A\")]", kDropOnStructField, kDropOnVariant},
+        SkipCase{"#[purgify(Skip)]", unknown_option({"Skip"}), unknown_option({"Skip"})},
+        SkipCase{"#[purgify(r#skip)]", unknown_option({"r#skip"}), unknown_option({"r#skip"})},
+        SkipCase{"#[purgify(::skip)]", unknown_option({"skip"}, true),
+                 unknown_option({"skip"}, true)},
+        SkipCase{"#[purgify(skip)] #[purgify(a::skip)]", unknown_option({"a", "skip"}),
+                 unknown_option({"a", "skip"})}));
 
 TEST(BodySpans, InputNamesKeepTheirSpansEverythingElseIsCallSite) {
   // NAME, VARIANT and named field names come from the input; tuple bindings,
@@ -192,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StopCase{"struct S { #[purgify(skip, skip)] a: u8 }", kDup},
         StopCase{"struct S(#[purgify(skip)] #[purgify(skip)] u8);", kDup},
-        StopCase{"struct S(#[purgify(skip)] #[other] #[purgify[drop, skip]] u8);", kDup},
+        StopCase{"struct S(#[purgify(skip)] #[other] #[purgify[skip]] u8);", kDup},
         StopCase{"enum E { #[purgify(skip)] #[purgify(skip)] A }", kDup},
         // A skipped variant must not skip its fields as well.
         StopCase{"enum E { #[purgify(skip)] A(u8, #[purgify(skip)] u8) }", kDup},
@@ -239,12 +267,12 @@ TEST(BodyStop, UnparsableArgumentsNameTheAttributeAndTheParserMessage) {
 
     syntax::Tree tree(p.input.stream());
     std::vector<const syntax::Node*> items;
-    syntax::ParseError err;
+    syntax::Error err;
     ASSERT_FALSE(
         syntax::parse_meta_list(tree, meta->token(syntax::slot::MetaList::delimiter), items, err))
         << source;
     EXPECT_EQ(stop_message([&] { generate_fields(p.input, method("purgify")); }),
-              "error parsing attribute: " + dump + " (" + err.first() + ")")
+              "error parsing attribute: " + dump + " (" + err.message + ")")
         << source;
   }
 }

@@ -14,7 +14,7 @@
 #include "entry/entry.hpp"
 #include "invisible_groups.hpp"
 #include "syntax/parse/parser.hpp"
-#include "syntax/tree/render.hpp"
+#include "tools/render.hpp"
 
 namespace purgify::entry {
 namespace {
@@ -132,9 +132,9 @@ TEST(MacroFragments, ReadThroughInEveryPosition) {
     Fragments f(c.source);
     TokenStream plain = flattened(f.tokens);
     syntax::DeriveInput parsed;
-    syntax::ParseError err;
+    syntax::Error err;
     ASSERT_TRUE(syntax::parse_derive_input(f.tokens, parsed, err))
-        << c.source << ": " << err.first();
+        << c.source << ": " << err.message;
     Buffer buffer(f.tokens, f.map().count());
     for (Derive d : {Derive::Purgify, Derive::PurgifyOnDrop}) {
       const char* name = d == Derive::Purgify ? "Purgify" : "PurgifyOnDrop";

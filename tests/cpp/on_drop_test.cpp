@@ -7,7 +7,8 @@
 #include <string>
 
 #include "derive_fixture.hpp"
-#include "syntax/tree/render.hpp"
+#include "tools/on_drop_marker.hpp"
+#include "tools/render.hpp"
 
 namespace purgify::expand {
 namespace {
@@ -80,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         OnDropCase{"#[purgify(drop)] struct S;", items("", "S", "", "", kUnitBody)},
         OnDropCase{"#[purgify(skip)] #[purgify(skip)] #[purgify(what = 1)] struct S;",
                    items("", "S", "", "", kUnitBody)},
-        // Meta items other than `skip` on fields raise nothing either.
-        OnDropCase{"struct S(#[purgify(drop, bound = \"x\", other(1))] u8);",
+        // Lists that carry nothing pass on fields too.
+        OnDropCase{"struct S(#[purgify] #[purgify = \"x\"] #[purgify()] u8);",
                    items("", "S", "", "",
                          std::string("match self { ") + kAllow +
                              " S(__purgify_field_0) => { __purgify_field_0.purgify_or_on_drop() } "

@@ -11,17 +11,18 @@
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/tree/dump.hpp"
-#include "syntax/tree/render.hpp"
-#include "syntax/tree/source_map.hpp"
 #include "syntax/tree/token.hpp"
 #include "syntax/tree/tree.hpp"
+#include "tools/parse_streams.hpp"
+#include "tools/render.hpp"
+#include "tools/source_map.hpp"
 #include "typed_ids.hpp"
 
 namespace purgify::testing {
 
 // Lexes `text` with positions into `out`; a lex error fails the test.
 inline bool lex_text(std::string_view text, syntax::SourceMap& map, syntax::TokenStream& out) {
-  syntax::LexError err;
+  syntax::Error err;
   bool ok = syntax::lex(text, map, out, err);
   EXPECT_TRUE(ok) << "lex error: " << err.message << " in: " << text;
   return ok;
@@ -34,11 +35,10 @@ inline std::string position(const syntax::SourceMap& map, syntax::SpanId span) {
   return syntax::decimal(lc.line) + ":" + syntax::decimal(lc.column);
 }
 
-// The first message and where it starts: "expected `,` @1:5".
-inline std::string describe(const syntax::ParseError& err, const syntax::SourceMap& map) {
-  if (err.messages.empty()) return "(no message)";
-  const syntax::ParseMessage& m = err.messages.front();
-  return m.text + " @" + position(map, m.start);
+// The message and where it starts: "expected `,` @1:5".
+inline std::string describe(const syntax::Error& err, const syntax::SourceMap& map) {
+  if (err.message.empty()) return "(no message)";
+  return err.message + " @" + position(map, err.start);
 }
 
 // A derive input parsed from text. Kept behind a pointer: the tree refers to
@@ -46,7 +46,7 @@ inline std::string describe(const syntax::ParseError& err, const syntax::SourceM
 struct ParsedInput {
   syntax::SourceMap map;
   syntax::DeriveInput input;
-  syntax::ParseError error;
+  syntax::Error error;
   bool ok = false;
 
   const syntax::Node* root() const { return input.root; }
@@ -78,7 +78,7 @@ struct ParsedFragment {
   std::unique_ptr<syntax::Tree> tree;
   const syntax::Node* node = nullptr;  // Type, Expr
   syntax::PredicateList predicates;    // Predicates
-  syntax::ParseError error;
+  syntax::Error error;
   bool ok = false;
 
   std::string error_text() const { return describe(error, map); }
@@ -216,9 +216,9 @@ inline void shape_into(const syntax::Tree& tree, const syntax::Node* n, std::str
     default: break;
   }
   static constexpr const char* kNames[] = {
-#define PG_NODE(kind, display, ...) #kind,
+#define PURGIFY_NODE(kind, display, ...) #kind,
 #include "syntax/tree/node_kinds.def"
-#undef PG_NODE
+#undef PURGIFY_NODE
   };
   std::string_view name = kNames[static_cast<std::size_t>(n->kind)];
   if (display.substr(0, 6) == "Type::") name.remove_prefix(4);

@@ -143,3 +143,15 @@ pub fn errors(stderr: &str) -> Vec<&str> {
         })
         .collect()
 }
+
+/// The messages of every derive that stopped, in the order rustc reports
+/// them.
+pub fn stop_messages(stderr: &str) -> Vec<&str> {
+    stderr
+        .lines()
+        .filter_map(|line| {
+            line.split_once("help: message: ")
+                .map(|(_, message)| message)
+        })
+        .collect()
+}

@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/chars.hpp"
+#include "base/cold_code.hpp"
 #include "base/pod_array.hpp"
-#include "syntax/lex/chars.hpp"
 #include "syntax/lex/literal_scan.hpp"
 #include "syntax/tree/keywords.hpp"
+
+PURGIFY_COLD_BEGIN
 
 namespace purgify::syntax {
 
@@ -36,9 +39,9 @@ enum Class : std::uint8_t {
 };
 
 constexpr char kPunctChars[] = {
-#define PG_PUNCT(c, name) c,
+#define PURGIFY_PUNCT(c, name) c,
 #include "syntax/tree/punct_chars.def"
-#undef PG_PUNCT
+#undef PURGIFY_PUNCT
 };
 
 struct ClassTable {
@@ -50,7 +53,7 @@ inline constexpr ClassTable kClasses = [] {
   ClassTable t{};
   for (int c = 0; c < 256; ++c) {
     auto u = static_cast<unsigned char>(c);
-    t.of[c] = c >= 0x80 ? kNonAscii : ascii_id_start(u) ? kIdent : kOther;
+    t.of[c] = c >= 0x80 ? kNonAscii : chars::ascii_id_start(u) ? kIdent : kOther;
   }
   for (char c : std::string_view(" \t\n\r\v\f")) t.of[static_cast<unsigned char>(c)] = kSpace;
   for (char c : kPunctChars) {
@@ -76,7 +79,7 @@ struct Open {
 
 class Lexer {
  public:
-  Lexer(std::string_view src, SourceMap* map, TokenStream& out, LexError& err)
+  Lexer(std::string_view src, SpanTable* map, TokenStream& out, Error& err)
       : s_(src), n_(src.size()), map_(map), out_(out), err_(err) {}
 
   bool lex() {
@@ -94,7 +97,7 @@ class Lexer {
   }
   bool fail(std::string message, std::size_t b, std::size_t e) {
     err_.message = std::move(message);
-    err_.span = span(b, e);
+    err_.start = err_.end = span(b, e);
     return false;
   }
   bool fail(const Problem& p) { return fail(p.message, p.begin, p.end); }
@@ -143,7 +146,7 @@ class Lexer {
   // needs a second look. Everything else goes to ident().
   [[gnu::always_inline]] bool word(std::size_t i) {
     std::size_t e = i + 1;
-    while (e < n_ && kBytes.id_continue[static_cast<unsigned char>(s_[e])]) ++e;
+    while (e < n_ && chars::kBytes.id_continue[static_cast<unsigned char>(s_[e])]) ++e;
     auto c = static_cast<unsigned char>(peek(e));
     if (c >= 0x80 || c == '#' || c == '"' || c == '\'') return ident(i);
     push_text(TokenKind::Ident, i, e);
@@ -163,9 +166,9 @@ class Lexer {
   std::string_view s_;
   std::size_t n_;
   std::size_t pos_ = 0;
-  SourceMap* map_;
+  SpanTable* map_;
   TokenStream& out_;
-  LexError& err_;
+  Error& err_;
   PodArray<Open> stack_;
   std::size_t ntok_ = 0;  // tokens in use in out_.toks
   std::size_t tok_cap_ = 0;
@@ -176,13 +179,13 @@ class Lexer {
 bool Lexer::ident(std::size_t i) {
   std::size_t e;
   if (s_[i] == 'r' && peek(i + 1) == '#') {
-    e = ident_end(s_, i + 2);
+    e = chars::ident_end(s_, i + 2);
     std::string_view name = s_.substr(i + 2, e - i - 2);
     if (name == "_" || is_path_keyword(name)) {
       return fail("`" + std::string(name) + "` cannot be a raw identifier", i, e);
     }
   } else {
-    e = ident_end(s_, i);
+    e = chars::ident_end(s_, i);
     // Edition 2021 reserves `prefix#`, `prefix"` and `prefix'`.
     char c = peek(e);
     if (c == '#' || c == '"' || c == '\'') {
@@ -198,13 +201,13 @@ bool Lexer::ident(std::size_t i) {
 bool Lexer::lifetime(std::size_t i) {
   std::size_t b = i + 1;
   std::size_t e;
-  if (peek(b) == 'r' && peek(b + 1) == '#' && is_id_start(char_at(s_, b + 2))) {
-    e = ident_end(s_, b + 2);
+  if (peek(b) == 'r' && peek(b + 1) == '#' && chars::is_id_start(chars::char_at(s_, b + 2))) {
+    e = chars::ident_end(s_, b + 2);
   } else {
-    if (is_digit(static_cast<unsigned char>(peek(b)))) {
-      return fail("lifetimes cannot start with a number", i, ident_end(s_, b));
+    if (chars::is_digit(static_cast<unsigned char>(peek(b)))) {
+      return fail("lifetimes cannot start with a number", i, chars::ident_end(s_, b));
     }
-    e = ident_end(s_, b);
+    e = chars::ident_end(s_, b);
     if (peek(e) == '#') {
       return fail("prefix `" + std::string(s_.substr(i, e - i)) + "` is unknown", i, e);
     }
@@ -364,19 +367,19 @@ bool Lexer::close(std::size_t i) {
 
 bool Lexer::non_ascii(std::size_t i) {
   std::size_t len;
-  char32_t c = decode(s_, i, len);
-  if (is_whitespace(c)) {
+  char32_t c = chars::decode(s_, i, len);
+  if (chars::is_whitespace(c)) {
     pos_ = i + len;
     return true;
   }
-  if (is_id_start(c)) return ident(i);
-  return fail("unknown start of token: " + escaped_char(c), i, i + len);
+  if (chars::is_id_start(c)) return ident(i);
+  return fail("unknown start of token: " + chars::escaped_char(c), i, i + len);
 }
 
 bool Lexer::run() {
   out_.toks.clear();
   if (n_ > UINT32_MAX - 16) return fail("source text too large", 0, 0);
-  std::size_t bad = invalid_utf8_at(s_);
+  std::size_t bad = chars::invalid_utf8_at(s_);
   if (bad != std::string_view::npos) {
     return fail("stream did not contain valid UTF-8", bad, bad + 1);
   }
@@ -418,8 +421,9 @@ bool Lexer::run() {
       case kIdent: ok = word(i); break;
       case kNonAscii: ok = non_ascii(i); break;
       case kOther:
-        ok = fail("unknown start of token: " + escaped_char(static_cast<unsigned char>(s_[i])), i,
-                  i + 1);
+        ok = fail(
+            "unknown start of token: " + chars::escaped_char(static_cast<unsigned char>(s_[i])), i,
+            i + 1);
         break;
     }
     if (!ok) return false;
@@ -434,7 +438,7 @@ namespace {
 
 // The lexer reads `source` while it rewrites `out.text`, so text that lives in
 // that pool (a token of the same stream) is copied out first.
-bool lex_into(std::string_view source, SourceMap* map, TokenStream& out, LexError& err) {
+bool lex_into(std::string_view source, SpanTable* map, TokenStream& out, Error& err) {
   // Addresses as integers: the two need not point into one array.
   auto at = reinterpret_cast<std::uintptr_t>(source.data());
   auto pool = reinterpret_cast<std::uintptr_t>(out.text.data());
@@ -447,12 +451,14 @@ bool lex_into(std::string_view source, SourceMap* map, TokenStream& out, LexErro
 
 }  // namespace
 
-bool lex(std::string_view source, SourceMap& map, TokenStream& out, LexError& err) {
-  return lex_into(source, &map, out, err);
+bool lex(std::string_view source, SpanTable& spans, TokenStream& out, Error& err) {
+  return lex_into(source, &spans, out, err);
 }
 
-bool lex_detached(std::string_view source, TokenStream& out, LexError& err) {
+bool lex_detached(std::string_view source, TokenStream& out, Error& err) {
   return lex_into(source, nullptr, out, err);
 }
 
 }  // namespace purgify::syntax
+
+PURGIFY_COLD_END

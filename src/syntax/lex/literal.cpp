@@ -1,7 +1,10 @@
 #include "syntax/lex/literal.hpp"
 
-#include "syntax/lex/chars.hpp"
+#include "base/chars.hpp"
+#include "base/cold_code.hpp"
 #include "syntax/lex/literal_scan.hpp"
+
+PURGIFY_COLD_BEGIN
 
 namespace purgify::syntax {
 
@@ -12,7 +15,7 @@ namespace {
 // Scans `text` as exactly one literal token.
 bool scan_whole(std::string_view text, Scanned& r) {
   if (text.empty() || !starts_literal(text, 0)) return false;
-  if (invalid_utf8_at(text) != std::string_view::npos) return false;
+  if (chars::invalid_utf8_at(text) != std::string_view::npos) return false;
   Problem p;
   return scan_literal(text, 0, r, p) && r.end == text.size();
 }
@@ -54,3 +57,5 @@ bool read_string_literal(std::string_view text, StringLiteral& out) {
 }
 
 }  // namespace purgify::syntax
+
+PURGIFY_COLD_END

@@ -3,7 +3,10 @@
 
 #include <cstdint>
 
-#include "syntax/lex/chars.hpp"
+#include "base/chars.hpp"
+#include "base/cold_code.hpp"
+
+PURGIFY_COLD_BEGIN
 
 namespace purgify::syntax::lexer_detail {
 
@@ -20,7 +23,7 @@ unsigned hex_value(char c) {
 }
 
 std::size_t suffix_end(std::string_view s, std::size_t j) {
-  return is_id_start(char_at(s, j)) ? ident_end(s, j) : j;
+  return chars::is_id_start(chars::char_at(s, j)) ? chars::ident_end(s, j) : j;
 }
 
 bool in_bytes(Mode m) { return m == Mode::Byte || m == Mode::ByteStr || m == Mode::RawByteStr; }
@@ -66,9 +69,10 @@ bool scan_escape(std::string_view body, std::size_t& k, Mode mode, std::size_t b
       }
       if (!is_hex(body[d])) {
         std::size_t len;
-        char32_t c = decode(body, d, len);
-        return p.set("invalid character in numeric character escape: `" + escaped_char(c) + "`",
-                     base + d, base + d + len);
+        char32_t c = chars::decode(body, d, len);
+        return p.set(
+            "invalid character in numeric character escape: `" + chars::escaped_char(c) + "`",
+            base + d, base + d + len);
       }
       v = v * 16 + hex_value(body[d]);
     }
@@ -81,7 +85,7 @@ bool scan_escape(std::string_view body, std::size_t& k, Mode mode, std::size_t b
       if (in_bytes(mode) || in_cstr(mode)) {
         value->push_back(static_cast<char>(v));
       } else {
-        append_utf8(*value, v);
+        chars::append_utf8(*value, v);
       }
     }
     return true;
@@ -105,9 +109,9 @@ bool scan_escape(std::string_view body, std::size_t& k, Mode mode, std::size_t b
       if (c == '}') break;
       if (!is_hex(c)) {
         std::size_t len;
-        char32_t cp = decode(body, j, len);
-        return p.set("invalid character in unicode escape: `" + escaped_char(cp) + "`", base + j,
-                     base + j + len);
+        char32_t cp = chars::decode(body, j, len);
+        return p.set("invalid character in unicode escape: `" + chars::escaped_char(cp) + "`",
+                     base + j, base + j + len);
       }
       if (++digits <= 6) v = v * 16 + hex_value(c);
     }
@@ -118,12 +122,12 @@ bool scan_escape(std::string_view body, std::size_t& k, Mode mode, std::size_t b
       return p.set("invalid unicode character escape", base + start, base + k);
     }
     if (v == 0 && in_cstr(mode)) return p.set(kNulInCStr, base + start, base + k);
-    if (value) append_utf8(*value, v);
+    if (value) chars::append_utf8(*value, v);
     return true;
   }
   std::size_t len;
-  char32_t c = decode(body, k + 1, len);
-  return p.set("unknown character escape: `" + escaped_char(c) + "`", base + k + 1,
+  char32_t c = chars::decode(body, k + 1, len);
+  return p.set("unknown character escape: `" + chars::escaped_char(c) + "`", base + k + 1,
                base + k + 1 + len);
 }
 
@@ -136,13 +140,13 @@ bool unescape_char(std::string_view body, Mode mode, std::size_t base, std::stri
   if (c == '\\') {
     if (!scan_escape(body, k, mode, base, value, p)) return false;
   } else if (c == '\n' || c == '\t' || c == '\'') {
-    return p.set(std::string(noun) + " constant must be escaped: `" + escaped_char(c) + "`", base,
-                 base + 1);
+    return p.set(std::string(noun) + " constant must be escaped: `" + chars::escaped_char(c) + "`",
+                 base, base + 1);
   } else if (c == '\r') {
     return p.set(std::string(noun) + " constant must be escaped: `\\r`", base, base + 1);
   } else {
     std::size_t len;
-    char32_t cp = decode(body, 0, len);
+    char32_t cp = chars::decode(body, 0, len);
     if (mode == Mode::Byte && cp >= 0x80) {
       return p.set("non-ASCII character in byte literal", base, base + len);
     }
@@ -205,7 +209,7 @@ bool unescape(std::string_view body, Mode mode, std::size_t base, std::string* v
     }
     if (c == '\0' && cstr) return p.set(kNulInCStr, base + k, base + k + 1);
     std::size_t len;
-    char32_t cp = decode(body, k, len);
+    char32_t cp = chars::decode(body, k, len);
     if (bytes && cp >= 0x80) {
       return p.set(raw ? "non-ASCII character in raw byte string literal"
                        : "non-ASCII character in byte string literal",
@@ -252,7 +256,7 @@ bool scan_char(std::string_view s, std::size_t start, std::size_t q, Mode mode, 
   const std::size_t n = s.size();
   std::size_t j = q + 1;
   std::size_t len;
-  char32_t first = decode(s, j, len);
+  char32_t first = chars::decode(s, j, len);
   std::size_t close = std::string_view::npos;
   if (j < n && first != '\\' && at(s, j + len) == '\'') {
     close = j + len;
@@ -290,9 +294,9 @@ bool scan_raw(std::string_view s, std::size_t start, std::size_t h, Mode mode, S
   if (j >= n) return p.set("unterminated raw string", start, n);
   if (s[j] != '"') {
     std::size_t len;
-    char32_t c = decode(s, j, len);
+    char32_t c = chars::decode(s, j, len);
     return p.set("found invalid character; only `#` is allowed in raw string delimitation: " +
-                     escaped_char(c),
+                     chars::escaped_char(c),
                  j, j + len);
   }
   const std::size_t body = j + 1;
@@ -366,10 +370,10 @@ bool scan_number(std::string_view s, std::size_t i, Scanned& r, Problem& p) {
   bool empty_exponent = false;
   if (!empty_int) {
     char c = at(s, j);
-    if (c == '.' && at(s, j + 1) != '.' && !is_id_start(char_at(s, j + 1))) {
+    if (c == '.' && at(s, j + 1) != '.' && !chars::is_id_start(chars::char_at(s, j + 1))) {
       is_float = true;
       ++j;
-      if (is_digit(static_cast<unsigned char>(at(s, j)))) {
+      if (chars::is_digit(static_cast<unsigned char>(at(s, j)))) {
         j = eat_digits(s, j, false, any);
         if (at(s, j) == 'e' || at(s, j) == 'E') {
           j = eat_exponent(s, j + 1, any);
@@ -416,14 +420,15 @@ bool starts_literal(std::string_view s, std::size_t i) {
     case 'b':
       return c1 == '\'' || c1 == '"' || (c1 == 'r' && (at(s, i + 2) == '"' || at(s, i + 2) == '#'));
     case 'c': return c1 == '"' || (c1 == 'r' && (at(s, i + 2) == '"' || at(s, i + 2) == '#'));
-    case 'r': return c1 == '"' || (c1 == '#' && !is_id_start(char_at(s, i + 2)));
+    case 'r': return c1 == '"' || (c1 == '#' && !chars::is_id_start(chars::char_at(s, i + 2)));
     case '\'': {
       std::size_t len;
-      char32_t first = decode(s, i + 1, len);
+      char32_t first = chars::decode(s, i + 1, len);
       if (len == 0 || at(s, i + 1 + len) == '\'') return true;
-      if (!is_id_start(first) && !is_digit(first)) return true;
-      if (first == 'r' && at(s, i + 2) == '#' && is_id_start(char_at(s, i + 3))) return false;
-      return at(s, ident_end(s, i + 1)) == '\'';
+      if (!chars::is_id_start(first) && !chars::is_digit(first)) return true;
+      if (first == 'r' && at(s, i + 2) == '#' && chars::is_id_start(chars::char_at(s, i + 3)))
+        return false;
+      return at(s, chars::ident_end(s, i + 1)) == '\'';
     }
     default: return c >= '0' && c <= '9';
   }
@@ -447,3 +452,5 @@ bool scan_literal(std::string_view s, std::size_t i, Scanned& r, Problem& p) {
 }
 
 }  // namespace purgify::syntax::lexer_detail
+
+PURGIFY_COLD_END

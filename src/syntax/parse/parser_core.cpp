@@ -7,6 +7,7 @@ namespace purgify::syntax {
 Parser::Parser(ParseState& state, TokenIndex begin, TokenIndex end, SpanId end_span)
     : state_(&state),
       ts_(&state.tree->stream()),
+      begin_(begin),
       pos_(begin),
       end_(end),
       end_span_(end_span),
@@ -129,24 +130,23 @@ void Parser::fail_expected(std::string_view what) const {
 }
 
 void Parser::fail(std::string_view message) const {
-  ParseMessage m;
+  Error m;
   if (at_end()) {
-    m.text = "unexpected end of input, ";
-    m.text.append(message);
+    m.message = "unexpected end of input, ";
+    m.message.append(message);
     m.start = m.end = end_span_;
   } else {
-    m.text = std::string(message);
+    m.message = std::string(message);
     const Token& t = (*ts_)[pos_];
     m.start = m.end = t.kind == TokenKind::Group ? t.open : t.span;
     if (t.kind == TokenKind::Group) m.end = t.close;
   }
-  state_->error->messages.push_back(std::move(m));
-  throw ParseFailure{};
+  fail_with(std::move(m), at_end() ? end_ : pos_);
 }
 
 void Parser::fail_range(std::string_view message, TokenIndex first, TokenIndex last) const {
-  ParseMessage m;
-  m.text = std::string(message);
+  Error m;
+  m.message = std::string(message);
   auto start_of = [&](TokenIndex i) {
     const Token& t = (*ts_)[i];
     return t.kind == TokenKind::Group ? t.open : t.span;
@@ -165,7 +165,14 @@ void Parser::fail_range(std::string_view message, TokenIndex first, TokenIndex l
   } else {
     m.start = m.end = end_span_;
   }
-  state_->error->messages.push_back(std::move(m));
+  fail_with(std::move(m), first < last ? first : end_);
+}
+
+void Parser::fail_with(Error m, TokenIndex at) const {
+  *state_->error = std::move(m);
+  state_->fail_at = at;
+  state_->fail_begin = begin_;
+  state_->fail_end = end_;
   throw ParseFailure{};
 }
 

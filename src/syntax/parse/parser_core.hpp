@@ -20,11 +20,17 @@ struct ParseFailure {};
 
 struct ParseState {
   Tree* tree;
-  ParseError* error;
+  Error* error;  // filled by a failure
   int depth = 0;
   // Whether a failure was the nesting limit, which the verbatim fallback
   // (parse_verbatim.cpp) never hides.
   bool too_deep = false;
+  // The range of the cursor that reported the last failure: the fallback
+  // of a position takes over only a failure of its own level, not one
+  // inside a group whose grammar is known.
+  TokenIndex fail_begin{0};
+  TokenIndex fail_end{0};
+  TokenIndex fail_at{0};  // the token it points at (fail_end past the end)
 };
 
 class Parser {
@@ -37,6 +43,7 @@ class Parser {
   const TokenStream& ts() const { return *ts_; }
   Tree& tree() const { return *state_->tree; }
   ParseState& state() const { return *state_; }
+  TokenIndex begin() const { return begin_; }
   TokenIndex pos() const { return pos_; }
   TokenIndex end() const { return end_; }
   void reset(TokenIndex pos) { pos_ = pos; }
@@ -177,9 +184,12 @@ class Parser {
   // `a` of `$m` holding `a = 1`) starts inside it, so that its range is
   // whole token trees.
   void start_whole(Node* n) const;
+  // Records this cursor's range as the failing one and throws.
+  [[noreturn]] void fail_with(Error m, TokenIndex at) const;
 
   ParseState* state_;
   const TokenStream* ts_;
+  TokenIndex begin_;
   TokenIndex pos_;
   TokenIndex end_;
   SpanId end_span_;
@@ -206,7 +216,7 @@ bool is_reserved_keyword(std::string_view s);
 // Runs `body` with a fresh ParseState over the whole stream of `tree`;
 // returns false (with `err` filled) when it failed.
 template <class Body>
-bool run_parser(Tree& tree, ParseError& err, Body&& body) {
+bool run_parser(Tree& tree, Error& err, Body&& body) {
   ParseState state{&tree, &err};
   Parser p(state, TokenIndex{0}, tree.stream().end(), kCallSite);
   try {

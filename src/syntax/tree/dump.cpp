@@ -3,7 +3,10 @@
 #include "syntax/tree/dump.hpp"
 
 #include <string_view>
+#include "base/cold_code.hpp"
 #include "base/pod_array.hpp"
+
+PURGIFY_COLD_BEGIN
 
 namespace purgify::syntax {
 
@@ -27,11 +30,11 @@ constexpr OpName kOps[] = {
 
 const char* mark_name(char c) {
   switch (c) {
-#define PG_PUNCT(ch, name) \
-  case ch:                 \
+#define PURGIFY_PUNCT(ch, name) \
+  case ch:                      \
     return name;
 #include "syntax/tree/punct_chars.def"
-#undef PG_PUNCT
+#undef PURGIFY_PUNCT
     default: return nullptr;
   }
 }
@@ -302,3 +305,5 @@ std::string debug_dump(const Tree& tree, const Node* node) {
 }
 
 }  // namespace purgify::syntax
+
+PURGIFY_COLD_END

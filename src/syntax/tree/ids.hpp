@@ -16,6 +16,8 @@ inline constexpr SpanId kCallSite = SpanId{0};
 
 // Position of a token in a TokenStream (or in the buffer it was loaded from).
 enum class TokenIndex : std::uint32_t {};
+// No token at all: past the end of every stream, which holds fewer tokens.
+inline constexpr TokenIndex kNoToken = TokenIndex{UINT32_MAX};
 
 // The number behind an id, where it indexes an array or crosses the C ABI.
 inline constexpr std::uint32_t to_u32(SpanId id) { return static_cast<std::uint32_t>(id); }

@@ -27,17 +27,17 @@ namespace {
 #define XL(name) \
   { #name, 'Y' }
 // One more entry than the kind has slots: the last is {nullptr, 0}.
-#define PG_NODE(kind, display, ...)                                                               \
+#define PURGIFY_NODE(kind, display, ...)                                                          \
   constexpr SlotInfo kSlots_##kind[kSlotCounts[static_cast<std::size_t>(NodeKind::kind)] + 1] = { \
       __VA_ARGS__};
 #include "syntax/tree/node_kinds.def"
 #include "syntax/tree/node_kinds_undef.def"
 
 constexpr KindInfo kKinds[] = {
-#define PG_NODE(kind, display, ...) \
+#define PURGIFY_NODE(kind, display, ...) \
   {display, kSlots_##kind, kSlotCounts[static_cast<std::size_t>(NodeKind::kind)]},
 #include "syntax/tree/node_kinds.def"
-#undef PG_NODE
+#undef PURGIFY_NODE
 };
 
 // Chunks start small and double up to kChunk: most trees (a type

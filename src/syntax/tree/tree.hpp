@@ -24,9 +24,9 @@ namespace purgify::syntax {
 inline constexpr int kMaxNesting = 256;
 
 enum class NodeKind : std::uint16_t {
-#define PG_NODE(kind, display, ...) kind,
+#define PURGIFY_NODE(kind, display, ...) kind,
 #include "syntax/tree/node_kinds.def"
-#undef PG_NODE
+#undef PURGIFY_NODE
 };
 
 // Slot indices per kind: slot::TypeReference::elem, slot::Field::ty, ...
@@ -36,7 +36,7 @@ namespace slot {
 #define L(name) name
 #define X(name) name
 #define XL(name) name
-#define PG_NODE(kind, display, ...)            \
+#define PURGIFY_NODE(kind, display, ...)       \
   struct kind {                                \
     enum Index : std::uint8_t { __VA_ARGS__ }; \
   };
@@ -54,15 +54,15 @@ namespace slot_marks {
 #define L(name) 'L'
 #define X(name) 'X'
 #define XL(name) 'Y'
-#define PG_NODE(kind, display, ...) constexpr char kind[] = {0, __VA_ARGS__};
+#define PURGIFY_NODE(kind, display, ...) constexpr char kind[] = {0, __VA_ARGS__};
 #include "syntax/tree/node_kinds.def"
 #include "syntax/tree/node_kinds_undef.def"
 }  // namespace slot_marks
 
 inline constexpr std::uint16_t kSlotCounts[] = {
-#define PG_NODE(kind, display, ...) static_cast<std::uint16_t>(sizeof(slot_marks::kind) - 1),
+#define PURGIFY_NODE(kind, display, ...) static_cast<std::uint16_t>(sizeof(slot_marks::kind) - 1),
 #include "syntax/tree/node_kinds.def"
-#undef PG_NODE
+#undef PURGIFY_NODE
 };
 
 struct Node;

@@ -1,9 +1,9 @@
 // UTF-8 and the character classes of Rust source text.
 #include <cstdint>
 
-#include "syntax/lex/chars.hpp"
+#include "base/chars.hpp"
 
-namespace purgify::syntax::lexer_detail {
+namespace purgify::chars {
 
 char32_t decode(std::string_view s, std::size_t i, std::size_t& len) {
   if (i >= s.size()) {
@@ -217,4 +217,4 @@ std::size_t ident_rest(std::string_view s, std::size_t i) {
   return i;
 }
 
-}  // namespace purgify::syntax::lexer_detail
+}  // namespace purgify::chars

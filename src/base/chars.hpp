@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace purgify::syntax::lexer_detail {
+namespace purgify::chars {
 
 // --- Characters ------------------------------------------------------------
 
@@ -66,4 +66,4 @@ inline std::size_t ident_end(std::string_view s, std::size_t i) {
   return ident_rest(s, i + len);
 }
 
-}  // namespace purgify::syntax::lexer_detail
+}  // namespace purgify::chars
