@@ -16,11 +16,11 @@ mod units;
 
 use std::env;
 use std::fs;
-use std::io::ErrorKind;
+use std::io::{self, ErrorKind, Write};
 use std::path::Path;
 use std::process::{self, Child, Command, Output, Stdio};
 
-use toolchain::{Family, Opt, Tool};
+use toolchain::{Family, Tool};
 
 /// What the build needs, read once.
 struct Setup {
@@ -33,12 +33,12 @@ struct Setup {
 
 fn main() {
     let list = read_source_list();
-    println!("cargo:rerun-if-changed={}", units::LIST);
+    tell(&["cargo:rerun-if-changed=", units::LIST]);
     for layer in list.layers.iter() {
-        println!("cargo:rerun-if-changed={}", layer);
+        tell(&["cargo:rerun-if-changed=", layer]);
     }
-    println!("cargo:rerun-if-changed=build.rs");
-    println!("cargo:rerun-if-changed=buildsys");
+    tell(&["cargo:rerun-if-changed=build.rs"]);
+    tell(&["cargo:rerun-if-changed=buildsys"]);
 
     let host = match env::var("HOST") {
         Ok(host) => host,
@@ -63,13 +63,13 @@ fn main() {
         Some((name, value)) => Some(toolchain::parse_tool(&value, names_a_file(&value), &name)),
         None => None,
     };
-    println!("cargo:rerun-if-env-changed=PURGIFY_CXX_STDLIB");
+    tell(&["cargo:rerun-if-env-changed=PURGIFY_CXX_STDLIB"]);
     let forced_stdlib = env::var("PURGIFY_CXX_STDLIB").ok();
     // The host's C runtime, which MSVC's compile must match.
     let features = concat(&[",", &env::var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default(), ","]);
     let crt_static = toolchain::has(&features, ",crt-static,");
 
-    let mut flags = toolchain::base_flags(family, &host, Opt::Debuggable, crt_static);
+    let mut flags = toolchain::base_flags(family, &host, crt_static);
     for flag in user.iter() {
         flags.push(flag.clone());
     }
@@ -84,8 +84,8 @@ fn main() {
     let objects = compile_core(&setup, &list.sources, &cxx_names);
 
     archive_objects(&setup, &objects, ar);
-    println!("cargo:rustc-link-search=native={}", setup.out_dir);
-    println!("cargo:rustc-link-lib=static=purgify_core");
+    tell(&["cargo:rustc-link-search=native=", &setup.out_dir]);
+    tell(&["cargo:rustc-link-lib=static=purgify_core"]);
     let stdlib = toolchain::cxx_stdlib(
         setup.family,
         &setup.host,
@@ -94,7 +94,7 @@ fn main() {
         forced_stdlib.as_deref(),
     );
     if let Some(lib) = stdlib {
-        println!("cargo:rustc-link-lib={}", lib);
+        tell(&["cargo:rustc-link-lib=", &lib]);
     }
 }
 
@@ -102,7 +102,7 @@ fn main() {
 /// of them changes.
 fn read_env(names: &[String]) -> Option<(String, String)> {
     for name in names {
-        println!("cargo:rerun-if-env-changed={}", name);
+        tell(&["cargo:rerun-if-env-changed=", name]);
     }
     toolchain::first_set(names, &get_env)
 }
@@ -127,8 +127,8 @@ fn read_source_list() -> units::SourceList {
     }
 }
 
-/// One compiler run: a combined unit or a single source, its object, and
-/// which of the core's sources it holds.
+/// One compiler run: a combined unit, its object, and which of the core's
+/// sources it holds.
 struct Job {
     source: String,
     object: String,
@@ -137,8 +137,8 @@ struct Job {
 
 /// Compiles the sources as a few combined units, one compiler process each;
 /// returns the objects. A unit that fails is reported with its diagnostics
-/// as they are, unless they look like two of its sources clashing on a
-/// name, which compiling those sources one by one gets past.
+/// as they are. (Two sources that give one internal name to two things
+/// break a unit; the CMake test `layers.one_unit` catches that first.)
 fn compile_core(setup: &Setup, sources: &[units::Source], cxx_names: &[String]) -> Vec<String> {
     // NUM_JOBS as a number; 2 if it is not one.
     let mut jobs = 0;
@@ -190,36 +190,9 @@ fn compile_core(setup: &Setup, sources: &[units::Source], cxx_names: &[String]) 
         if output.status.success() {
             print_warnings(output);
             objects.push(job.object.clone());
-            continue;
-        }
-        let diagnostics = diagnostics_of(output);
-        if !toolchain::looks_like_name_clash(&diagnostics) {
-            eprintln!("{}", diagnostics);
+        } else {
+            tell_err(&diagnostics_of(output));
             errors.push_str(&failure(setup, &unit_names(sources, &job.members), output));
-            continue;
-        }
-        println!("cargo:warning=two C++ sources of one combined unit clash on a name; compiling them one by one");
-        let mut alone: Vec<Job> = Vec::with_capacity(job.members.len());
-        for &s in job.members.iter() {
-            let name = toolchain::replace_bytes(&sources[s].path, b'/', b'/', b'_');
-            let mut members = Vec::with_capacity(1);
-            members.push(s);
-            alone.push(Job {
-                source: sources[s].path.clone(),
-                object: concat(&[&setup.out_dir, "/", &name, suffix]),
-                members,
-            });
-        }
-        let outputs = run_all(setup, &alone, cxx_names);
-        for k in 0..alone.len() {
-            let (one, output) = (&alone[k], &outputs[k]);
-            if output.status.success() {
-                print_warnings(output);
-                objects.push(one.object.clone());
-            } else {
-                eprintln!("{}", diagnostics_of(output));
-                errors.push_str(&failure(setup, &one.source, output));
-            }
         }
     }
     if !errors.is_empty() {
@@ -326,7 +299,7 @@ fn print_warnings(output: &Output) {
         let line = &text[start..last];
         start = end + 1;
         if !line.is_empty() && !(line.starts_with("unit_") && line.ends_with(".cpp")) {
-            println!("cargo:warning={}", line);
+            tell(&["cargo:warning=", line]);
         }
     }
 }
@@ -349,7 +322,7 @@ fn archive_objects(setup: &Setup, objects: &[String], named: Option<Tool>) {
         match output {
             Ok(output) if output.status.success() => return,
             Ok(output) => {
-                eprintln!("{}", diagnostics_of(&output));
+                tell_err(&diagnostics_of(&output));
                 fail(&concat(&[
                     "the archiver `",
                     &tool.program,
@@ -392,7 +365,22 @@ fn concat(parts: &[&str]) -> String {
     out
 }
 
+/// One line to cargo, from its parts. Written directly rather than with
+/// `println!`: no formatting code to compile.
+fn tell(parts: &[&str]) {
+    let mut line = concat(parts);
+    line.push('\n');
+    let _ = io::stdout().write_all(line.as_bytes());
+}
+
+/// Text for the user, as it is, on stderr.
+fn tell_err(text: &str) {
+    let mut text = String::from(text);
+    text.push('\n');
+    let _ = io::stderr().write_all(text.as_bytes());
+}
+
 fn fail(message: &str) -> ! {
-    eprintln!("error: building the purgify_derive C++ core failed:\n{}", message);
+    tell_err(&concat(&["error: building the purgify_derive C++ core failed:\n", message]));
     process::exit(1);
 }

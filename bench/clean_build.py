@@ -8,16 +8,25 @@ directory registry, as from a registry: this repository's two crates as
 `cargo package` makes them, and Debian's syn, quote, proc-macro2 and
 unicode-ident (librust-syn-dev etc., in /usr/share/cargo/registry).
 
-Each round builds both crates in a random order, for each profile, with
-`taskset -c CPUS cargo build -jN --offline` from an empty target directory and
-CARGO_INCREMENTAL=0 (cargo never builds a registry dependency incrementally).
-Prints per profile the median and minimum wall seconds of each crate and the
-median of the per-round ratios ours/syn.
+Two cases, each round both crates in a random order, for each profile, with
+`taskset -c CPUS cargo build -jN --offline` and CARGO_INCREMENTAL=0 (cargo
+never builds a registry dependency incrementally):
+- `scratch`: from an empty target directory, no syn in the user's tree
+  except what the twin brings.
+- `syn-built`: both user crates also derive with bench/syn_helper (a small
+  derive on syn with `full`, `extra-traits` and `visit`, as most
+  applications already have one); after one full build, each round runs
+  `cargo clean -p` of the derive under test, the runtime and the user crate
+  and times the rebuild, so syn, quote and proc-macro2 stay built and each
+  derive pays its own compile alone.
+Prints per case and profile the median and minimum wall seconds of each
+crate and the median of the per-round ratios ours/syn.
 
 With --timings, one more build of each with cargo's --timings report, split by
 unit (build script compile and run, the shim, syn, ...).
 
 Usage: clean_build.py [--rounds 7] [--cpus 2,3] [--jobs 2]
+                      [--case scratch|syn-built|both]
                       [--profile debug|release|both] [--work DIR] [--timings]
 """
 
@@ -69,8 +78,8 @@ def make_registry(work):
         if name.endswith(".crate"):
             with tarfile.open(os.path.join(pkg_dir, name)) as tar:
                 tar.extractall(registry)
-    twin = os.path.join(registry, "syn_twin_derive-0.1.0")
-    shutil.copytree(os.path.join(REPO, "bench", "syn_twin"), twin)
+    for twin in ["syn_twin", "syn_helper"]:
+        shutil.copytree(os.path.join(REPO, "bench", twin), os.path.join(registry, twin + "_derive-0.1.0"))
     for name in os.listdir(registry):
         with open(os.path.join(registry, name, ".cargo-checksum.json"), "w") as f:
             f.write(CHECKSUM)
@@ -89,21 +98,45 @@ def make_registry(work):
         f.write('[source.crates-io]\nreplace-with = "local"\n\n[source.local]\ndirectory = "%s"\n' % registry)
 
 
-def make_user(work, name, derive_crate, path):
+HELPER_TYPE = """
+#[derive(syn_helper_derive::TypeCount)]
+pub struct Settings {
+    pub name: String,
+    pub retries: Option<u32>,
+}
+"""
+
+
+def make_user(work, name, derive_crate, path, helper):
+    """A user crate named NAME on DERIVE_CRATE; with HELPER also on bench/syn_helper."""
     crate = os.path.join(work, name)
     os.makedirs(os.path.join(crate, "src"))
     with open(os.path.join(crate, "Cargo.toml"), "w") as f:
         f.write('[package]\nname = "user_%s"\nversion = "0.1.0"\nedition = "2021"\n\n[dependencies]\n'
                 'purgify = "0.1"\n%s = "0.1"\n' % (name, derive_crate))
+        if helper:
+            f.write('syn_helper_derive = "0.1"\n')
+        # Its own workspace, wherever --work puts it.
+        f.write("\n[workspace]\n")
     with open(os.path.join(crate, "src", "lib.rs"), "w") as f:
-        f.write("use purgify::Purgify;\n" + USER_TYPE.format(path=path))
+        f.write("use purgify::Purgify;\n" + USER_TYPE.format(path=path) + (HELPER_TYPE if helper else ""))
     sh(["cargo", "generate-lockfile", "--offline"], crate)
     return crate
 
 
-def build(args, crate, profile, timings=False):
+def clean_own(crate, profile, derive_crate):
+    """`cargo clean -p` of the derive under test, the runtime and the user crate."""
+    cmd = ["cargo", "clean", "--offline", "-p", derive_crate, "-p", "purgify", "-p", "user_" + os.path.basename(crate)]
+    if profile == "release":
+        cmd.append("--release")
+    sh(cmd, crate)
+
+
+def build(args, crate, profile, timings=False, keep=False):
+    """Wall seconds of one build; from an empty target directory unless KEEP."""
     target = os.path.join(crate, "target")
-    shutil.rmtree(target, ignore_errors=True)
+    if not keep:
+        shutil.rmtree(target, ignore_errors=True)
     cmd = ["taskset", "-c", args.cpus, "cargo", "build", "-j", str(args.jobs), "--offline"]
     if profile == "release":
         cmd.append("--release")
@@ -133,6 +166,7 @@ def main():
     ap.add_argument("--rounds", type=int, default=7)
     ap.add_argument("--cpus", default="2,3")
     ap.add_argument("--jobs", type=int, default=2)
+    ap.add_argument("--case", choices=["scratch", "syn-built", "both"], default="both")
     ap.add_argument("--profile", choices=["debug", "release", "both"], default="both")
     ap.add_argument("--work", help="work directory (default: a temporary one, removed at the end)")
     ap.add_argument("--timings", action="store_true", help="then one more build of each with cargo's --timings, split by unit")
@@ -142,37 +176,56 @@ def main():
         sys.exit("clean_build.py: %s is not empty" % work)
     os.makedirs(work, exist_ok=True)
     make_registry(work)
-    crates = {
-        "ours": make_user(work, "ours", "purgify_derive", "purgify_derive::"),
-        "syn": make_user(work, "syn", "syn_twin_derive", "syn_twin_derive::"),
-    }
+    derives = {"ours": ("purgify_derive", "purgify_derive::"), "syn": ("syn_twin_derive", "syn_twin_derive::")}
+    cases = ["scratch", "syn-built"] if args.case == "both" else [args.case]
     profiles = ["debug", "release"] if args.profile == "both" else [args.profile]
-    walls = {(p, c): [] for p in profiles for c in crates}
-    ratios = {p: [] for p in profiles}
-    for _ in range(args.rounds):
+    crates = {}
+    for case in cases:
+        for name, (derive_crate, path) in derives.items():
+            crates[(case, name)] = make_user(os.path.join(work, case), name, derive_crate, path, case == "syn-built")
+    for case in cases:
+        if case != "syn-built":
+            continue
         for profile in profiles:
-            order = list(crates)
-            random.shuffle(order)
-            got = {name: build(args, crates[name], profile) for name in order}
-            for name, wall in got.items():
-                walls[(profile, name)].append(wall)
-            ratios[profile].append(got["ours"] / got["syn"])
+            for name in derives:
+                build(args, crates[(case, name)], profile)
+
+    def timed(case, name, profile, timings=False):
+        crate = crates[(case, name)]
+        if case == "syn-built":
+            clean_own(crate, profile, derives[name][0])
+            return build(args, crate, profile, timings, keep=True)
+        return build(args, crate, profile, timings)
+
+    walls = {(c, p, n): [] for c in cases for p in profiles for n in derives}
+    ratios = {(c, p): [] for c in cases for p in profiles}
+    for _ in range(args.rounds):
+        for case in cases:
+            for profile in profiles:
+                order = list(derives)
+                random.shuffle(order)
+                got = {name: timed(case, name, profile) for name in order}
+                for name, wall in got.items():
+                    walls[(case, profile, name)].append(wall)
+                ratios[(case, profile)].append(got["ours"] / got["syn"])
     print("clean `cargo build -j%d` of a one-type user crate, CPUs %s, CARGO_INCREMENTAL=0, %d rounds"
           % (args.jobs, args.cpus, args.rounds))
-    for profile in profiles:
-        for name in crates:
-            w = walls[(profile, name)]
-            print("  %-7s %-4s wall s: median %.2f  min %.2f  max %.2f"
-                  % (profile, name, statistics.median(w), min(w), max(w)))
-        r = ratios[profile]
-        print("  %-7s ours/syn paired ratio: median %.3f  min %.3f  max %.3f"
-              % (profile, statistics.median(r), min(r), max(r)))
-    if args.timings:
+    for case in cases:
         for profile in profiles:
-            for name, crate in crates.items():
-                wall = build(args, crate, profile, timings=True)
-                print("  %s %s, one build with --timings: %.2f s" % (profile, name, wall))
-                print_split(crate)
+            for name in derives:
+                w = walls[(case, profile, name)]
+                print("  %-9s %-7s %-4s wall s: median %.2f  min %.2f  max %.2f"
+                      % (case, profile, name, statistics.median(w), min(w), max(w)))
+            r = ratios[(case, profile)]
+            print("  %-9s %-7s ours/syn paired ratio: median %.3f  min %.3f  max %.3f"
+                  % (case, profile, statistics.median(r), min(r), max(r)))
+    if args.timings:
+        for case in cases:
+            for profile in profiles:
+                for name in derives:
+                    wall = timed(case, name, profile, timings=True)
+                    print("  %s %s %s, one build with --timings: %.2f s" % (case, profile, name, wall))
+                    print_split(crates[(case, name)])
     if not args.work:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -20,6 +20,7 @@
 #include "entry/entry.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
+#include "tools/source_map.hpp"
 
 namespace {
 

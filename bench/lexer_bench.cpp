@@ -4,6 +4,7 @@
 #include <string>
 
 #include "syntax/lex/lexer.hpp"
+#include "tools/source_map.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "entry/entry.hpp"
 #include "syntax/lex/lexer.hpp"
-#include "syntax/tree/source_map.hpp"
 #include "syntax/tree/token.hpp"
+#include "tools/source_map.hpp"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
+#include "tools/source_map.hpp"
 
 namespace {
 

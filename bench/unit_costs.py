@@ -32,9 +32,18 @@ SOURCE_LINE = re.compile(r"^(\s*)(\S+\.cpp)(\s+\d+)?\s*$")
 
 
 def listed_sources():
-    """The core's sources as the list names them, relative to src/."""
+    """The derive's sources as the list names them, relative to src/ (not
+    those of a tools layer, which build.rs leaves out)."""
+    sources = []
+    tools = False
     with open(LIST) as f:
-        return [m.group(2) for m in map(SOURCE_LINE.match, f) if m]
+        for line in f:
+            if re.match(r"^(layer|tools)\s", line):
+                tools = line.startswith("tools")
+            m = SOURCE_LINE.match(line)
+            if m and not tools:
+                sources.append(m.group(2))
+    return sources
 
 
 def write_costs(costs):
@@ -83,7 +92,7 @@ def main():
     headers = sorted(glob.glob(os.path.join(REPO, "src", "**", "*.hpp"), recursive=True) +
                      glob.glob(os.path.join(REPO, "src", "**", "*.h"), recursive=True))
     work = tempfile.mkdtemp(prefix="purgify-unit-costs-")
-    flags = [args.std, "-fPIC", args.level, "-Wall", "-Wextra", "-fvisibility=hidden", "-Isrc"]
+    flags = [args.std, "-fPIC", args.level, "-DPURGIFY_COLD_UNOPTIMIZED", "-Wall", "-Wextra", "-fvisibility=hidden", "-Isrc"]
     # Standard headers that sources include themselves belong to the shared
     # part too: a unit parses each of them once.
     std_headers = set()

@@ -17,15 +17,6 @@ pub enum Family {
     Msvc,
 }
 
-/// How much the compiler optimises a unit.
-#[derive(Clone, Copy, PartialEq, Eq, Debug)]
-pub enum Opt {
-    /// Fast to compile, slow to run: code that runs only on error paths.
-    None,
-    /// Nearly as fast to compile, several times faster to run.
-    Debuggable,
-}
-
 /// A program and the arguments that come with it (`CXX="ccache g++"`).
 pub struct Tool {
     pub program: String,
@@ -220,13 +211,15 @@ fn is_windows(host: &str) -> bool {
 }
 
 /// The fixed options of every compile, before the user's flags.
-pub fn base_flags(family: Family, host: &str, opt: Opt, crt_static: bool) -> Vec<String> {
+pub fn base_flags(family: Family, host: &str, crt_static: bool) -> Vec<String> {
     let mut flags = Flags(Vec::with_capacity(10));
     match family {
         Family::Gnu => {
             flags.push("-std=c++17");
-            // -Og: compiles about as fast as -O0 and runs five times faster.
-            flags.push(if opt == Opt::None { "-O0" } else { "-Og" });
+            // -Og: compiles about as fast as -O0 and runs five times faster;
+            // code for rare inputs is not optimised at all (base/cold_code.hpp).
+            flags.push("-Og");
+            flags.push("-DPURGIFY_COLD_UNOPTIMIZED");
             flags.push("-Wall");
             flags.push("-Wextra");
             // Everything is position independent on Windows already, and
@@ -242,7 +235,8 @@ pub fn base_flags(family: Family, host: &str, opt: Opt, crt_static: bool) -> Vec
             flags.push("/std:c++17");
             // C++ exceptions, none through `extern "C"` functions.
             flags.push("/EHsc");
-            flags.push(if opt == Opt::None { "/Od" } else { "/O1" });
+            flags.push("/O1");
+            flags.push("/DPURGIFY_COLD_UNOPTIMIZED");
             flags.push("/W3");
             // The C runtime that rustc links: static only with crt-static.
             flags.push(if crt_static { "/MT" } else { "/MD" });
@@ -417,24 +411,4 @@ pub fn cxx_stdlib(family: Family, host: &str, compiler: &Tool, user: &[String], 
     }
     let libcxx_host = has(host, "-apple-") || has(host, "freebsd") || has(host, "openbsd") || has(host, "netbsd");
     Some(String::from(if libcxx_host { "c++" } else { "stdc++" }))
-}
-
-/// Whether a failed compile of a combined unit looks like two of its
-/// sources giving one name to different things (which compiling them one
-/// by one would get past), rather than an error in the code itself.
-pub fn looks_like_name_clash(diagnostics: &str) -> bool {
-    const SIGNS: [&str; 6] = [
-        "redefinition of",
-        "conflicting declaration",
-        "previous definition",
-        "redeclared as different kind",
-        "error C2084",
-        "error C2011",
-    ];
-    for sign in SIGNS.iter() {
-        if has(diagnostics, sign) {
-            return true;
-        }
-    }
-    false
 }

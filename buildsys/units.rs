@@ -26,15 +26,16 @@ pub struct Source {
 /// The core as the list describes it.
 pub struct SourceList {
     /// Each layer's folder relative to the crate (`src/syntax/tree`), lowest
-    /// first.
+    /// first; not the tools layers.
     pub layers: Vec<String>,
-    /// Every source, in the order of the list.
+    /// Every source of the derive, in the order of the list.
     pub sources: Vec<Source>,
 }
 
 /// Reads the list: `layer FOLDER` lines, each followed by its sources as
 /// `FILE.cpp [MS]`, both relative to `src/`; `#` starts a comment line.
-/// An error names the line and what is wrong with it.
+/// A `tools FOLDER` layer is for the CMake build alone: its sources are
+/// checked and left out. An error names the line and what is wrong with it.
 pub fn parse_list(text: &str) -> Result<SourceList, String> {
     // Byte loops rather than iterator chains and `parse`: this runs in
     // every clean build, and each generic instance is code to compile.
@@ -45,6 +46,10 @@ pub fn parse_list(text: &str) -> Result<SourceList, String> {
     let bytes = text.as_bytes();
     let mut start = 0;
     let mut number = 0;
+    // The folder of the current layer, and whether it is a tools layer,
+    // whose sources are checked but left out.
+    let mut folder = String::new();
+    let mut tools = false;
     while start < bytes.len() {
         let mut end = start;
         while end < bytes.len() && bytes[end] != b'\n' {
@@ -75,17 +80,21 @@ pub fn parse_list(text: &str) -> Result<SourceList, String> {
         if count == 3 {
             return Err(list_error(number, "more than two words"));
         }
-        if words[0] == "layer" {
+        if words[0] == "layer" || words[0] == "tools" {
             if count < 2 {
                 return Err(list_error(number, "a layer needs its folder"));
             }
-            list.layers.push(join("src/", words[1]));
+            folder = join("src/", words[1]);
+            tools = words[0] == "tools";
+            if !tools {
+                list.layers.push(folder.clone());
+            }
             continue;
         }
-        let layer = match list.layers.last() {
-            Some(layer) => layer,
-            None => return Err(list_error(number, "a source before the first layer")),
-        };
+        let layer = &folder;
+        if layer.is_empty() {
+            return Err(list_error(number, "a source before the first layer"));
+        }
         let path = join("src/", words[0]);
         let in_layer = path.len() > layer.len()
             && path.starts_with(layer.as_str())
@@ -103,7 +112,9 @@ pub fn parse_list(text: &str) -> Result<SourceList, String> {
                 cost = cost * 10 + (b - b'0') as u32;
             }
         }
-        list.sources.push(Source { path, cost });
+        if !tools {
+            list.sources.push(Source { path, cost });
+        }
     }
     if list.sources.is_empty() {
         return Err(String::from("it names no source"));
@@ -143,8 +154,9 @@ fn list_error(line: usize, what: &str) -> String {
     s
 }
 
-/// At most this many units: each one more repeats the headers' cost.
-pub const MAX_UNITS: usize = 4;
+/// At most this many units: each one more repeats the headers' cost, and
+/// past eight the costliest sources alone set the slowest unit.
+pub const MAX_UNITS: usize = 8;
 
 /// How many units for `jobs` parallel jobs and `sources` sources.
 pub fn unit_count(jobs: usize, sources: usize) -> usize {

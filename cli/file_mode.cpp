@@ -8,7 +8,7 @@
 #include "scan.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/lex/literal.hpp"
-#include "syntax/tree/source_map.hpp"
+#include "tools/source_map.hpp"
 
 namespace purgify::cli {
 
@@ -139,7 +139,9 @@ FileReport expand_file(SourceFile file, const Painter& painter, Output& output) 
       entry::EntryResult r = entry::run_derive(d, std::move(item));
       if (r.kind == entry::EntryResult::Kind::Stop) {
         painter.diagnostic(out, Paint::Error, r.message);
-        location(out, painter, file.name, map, f.derive_spans[k]);
+        // Where the fault stands; the derive when the stop knows no place.
+        bool placed = map.knows(r.stop_span);
+        location(out, painter, file.name, map, placed ? r.stop_span : f.derive_spans[k]);
         report.failed = true;
       } else if (print_compile_errors(r.tokens, file.name, map, painter, out)) {
         report.failed = true;

@@ -5,8 +5,8 @@
 #include "entry/entry.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
-#include "syntax/tree/render.hpp"
-#include "syntax/tree/source_map.hpp"
+#include "tools/render.hpp"
+#include "tools/source_map.hpp"
 
 namespace purgify::cli {
 

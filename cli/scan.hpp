@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cli.hpp"
-#include "syntax/tree/source_map.hpp"
 #include "syntax/tree/token.hpp"
+#include "tools/source_map.hpp"
 
 namespace purgify::cli {
 

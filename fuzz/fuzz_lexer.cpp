@@ -7,9 +7,9 @@
 
 #include "fuzz_support.hpp"
 #include "syntax/lex/lexer.hpp"
-#include "syntax/tree/render.hpp"
-#include "syntax/tree/source_map.hpp"
 #include "syntax/tree/token.hpp"
+#include "tools/render.hpp"
+#include "tools/source_map.hpp"
 
 using namespace purgify;
 

@@ -13,10 +13,10 @@
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/tree/dump.hpp"
-#include "syntax/tree/render.hpp"
-#include "syntax/tree/source_map.hpp"
 #include "syntax/tree/token.hpp"
 #include "syntax/tree/tree.hpp"
+#include "tools/render.hpp"
+#include "tools/source_map.hpp"
 
 using namespace purgify;
 

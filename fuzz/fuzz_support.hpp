@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "syntax/lex/lexer.hpp"
-#include "syntax/tree/render.hpp"
-#include "syntax/tree/source_map.hpp"
 #include "syntax/tree/token.hpp"
+#include "tools/render.hpp"
+#include "tools/source_map.hpp"
 
 namespace purgify::fuzz {
 

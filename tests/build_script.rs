@@ -1,4 +1,4 @@
-//! The build script with compilers that cannot run, fail or clash, and with
+//! The build script with compilers that cannot run or fail, and with
 //! a host compiler named by its triple: what it says and what it runs.
 //! Stand-in compilers are shell scripts that log their arguments, so Unix
 //! only.
@@ -104,19 +104,6 @@ fn build_script_messages_and_compiler_choice() {
     assert!(run.compiles.iter().all(|c| c.contains("/unit_")), "{:?}", run.compiles);
     assert_eq!(run.stderr.matches("error: expected ';' before '}' token").count(), 2, "{}", run.stderr);
     assert_eq!(run.stderr.matches("failed on the combined unit of src/").count(), 2, "{}", run.stderr);
-    assert!(!run.stderr.contains("one by one"), "{}", run.stderr);
-
-    // Two sources of a unit clash on a name: that unit's sources one by
-    // one, and the build goes on.
-    let clashing = stand_in(
-        "clashing-c++",
-        "case \"$*\" in *unit_0.cpp*) echo \"unit_0.cpp:9:6: error: redefinition of 'int x'\" >&2; exit 1;; esac\nexec c++ \"$@\"",
-    );
-    let run = build(&host, &[("CXX", &clashing)], &clashing);
-    assert!(run.success, "{}", run.stderr);
-    assert!(run.stderr.contains("clash on a name; compiling them one by one"), "{}", run.stderr);
-    let alone = run.compiles.iter().filter(|c| !c.contains("/unit_")).count();
-    assert!(alone >= 2 && run.compiles.len() == 2 + alone, "{:?}", run.compiles);
 
     // The host's compiler named by its triple wins over HOST_CXX and CXX,
     // the exact triple over the underscored one.

@@ -10,7 +10,7 @@ mod toolchain;
 #[allow(dead_code)]
 mod units;
 
-use toolchain::{Family, Opt, Tool};
+use toolchain::{Family, Tool};
 
 const LINUX: &str = "x86_64-unknown-linux-gnu";
 const LINUX_ARM: &str = "aarch64-unknown-linux-gnu";
@@ -130,51 +130,46 @@ fn compile_command_lines() {
     let gnu = tool("ccache", &["g++"]);
     let msvc = tool("cl.exe", &[]);
     let user = strings(&["-march=native"]);
-    let cases: &[(Family, &Tool, &str, Opt, bool, &[&str])] = &[
+    let cases: &[(Family, &Tool, &str, bool, &[&str])] = &[
         (
             Family::Gnu,
             &gnu,
             LINUX,
-            Opt::Debuggable,
             false,
-            &["g++", "-std=c++17", "-Og", "-Wall", "-Wextra", "-fPIC", "-fvisibility=hidden", "-Isrc", "-march=native", "-c", "u.cpp", "-o", "u.o"],
+            &["g++", "-std=c++17", "-Og", "-DPURGIFY_COLD_UNOPTIMIZED", "-Wall", "-Wextra", "-fPIC", "-fvisibility=hidden", "-Isrc", "-march=native", "-c", "u.cpp", "-o", "u.o"],
         ),
         (
             Family::Gnu,
             &gnu,
             MACOS_X86,
-            Opt::None,
             false,
-            &["g++", "-std=c++17", "-O0", "-Wall", "-Wextra", "-fPIC", "-fvisibility=hidden", "-Isrc", "-march=native", "-c", "u.cpp", "-o", "u.o"],
+            &["g++", "-std=c++17", "-Og", "-DPURGIFY_COLD_UNOPTIMIZED", "-Wall", "-Wextra", "-fPIC", "-fvisibility=hidden", "-Isrc", "-march=native", "-c", "u.cpp", "-o", "u.o"],
         ),
         // MinGW: no -fPIC, no visibility.
         (
             Family::Gnu,
             &gnu,
             MINGW,
-            Opt::Debuggable,
             false,
-            &["g++", "-std=c++17", "-Og", "-Wall", "-Wextra", "-Isrc", "-march=native", "-c", "u.cpp", "-o", "u.o"],
+            &["g++", "-std=c++17", "-Og", "-DPURGIFY_COLD_UNOPTIMIZED", "-Wall", "-Wextra", "-Isrc", "-march=native", "-c", "u.cpp", "-o", "u.o"],
         ),
         (
             Family::Msvc,
             &msvc,
             MSVC,
-            Opt::Debuggable,
             false,
-            &["/nologo", "/std:c++17", "/EHsc", "/O1", "/W3", "/MD", "/Isrc", "-march=native", "/c", "u.cpp", "/Fou.o"],
+            &["/nologo", "/std:c++17", "/EHsc", "/O1", "/DPURGIFY_COLD_UNOPTIMIZED", "/W3", "/MD", "/Isrc", "-march=native", "/c", "u.cpp", "/Fou.o"],
         ),
         (
             Family::Msvc,
             &msvc,
             MSVC,
-            Opt::None,
             true,
-            &["/nologo", "/std:c++17", "/EHsc", "/Od", "/W3", "/MT", "/Isrc", "-march=native", "/c", "u.cpp", "/Fou.o"],
+            &["/nologo", "/std:c++17", "/EHsc", "/O1", "/DPURGIFY_COLD_UNOPTIMIZED", "/W3", "/MT", "/Isrc", "-march=native", "/c", "u.cpp", "/Fou.o"],
         ),
     ];
-    for (family, tool, host, opt, crt_static, expected) in cases {
-        let base = toolchain::base_flags(*family, host, *opt, *crt_static);
+    for (family, tool, host, crt_static, expected) in cases {
+        let base = toolchain::base_flags(*family, host, *crt_static);
         let args = toolchain::compile_args(*family, tool, &base, &user, "u.cpp", "u.o");
         assert_eq!(args, strings(expected), "{:?} on {}", family, host);
     }
@@ -245,21 +240,6 @@ fn cxx_runtime_per_host() {
 }
 
 #[test]
-fn name_clashes_told_from_other_errors() {
-    let cases: &[(&str, bool)] = &[
-        ("src/a.cpp:3:6: error: redefinition of 'bool {anonymous}::skip(int)'", true),
-        ("b.cpp:9:12: error: conflicting declaration 'int x'", true),
-        ("a.cpp(3): error C2084: function 'void f(void)' already has a body", true),
-        ("src/a.cpp:3:6: error: 'foo' was not declared in this scope", false),
-        ("cc1plus: error: unrecognized command-line option '-std=c++17'", false),
-        ("", false),
-    ];
-    for (text, clash) in cases {
-        assert_eq!(toolchain::looks_like_name_clash(text), *clash, "{}", text);
-    }
-}
-
-#[test]
 fn units_balanced_by_measured_cost() {
     let mut list = units::parse_list(include_str!("../src/core_sources.txt")).unwrap();
     list.sources.push(units::Source {
@@ -294,7 +274,8 @@ fn units_balanced_by_measured_cost() {
 
 #[test]
 fn source_list_read_by_layer() {
-    let list = units::parse_list("# core\nlayer a\n  a/x.cpp 12\n\nlayer b/c\n  b/c/y.cpp\n").unwrap();
+    // A tools layer is checked and left out of the derive.
+    let list = units::parse_list("# core\nlayer a\n  a/x.cpp 12\n\nlayer b/c\n  b/c/y.cpp\ntools t\n  t/z.cpp 5\n").unwrap();
     assert_eq!(list.layers, ["src/a", "src/b/c"]);
     let sources: Vec<(&str, u32)> = list.sources.iter().map(|s| (s.path.as_str(), s.cost)).collect();
     assert_eq!(sources, [("src/a/x.cpp", 12), ("src/b/c/y.cpp", units::UNKNOWN_COST)]);
@@ -307,6 +288,8 @@ fn source_list_read_by_layer() {
         ("layer a\na/x.cpp 1 2\n", "line 2: more than two words"),
         ("layer\n", "line 1: a layer needs its folder"),
         ("layer a\n", "it names no source"),
+        ("layer a\na/x.cpp 1\ntools t\na/y.cpp 1\n", "line 4: not a .cpp file in its layer's folder"),
+        ("tools t\nt/x.cpp 1\n", "it names no source"),
     ];
     for (text, message) in refused {
         assert_eq!(units::parse_list(text).err().as_deref(), Some(*message), "{:?}", text);

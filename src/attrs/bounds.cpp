@@ -2,10 +2,13 @@
 
 #include <utility>
 
+#include "base/cold_code.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/lex/literal.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/tree/tree.hpp"
+
+PURGIFY_COLD_BEGIN
 
 namespace purgify::attrs {
 
@@ -49,3 +52,5 @@ bool parse_bounds(std::string_view literal_text, syntax::SpanId span, Bounds& ou
 }
 
 }  // namespace purgify::attrs
+
+PURGIFY_COLD_END

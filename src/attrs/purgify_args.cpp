@@ -26,13 +26,14 @@ PurgifyArgs::Read PurgifyArgs::read(const Node* attr) {
   return Read::Items;
 }
 
-void PurgifyArgs::stop_unparsable(const Node* shown) const {
+void PurgifyArgs::stop_unparsable(const Node* attr, Shown shown) const {
   std::string m = "error parsing attribute: ";
-  syntax::debug_dump(tree_, shown, m);
+  syntax::debug_dump(tree_, shown == Shown::Attribute ? attr : attr->child(slot::Attribute::meta),
+                     m);
   m += " (";
   if (!error_.messages.empty()) m += error_.first();
   m += ')';
-  stop(std::move(m));
+  stop(StopKind::Unparsable, std::move(m), tree_.stream()[attr->first].span);
 }
 
 }  // namespace purgify::attrs

@@ -45,6 +45,8 @@ EntryResult run_entry(TokenStream input, Expansion expansion) {
     result.kind = EntryResult::Kind::Stop;
     result.tokens = TokenStream();
     result.message = s.message;
+    result.stop_kind = s.kind;
+    result.stop_span = s.span;
   }
   return result;
 }

@@ -26,16 +26,16 @@ void append_use_internal(TokenStream& out, std::string_view trait) {
   out.punct(';');
 }
 
+}  // namespace
+
 // `#[doc(hidden)] impl ... ::purgify::PurgifyOnDrop for NAME ... {}`
-void append_marker_impl(TokenStream& out, const DeriveInput& input, const GenericsSplit& split) {
+void append_on_drop_marker(TokenStream& out, const DeriveInput& input, const GenericsSplit& split) {
   append_doc_hidden(out);
   ImplHeader header = append_impl_start(out, split);
   append_runtime_path(out, "PurgifyOnDrop");
   append_impl_for(out, input, split, header);
   out.close_group(out.open_group(Delimiter::Brace));
 }
-
-}  // namespace
 
 TokenStream derive_purgify_on_drop_impl(DeriveInput input) {
   TokenStream method;
@@ -58,13 +58,7 @@ TokenStream derive_purgify_on_drop_impl(DeriveInput input) {
   append_fields(out, input, method, record);
   out.close_group(block);
   out.close_group(items);
-  append_marker_impl(out, input, split);
-  return out;
-}
-
-TokenStream impl_purgify_on_drop(const DeriveInput& input) {
-  TokenStream out;
-  append_marker_impl(out, input, split_generics(input));
+  append_on_drop_marker(out, input, split);
   return out;
 }
 

@@ -15,8 +15,8 @@
 #include "c_abi_fixture.hpp"
 #include "derive_fixture.hpp"
 #include "entry/entry.hpp"
-#include "syntax/tree/render.hpp"
 #include "syntax/tree/token.hpp"
+#include "tools/render.hpp"
 
 namespace purgify::entry {
 namespace {

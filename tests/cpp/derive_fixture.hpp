@@ -11,9 +11,9 @@
 #include "base/stop.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
-#include "syntax/tree/render.hpp"
-#include "syntax/tree/source_map.hpp"
 #include "syntax/tree/token.hpp"
+#include "tools/render.hpp"
+#include "tools/source_map.hpp"
 #include "typed_ids.hpp"
 
 namespace purgify::testing {

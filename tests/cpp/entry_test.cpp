@@ -10,7 +10,7 @@
 #include "base/stop.hpp"
 #include "derive_fixture.hpp"
 #include "entry/entry_internal.hpp"
-#include "syntax/tree/render.hpp"
+#include "tools/render.hpp"
 
 namespace purgify::entry {
 namespace {
@@ -32,7 +32,7 @@ TokenStream fixed_expansion(syntax::DeriveInput input) {
 
 TokenStream stopping_expansion(syntax::DeriveInput) {
   ++g_expansions;
-  purgify::stop("");
+  purgify::stop(purgify::StopKind::Unknown, "", syntax::kCallSite);
 }
 
 TokenStream throwing_expansion(syntax::DeriveInput) { throw std::runtime_error("boom"); }
@@ -108,6 +108,9 @@ TEST(Stop, StopIsHandedOverWithItsMessageAndNoTokens) {
   EXPECT_EQ(r.kind, EntryResult::Kind::Stop);
   EXPECT_EQ(r.message, "duplicate #[purgify] skip flags");
   EXPECT_TRUE(r.tokens.empty());
+  // What it is, and where: the second marker.
+  EXPECT_EQ(r.stop_kind, StopKind::Duplicate);
+  EXPECT_EQ(in.map.start_of(r.stop_span).column, 39u);
 
   g_expansions = 0;
   EntryResult silent = run_entry(Lexed("struct S;").tokens, stopping_expansion);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "derive_fixture.hpp"
-#include "syntax/tree/render.hpp"
+#include "tools/render.hpp"
 
 namespace purgify::expand {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "syntax/tree/render.hpp"
-#include "syntax/tree/source_map.hpp"
+#include "tools/render.hpp"
+#include "tools/source_map.hpp"
 #include "typed_ids.hpp"
 
 namespace purgify::syntax {

@@ -14,7 +14,7 @@
 #include "entry/entry.hpp"
 #include "invisible_groups.hpp"
 #include "syntax/parse/parser.hpp"
-#include "syntax/tree/render.hpp"
+#include "tools/render.hpp"
 
 namespace purgify::entry {
 namespace {

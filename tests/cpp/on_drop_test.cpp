@@ -7,7 +7,8 @@
 #include <string>
 
 #include "derive_fixture.hpp"
-#include "syntax/tree/render.hpp"
+#include "tools/on_drop_marker.hpp"
+#include "tools/render.hpp"
 
 namespace purgify::expand {
 namespace {

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "parse_helpers.hpp"
-#include "syntax/tree/render.hpp"
 #include "syntax/tree/visit.hpp"
+#include "tools/parse_streams.hpp"
+#include "tools/render.hpp"
 
 namespace purgify::syntax {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "parse_helpers.hpp"
-#include "syntax/tree/render.hpp"
+#include "tools/render.hpp"
 
 namespace purgify::syntax {
 namespace {

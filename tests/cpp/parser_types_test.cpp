@@ -6,7 +6,8 @@
 
 #include "parse_helpers.hpp"
 #include "syntax/parse/parse_internal.hpp"
-#include "syntax/tree/render.hpp"
+#include "tools/parse_streams.hpp"
+#include "tools/render.hpp"
 
 namespace purgify::syntax {
 namespace {

@@ -10,7 +10,7 @@
 #include "expand/fields.hpp"
 #include "expand/purgify.hpp"
 #include "syntax/parse/parser.hpp"
-#include "syntax/tree/render.hpp"
+#include "tools/render.hpp"
 
 namespace purgify::expand {
 namespace {

@@ -1,6 +1,6 @@
 // The source map: the line and column of an offset (columns count
 // characters, a leading byte order mark none), and its table of spans.
-#include "syntax/tree/source_map.hpp"
+#include "tools/source_map.hpp"
 
 #include <gtest/gtest.h>
 

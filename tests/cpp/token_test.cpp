@@ -9,8 +9,8 @@
 #include <type_traits>
 
 #include "syntax/lex/lexer.hpp"
-#include "syntax/tree/render.hpp"
-#include "syntax/tree/source_map.hpp"
+#include "tools/render.hpp"
+#include "tools/source_map.hpp"
 #include "typed_ids.hpp"
 
 namespace purgify::syntax {

@@ -6,9 +6,12 @@
 #include <cstring>
 
 #include "base/chars.hpp"
+#include "base/cold_code.hpp"
 #include "base/pod_array.hpp"
 #include "syntax/lex/literal_scan.hpp"
 #include "syntax/tree/keywords.hpp"
+
+PURGIFY_COLD_BEGIN
 
 namespace purgify::syntax {
 
@@ -76,7 +79,7 @@ struct Open {
 
 class Lexer {
  public:
-  Lexer(std::string_view src, SourceMap* map, TokenStream& out, LexError& err)
+  Lexer(std::string_view src, SpanTable* map, TokenStream& out, LexError& err)
       : s_(src), n_(src.size()), map_(map), out_(out), err_(err) {}
 
   bool lex() {
@@ -163,7 +166,7 @@ class Lexer {
   std::string_view s_;
   std::size_t n_;
   std::size_t pos_ = 0;
-  SourceMap* map_;
+  SpanTable* map_;
   TokenStream& out_;
   LexError& err_;
   PodArray<Open> stack_;
@@ -435,7 +438,7 @@ namespace {
 
 // The lexer reads `source` while it rewrites `out.text`, so text that lives in
 // that pool (a token of the same stream) is copied out first.
-bool lex_into(std::string_view source, SourceMap* map, TokenStream& out, LexError& err) {
+bool lex_into(std::string_view source, SpanTable* map, TokenStream& out, LexError& err) {
   // Addresses as integers: the two need not point into one array.
   auto at = reinterpret_cast<std::uintptr_t>(source.data());
   auto pool = reinterpret_cast<std::uintptr_t>(out.text.data());
@@ -448,8 +451,8 @@ bool lex_into(std::string_view source, SourceMap* map, TokenStream& out, LexErro
 
 }  // namespace
 
-bool lex(std::string_view source, SourceMap& map, TokenStream& out, LexError& err) {
-  return lex_into(source, &map, out, err);
+bool lex(std::string_view source, SpanTable& spans, TokenStream& out, LexError& err) {
+  return lex_into(source, &spans, out, err);
 }
 
 bool lex_detached(std::string_view source, TokenStream& out, LexError& err) {
@@ -457,3 +460,5 @@ bool lex_detached(std::string_view source, TokenStream& out, LexError& err) {
 }
 
 }  // namespace purgify::syntax
+
+PURGIFY_COLD_END

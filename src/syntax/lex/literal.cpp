@@ -1,7 +1,10 @@
 #include "syntax/lex/literal.hpp"
 
 #include "base/chars.hpp"
+#include "base/cold_code.hpp"
 #include "syntax/lex/literal_scan.hpp"
+
+PURGIFY_COLD_BEGIN
 
 namespace purgify::syntax {
 
@@ -54,3 +57,5 @@ bool read_string_literal(std::string_view text, StringLiteral& out) {
 }
 
 }  // namespace purgify::syntax
+
+PURGIFY_COLD_END

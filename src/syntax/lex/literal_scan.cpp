@@ -4,6 +4,9 @@
 #include <cstdint>
 
 #include "base/chars.hpp"
+#include "base/cold_code.hpp"
+
+PURGIFY_COLD_BEGIN
 
 namespace purgify::syntax::lexer_detail {
 
@@ -449,3 +452,5 @@ bool scan_literal(std::string_view s, std::size_t i, Scanned& r, Problem& p) {
 }
 
 }  // namespace purgify::syntax::lexer_detail
+
+PURGIFY_COLD_END

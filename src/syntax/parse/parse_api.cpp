@@ -53,28 +53,4 @@ bool parse_predicate_list(Tree& tree, PredicateList& out, ParseError& err) {
   return ok;
 }
 
-// Type, then the end of the stream.
-bool parse_type_stream(Tree& tree, const Node*& out, ParseError& err) {
-  out = nullptr;
-  const Node* node = nullptr;
-  bool ok = run_parser(tree, err, [&](Parser& p) {
-    node = parse_type(p);
-    p.expect_end();
-  });
-  if (ok) out = node;
-  return ok;
-}
-
-// Expression, then the end of the stream.
-bool parse_expr_stream(Tree& tree, const Node*& out, ParseError& err) {
-  out = nullptr;
-  const Node* node = nullptr;
-  bool ok = run_parser(tree, err, [&](Parser& p) {
-    node = parse_expr(p);
-    p.expect_end();
-  });
-  if (ok) out = node;
-  return ok;
-}
-
 }  // namespace purgify::syntax

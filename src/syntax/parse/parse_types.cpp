@@ -83,14 +83,6 @@ const Node* only_segment(const Node* path) {
   return segs.count == 1 ? segs.begin()->node : nullptr;
 }
 
-// A path with no generic arguments anywhere (a macro's path).
-bool is_mod_style(const Node* path) {
-  for (const Slot& s : path->list(slot::Path::segments)) {
-    if (s.node->has(slot::PathSegment::arguments)) return false;
-  }
-  return true;
-}
-
 Node* parse_type_impl(Parser& p, bool allow_plus);
 
 // --- paths ---------------------------------------------------------------------
@@ -518,7 +510,7 @@ Node* parse_unsafe_binder(Parser& p) {
 }
 
 // PathType : QualifiedPathType ( `::` PathSegment )+
-//          | SimplePath `!` DelimTokenTree                   (no ForLifetimes)
+//          | TypePath `!` DelimTokenTree   (no ForLifetimes; `a::<u8>::m!()`)
 //          | ForLifetimes? TypePath `+` TypeParamBounds?     (a trait object)
 //          | ForLifetimes TypePath                           (a trait object)
 //          | TypePath
@@ -532,7 +524,7 @@ Node* parse_path_type(Parser& p, bool allow_plus, Slot lifetimes, TokenIndex fir
     n->slots[slot::TypePath::path] = Slot::of(path);
     return p.finish(n);
   }
-  if (lifetimes.empty() && p.peek_punct('!') && !p.peek_op("!=") && is_mod_style(path)) {
+  if (lifetimes.empty() && p.peek_punct('!') && !p.peek_op("!=")) {
     Node* n = p.start(NodeKind::TypeMacro, first);
     n->slots[slot::TypeMacro::mac] = Slot::of(parse_macro_rest(p, path, first));
     return p.finish(n);
@@ -583,7 +575,8 @@ Node* parse_bracket_type(Parser& p) {
 
 // Type : GroupType | ParenType | UnsafeBinderType | BareFunctionType
 //      | `dyn` TypeParamBounds | PathType | SliceType | ArrayType
-//      | `&` Lifetime? `mut`? TypeNoBounds | `*` ( `const` | `mut` ) TypeNoBounds
+//      | `&` Lifetime? ( `pin` ( `mut` | `const` ) | `mut` )? TypeNoBounds
+//      | `*` ( `const` | `mut` ) TypeNoBounds
 //      | `!` | `impl` TypeParamBounds | `_` | Lifetime `+` TypeParamBounds?
 // Without `allow_plus` (TypeNoBounds) `dyn`, `impl` and bare trait objects
 // take one bound. `for<...>` goes before a BareFunctionType or a trait path
@@ -622,6 +615,10 @@ Node* parse_type_impl(Parser& p, bool allow_plus) {
     Node* n = p.start(NodeKind::TypeReference);
     n->slots[slot::TypeReference::and_token] = p.take();
     if (p.peek_lifetime()) n->slots[slot::TypeReference::lifetime] = Slot::of(parse_lifetime(p));
+    if (peek_pinned(p)) {
+      n->slots[slot::TypeReference::pin_token] = p.take();
+      if (p.peek_keyword("const")) n->slots[slot::TypeReference::const_token] = p.take();
+    }
     Slot mut_token;
     if (p.eat_keyword("mut", &mut_token)) n->slots[slot::TypeReference::mut_token] = mut_token;
     n->slots[slot::TypeReference::elem] = Slot::of(parse_type_impl(p, false));
@@ -668,7 +665,7 @@ Node* parse_type_impl(Parser& p, bool allow_plus) {
   p.fail_expected("type");
 }
 
-// GenericArg : Lifetime | ConstArg | Type | AssocBinding | AssocConstraint
+// GenericArg : Lifetime | ConstArg | OpenType | AssocBinding | AssocConstraint
 // AssocBinding : IDENTIFIER GenericArgs? `=` ( ConstArg | Type )
 // AssocConstraint : IDENTIFIER ( GenericArgs | TypePathFn )? `:` TypeParamBounds?
 // A lifetime followed by `+` is a Type (a trait object).
@@ -682,7 +679,7 @@ Node* parse_generic_arg(Parser& p) {
     return p.finish(n);
   }
   const TokenIndex first = p.pos();
-  Node* ty = parse_type(p);
+  Node* ty = parse_open_type(p, kFollowComma | kFollowGt | kFollowEq | kFollowColon);
   // `$i = u8`, `$i: Bound`: an identifier fragment names the associated item.
   const Node* named = ty;
   while (named->is(NodeKind::TypeGroup)) named = named->child(slot::TypeGroup::elem);
@@ -832,6 +829,10 @@ Node* parse_const_arg(Parser& p) {
   Node* e = parse_open_expr(sub, OpenEnd::Group);
   p.reset(end);
   return e;
+}
+
+bool peek_pinned(const Parser& p) {
+  return p.peek_keyword("pin") && (p.peek_keyword("mut", 1) || p.peek_keyword("const", 1));
 }
 
 Node* parse_macro_rest(Parser& p, const Node* path, TokenIndex first) {

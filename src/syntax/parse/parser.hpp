@@ -56,9 +56,4 @@ struct PredicateList {
 };
 bool parse_predicate_list(Tree& tree, PredicateList& out, ParseError& err);
 
-// Parses the whole stream of `tree` as one type (tests and tools).
-bool parse_type_stream(Tree& tree, const Node*& out, ParseError& err);
-// Parses the whole stream of `tree` as one expression (tests and tools).
-bool parse_expr_stream(Tree& tree, const Node*& out, ParseError& err);
-
 }  // namespace purgify::syntax

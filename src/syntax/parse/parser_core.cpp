@@ -5,7 +5,12 @@
 namespace purgify::syntax {
 
 Parser::Parser(ParseState& state, TokenIndex begin, TokenIndex end, SpanId end_span)
-    : state_(&state), ts_(&state.tree->stream()), pos_(begin), end_(end), end_span_(end_span) {}
+    : state_(&state),
+      ts_(&state.tree->stream()),
+      begin_(begin),
+      pos_(begin),
+      end_(end),
+      end_span_(end_span) {}
 
 bool Parser::peek_op(std::string_view marks) const {
   TokenIndex i = skip_none(pos_);
@@ -114,8 +119,7 @@ void Parser::fail(std::string_view message) const {
     m.start = m.end = t.kind == TokenKind::Group ? t.open : t.span;
     if (t.kind == TokenKind::Group) m.end = t.close;
   }
-  state_->error->messages.push_back(std::move(m));
-  throw ParseFailure{};
+  fail_with(std::move(m), at_end() ? end_ : pos_);
 }
 
 void Parser::fail_range(std::string_view message, TokenIndex first, TokenIndex last) const {
@@ -139,7 +143,14 @@ void Parser::fail_range(std::string_view message, TokenIndex first, TokenIndex l
   } else {
     m.start = m.end = end_span_;
   }
+  fail_with(std::move(m), first < last ? first : end_);
+}
+
+void Parser::fail_with(ParseMessage m, TokenIndex at) const {
   state_->error->messages.push_back(std::move(m));
+  state_->fail_at = at;
+  state_->fail_begin = begin_;
+  state_->fail_end = end_;
   throw ParseFailure{};
 }
 

@@ -25,6 +25,12 @@ struct ParseState {
   // Whether a failure was the nesting limit, which the verbatim fallback
   // (parse_verbatim.cpp) never hides.
   bool too_deep = false;
+  // The range of the cursor that reported the last failure: the fallback
+  // of a position takes over only a failure of its own level, not one
+  // inside a group whose grammar is known.
+  TokenIndex fail_begin{0};
+  TokenIndex fail_end{0};
+  TokenIndex fail_at{0};  // the token it points at (fail_end past the end)
 };
 
 class Parser {
@@ -37,6 +43,7 @@ class Parser {
   const TokenStream& ts() const { return *ts_; }
   Tree& tree() const { return *state_->tree; }
   ParseState& state() const { return *state_; }
+  TokenIndex begin() const { return begin_; }
   TokenIndex pos() const { return pos_; }
   TokenIndex end() const { return end_; }
   void reset(TokenIndex pos) { pos_ = pos; }
@@ -173,8 +180,12 @@ class Parser {
   }
 
  private:
+  // Records this cursor's range as the failing one and throws.
+  [[noreturn]] void fail_with(ParseMessage m, TokenIndex at) const;
+
   ParseState* state_;
   const TokenStream* ts_;
+  TokenIndex begin_;
   TokenIndex pos_;
   TokenIndex end_;
   SpanId end_span_;

@@ -3,7 +3,10 @@
 #include "syntax/tree/dump.hpp"
 
 #include <string_view>
+#include "base/cold_code.hpp"
 #include "base/pod_array.hpp"
+
+PURGIFY_COLD_BEGIN
 
 namespace purgify::syntax {
 
@@ -302,3 +305,5 @@ std::string debug_dump(const Tree& tree, const Node* node) {
 }
 
 }  // namespace purgify::syntax
+
+PURGIFY_COLD_END

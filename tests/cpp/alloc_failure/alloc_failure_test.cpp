@@ -12,8 +12,8 @@
 #include "alloc_switch.hpp"
 #include "c_abi_fixture.hpp"
 #include "entry/c_abi.h"
-#include "syntax/tree/render.hpp"
 #include "syntax/tree/token.hpp"
+#include "tools/render.hpp"
 
 namespace purgify {
 namespace {

@@ -1,7 +1,7 @@
 // Canonical rendering of token streams, for messages, tests and the CLI.
-#include "syntax/tree/render.hpp"
+#include "tools/render.hpp"
 
-#include "syntax/tree/source_map.hpp"
+#include "tools/source_map.hpp"
 
 namespace purgify::syntax {
 

@@ -1,28 +1,17 @@
-#include "syntax/tree/source_map.hpp"
+#include "tools/source_map.hpp"
 
 #include <cstring>
 
 namespace purgify::syntax {
 
-SourceMap::SourceMap(std::string_view source) : source_(source) {
-  ranges_.resize(16);
-  ranges_[0] = {0, 0};  // id 0: the call site
-}
+SourceMap::SourceMap(std::string_view source) : source_(source) {}
 
 void SourceMap::reset(std::string_view source) {
   source_.assign(source);
-  count_ = 1;
+  clear_spans();
   line_starts_.clear();
   last_ = {};
   last_offset_ = 0;
-}
-
-void SourceMap::reserve(std::size_t spans) { ranges_.reserve(count_ + spans); }
-
-// Grows in chunks small enough to stay in cache while the lexer fills them.
-void SourceMap::grow() {
-  std::size_t chunk = ranges_.size() < 8192 ? ranges_.size() : 8192;
-  ranges_.resize(ranges_.size() + chunk);
 }
 
 LineColumn SourceMap::at_offset(std::uint32_t offset) const {
@@ -70,12 +59,12 @@ LineColumn SourceMap::at_offset(std::uint32_t offset) const {
 
 LineColumn SourceMap::start_of(SpanId id) const {
   if (!knows(id)) return {};
-  return at_offset(range(id).begin);
+  return at_offset(begin(id));
 }
 
 LineColumn SourceMap::end_of(SpanId id) const {
   if (!knows(id)) return {};
-  return at_offset(range(id).end);
+  return at_offset(end(id));
 }
 
 }  // namespace purgify::syntax
