@@ -217,6 +217,9 @@ extern crate std;
 #[cfg(feature = "alloc")]
 extern crate alloc;
 
+#[macro_use]
+mod wipe;
+
 #[cfg(feature = "alloc")]
 mod alloc_impls;
 mod core_types;
@@ -227,7 +230,6 @@ mod purgified;
 mod simd;
 #[cfg(feature = "std")]
 mod std_impls;
-mod wipe;
 mod zeroing_alloc;
 
 pub use plain::{purgify_bytes, purgify_zeroed, purgify_zeroed_slice, ZeroDefault};

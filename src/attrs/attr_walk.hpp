@@ -15,7 +15,7 @@
 namespace purgify::attrs {
 
 struct PurgifyAttrs;
-class BoundAccumulator;
+struct BoundAccumulator;
 
 // The skip test of every field and variant: carries the marker, or not, or
 // the stop the test met, which the body raises when it asks.

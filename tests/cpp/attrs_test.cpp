@@ -13,6 +13,7 @@
 #include "attrs/skip_marker.hpp"
 #include "base/stop.hpp"
 #include "derive_fixture.hpp"
+#include "stop_messages.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/tree/dump.hpp"
@@ -27,17 +28,6 @@ using syntax::NodeKind;
 using syntax::Slot;
 using syntax::TokenStream;
 namespace slot = syntax::slot;
-
-constexpr const char kBoundForm[] =
-    "The #[purgify(bound)] attribute expects a name-value syntax with a string literal "
-    "value.E.g. #[purgify(bound = \"T: MyTrait\")].";
-constexpr const char kDropArgs[] =
-    "The #[purgify(drop)] attribute takes no arguments. Write it as #[purgify(drop)].";
-constexpr const char kSkipArgs[] =
-    "The #[purgify(skip)] attribute takes no arguments. Write it as #[purgify(skip)].";
-constexpr const char kSkipOnType[] =
-    "The #[purgify(skip)] attribute is not allowed on a `struct` or `enum`. Use it on a field "
-    "or variant instead.";
 
 using testing::Parsed;
 
