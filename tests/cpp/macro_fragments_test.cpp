@@ -124,9 +124,9 @@ TEST(MacroFragments, ReadThroughInEveryPosition) {
     Fragments f(c.source);
     TokenStream plain = flattened(f.tokens);
     syntax::DeriveInput parsed;
-    syntax::ParseError err;
+    syntax::Error err;
     ASSERT_TRUE(syntax::parse_derive_input(f.tokens, parsed, err))
-        << c.source << ": " << err.first();
+        << c.source << ": " << err.message;
     Buffer buffer(f.tokens, f.map().count());
     for (Derive d : {Derive::Purgify, Derive::PurgifyOnDrop}) {
       const char* name = d == Derive::Purgify ? "Purgify" : "PurgifyOnDrop";

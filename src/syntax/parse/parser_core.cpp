@@ -108,13 +108,13 @@ void Parser::fail_expected(std::string_view what) const {
 }
 
 void Parser::fail(std::string_view message) const {
-  ParseMessage m;
+  Error m;
   if (at_end()) {
-    m.text = "unexpected end of input, ";
-    m.text.append(message);
+    m.message = "unexpected end of input, ";
+    m.message.append(message);
     m.start = m.end = end_span_;
   } else {
-    m.text = std::string(message);
+    m.message = std::string(message);
     const Token& t = (*ts_)[pos_];
     m.start = m.end = t.kind == TokenKind::Group ? t.open : t.span;
     if (t.kind == TokenKind::Group) m.end = t.close;
@@ -123,8 +123,8 @@ void Parser::fail(std::string_view message) const {
 }
 
 void Parser::fail_range(std::string_view message, TokenIndex first, TokenIndex last) const {
-  ParseMessage m;
-  m.text = std::string(message);
+  Error m;
+  m.message = std::string(message);
   auto start_of = [&](TokenIndex i) {
     const Token& t = (*ts_)[i];
     return t.kind == TokenKind::Group ? t.open : t.span;
@@ -146,8 +146,8 @@ void Parser::fail_range(std::string_view message, TokenIndex first, TokenIndex l
   fail_with(std::move(m), first < last ? first : end_);
 }
 
-void Parser::fail_with(ParseMessage m, TokenIndex at) const {
-  state_->error->messages.push_back(std::move(m));
+void Parser::fail_with(Error m, TokenIndex at) const {
+  *state_->error = std::move(m);
   state_->fail_at = at;
   state_->fail_begin = begin_;
   state_->fail_end = end_;

@@ -20,7 +20,7 @@ struct ParseFailure {};
 
 struct ParseState {
   Tree* tree;
-  ParseError* error;
+  Error* error;  // filled by a failure
   int depth = 0;
   // Whether a failure was the nesting limit, which the verbatim fallback
   // (parse_verbatim.cpp) never hides.
@@ -181,7 +181,7 @@ class Parser {
 
  private:
   // Records this cursor's range as the failing one and throws.
-  [[noreturn]] void fail_with(ParseMessage m, TokenIndex at) const;
+  [[noreturn]] void fail_with(Error m, TokenIndex at) const;
 
   ParseState* state_;
   const TokenStream* ts_;
@@ -210,7 +210,7 @@ bool is_reserved_keyword(std::string_view s);
 // Runs `body` with a fresh ParseState over the whole stream of `tree`;
 // returns false (with `err` filled) when it failed.
 template <class Body>
-bool run_parser(Tree& tree, ParseError& err, Body&& body) {
+bool run_parser(Tree& tree, Error& err, Body&& body) {
   ParseState state{&tree, &err};
   Parser p(state, TokenIndex{0}, tree.stream().end(), kCallSite);
   try {
