@@ -96,10 +96,10 @@ FileReport expand_file(SourceFile file, const Painter& painter, Output& output) 
   // The map keeps its own copy of the text, for positions.
   std::string().swap(file.text);
   TokenStream toks;
-  syntax::LexError lex_err;
+  syntax::Error lex_err;
   if (!syntax::lex(map.source(), map, toks, lex_err)) {
     painter.diagnostic(out, Paint::Error, lex_err.message);
-    if (map.knows(lex_err.span)) location(out, painter, file.name, map, lex_err.span);
+    if (map.knows(lex_err.start)) location(out, painter, file.name, map, lex_err.start);
     output.write(out);
     report.failed = true;
     return report;

@@ -222,7 +222,7 @@ inline int fuzz_entry(Derive derive, const std::uint8_t* data, std::size_t size)
   std::string_view src(reinterpret_cast<const char*>(data), size);
   syntax::SourceMap map(src);
   syntax::TokenStream ts;
-  syntax::LexError lex_err;
+  syntax::Error lex_err;
   if (!syntax::lex(src, map, ts, lex_err)) return 0;
 
   entry::EntryResult r = entry::run_derive(derive, ts);
@@ -231,7 +231,7 @@ inline int fuzz_entry(Derive derive, const std::uint8_t* data, std::size_t size)
         "same input, different output");
 
   syntax::DeriveInput parsed;
-  syntax::ParseError perr;
+  syntax::Error perr;
   bool parses = syntax::parse_derive_input(ts, parsed, perr);
 
   if (r.kind == entry::EntryResult::Kind::Stop) {
@@ -255,7 +255,7 @@ inline int fuzz_entry(Derive derive, const std::uint8_t* data, std::size_t size)
   std::size_t errors = 0;
   if (is_compile_errors(r.tokens, errors)) {
     check(!parses, "compile-error tokens for an input that parses");
-    check(errors == perr.messages.size(), "one compile_error! per message");
+    check(errors == 1, "one compile_error! for the parse error");
     return 0;
   }
   check(parses, "an input that does not parse got an expansion", render(r.tokens));

@@ -137,6 +137,14 @@
 //! it lies; and [`Purgified<T>`]. Not `Vec<T>`: its spare capacity may hold
 //! the bytes of elements moved out of it.
 //!
+//! Your own plain `Copy` types whose default is all-zero bytes: implement
+//! the unsafe marker [`ZeroDefault`] and write
+//! `impl_purgify_zeroed!(MyType)`, which zeroes every byte, padding
+//! included (a macro, because the compiler refuses a blanket impl over the
+//! marker beside `Box<T>`'s). FFI structs and other plain data with no
+//! impl: the `unsafe fn` [`purgify_bytes`], whose contract says what the
+//! caller must guarantee.
+//!
 //! No impl, on purpose, for types whose all-zero bytes are not a valid
 //! value, so that nothing can be "wiped" into a value that must not exist:
 //! `NonZeroU8`..`NonZeroUsize` and the signed ones, references `&T` and

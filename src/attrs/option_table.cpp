@@ -16,10 +16,11 @@ namespace slot = syntax::slot;
 namespace {
 
 constexpr OptionRow kRows[] = {
-#define PG_OPTION(name, word, places, form, duplicate, on_type, on_field, on_variant, malformed) \
+#define PURGIFY_OPTION(name, word, places, form, duplicate, on_type, on_field, on_variant, \
+                       malformed)                                                          \
   {OptionName::name, word, places, form, duplicate, on_type, on_field, on_variant, malformed},
 #include "attrs/options.def"
-#undef PG_OPTION
+#undef PURGIFY_OPTION
 };
 
 // A row names a misplacement message exactly where its option may not stand.

@@ -34,9 +34,9 @@ enum class Form : std::uint8_t {
 };
 
 enum class OptionName : std::uint8_t {
-#define PG_OPTION(name, ...) name,
+#define PURGIFY_OPTION(name, ...) name,
 #include "attrs/options.def"
-#undef PG_OPTION
+#undef PURGIFY_OPTION
 };
 
 struct OptionRow {

@@ -34,7 +34,7 @@ class PurgifyArgs {
  private:
   syntax::Tree tree_;
   std::vector<const syntax::Node*> items_;
-  syntax::ParseError error_;
+  syntax::Error error_;
 };
 
 }  // namespace purgify::attrs

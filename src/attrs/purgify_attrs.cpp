@@ -49,17 +49,17 @@ void parse_bound(PurgifyAttrs& attrs, const syntax::DeriveInput& input, const Op
     return;
   }
   Bounds bounds;
-  std::string message;
-  if (!parse_bounds(ts.text_of(tok), ts[tok].span, bounds, message)) {
+  syntax::Error err;
+  if (!parse_bounds(ts.text_of(tok), ts[tok].span, bounds, err)) {
     // The message shows the literal as a node of its own, which lives here:
     // the input's tree is not written to.
     Slot token = Slot::token(tok);
     static_assert(slot::LitStr::token == 0, "a LitStr is its one token");
     const Node literal{NodeKind::LitStr, 1, tok, tok + 1, &token};
-    stop(
-        StopKind::BadBounds,
-        "error parsing bounds: " + syntax::debug_dump(*input.tree, &literal) + " (" + message + ")",
-        span_of(ts, item));
+    stop(StopKind::BadBounds,
+         "error parsing bounds: " + syntax::debug_dump(*input.tree, &literal) + " (" + err.message +
+             ")",
+         span_of(ts, item));
   }
   attrs.user_bounds = std::move(bounds);
 }

@@ -221,7 +221,7 @@ TEST(PurgifyAttrs, BoundFormMessageIsExact) {
 // The meta items of the attribute `attr`, parsed again for the expected dump.
 std::vector<const Node*> items_of(Parsed& p, const Node* attr) {
   std::vector<const Node*> items;
-  syntax::ParseError err;
+  syntax::Error err;
   const Node* meta = attr->child(slot::Attribute::meta);
   EXPECT_TRUE(
       syntax::parse_meta_list(*p.input.tree, meta->token(slot::MetaList::delimiter), items, err));
@@ -297,13 +297,13 @@ TEST(PurgifyAttrs, UnparsableListDumpsTheWholeAttribute) {
     const Node* attr = first_type_attr(p);
     const Node* meta = attr->child(slot::Attribute::meta);
     std::vector<const Node*> items;
-    syntax::ParseError err;
+    syntax::Error err;
     ASSERT_FALSE(
         syntax::parse_meta_list(*p.input.tree, meta->token(slot::MetaList::delimiter), items, err))
         << src;
     EXPECT_EQ(stop_message(src),
               "error parsing attribute: " + syntax::debug_dump(*p.input.tree, attr) + " (" +
-                  err.first() + ")")
+                  err.message + ")")
         << src;
   }
 }
@@ -405,7 +405,7 @@ TEST(PurgifyAttrs, BoundLiteralFromAMacroFragmentIsNoStringLiteral) {
   ts.ident("S");
   ts.punct(';');
   Parsed p;
-  syntax::ParseError err;
+  syntax::Error err;
   ASSERT_TRUE(syntax::parse_derive_input(std::move(ts), p.input, err));
   Outcome o = run(p);
   EXPECT_FALSE(o.attrs.has_value());
@@ -466,11 +466,11 @@ TEST(Bounds, ParseDirectly) {
   };
   for (const Row& r : rows) {
     Bounds b;
-    std::string message;
-    bool ok = parse_bounds(r.literal, 7_span, b, message);
-    ASSERT_EQ(ok, r.ok) << r.literal << ": " << message;
+    syntax::Error err;
+    bool ok = parse_bounds(r.literal, 7_span, b, err);
+    ASSERT_EQ(ok, r.ok) << r.literal << ": " << err.message;
     if (!ok) {
-      EXPECT_EQ(message, r.rendered);
+      EXPECT_EQ(err.message, r.rendered);
       continue;
     }
     std::string out;

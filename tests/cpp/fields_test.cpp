@@ -267,12 +267,12 @@ TEST(BodyStop, UnparsableArgumentsNameTheAttributeAndTheParserMessage) {
 
     syntax::Tree tree(p.input.stream());
     std::vector<const syntax::Node*> items;
-    syntax::ParseError err;
+    syntax::Error err;
     ASSERT_FALSE(
         syntax::parse_meta_list(tree, meta->token(syntax::slot::MetaList::delimiter), items, err))
         << source;
     EXPECT_EQ(stop_message([&] { generate_fields(p.input, method("purgify")); }),
-              "error parsing attribute: " + dump + " (" + err.first() + ")")
+              "error parsing attribute: " + dump + " (" + err.message + ")")
         << source;
   }
 }

@@ -208,7 +208,7 @@ TEST(Verbatim, WhatDoesNotFallBack) {
       "struct S { a: [u8; " + std::string(1000, '(') + "x.loop {}" + std::string(1000, ')') + "] }";
   auto parsed = parse_input(deep);
   EXPECT_FALSE(parsed->ok);
-  EXPECT_EQ(parsed->error.first(), "nesting too deep");
+  EXPECT_EQ(parsed->error.message, "nesting too deep");
 }
 
 // Bound inference walks nodes, not tokens: a verbatim node names no

@@ -238,7 +238,6 @@ template <class Parse>
 Node* open_position(Parser& p, unsigned follow, NodeKind kind, ScanMode mode, Parse&& parse) {
   const TokenIndex first = p.pos();
   ParseState& state = p.state();
-  const std::size_t messages = state.error->messages.size();
   bool failed = false;
   TokenIndex stop;
   try {
@@ -266,7 +265,7 @@ Node* open_position(Parser& p, unsigned follow, NodeKind kind, ScanMode mode, Pa
     if (failed) throw ParseFailure{};
     return nullptr;
   }
-  state.error->messages.resize(messages);
+  *state.error = Error{};  // the fallback succeeds
   p.reset(first);
   return verbatim(p, kind, e.end);
 }
@@ -276,7 +275,6 @@ Node* open_position(Parser& p, unsigned follow, NodeKind kind, ScanMode mode, Pa
 Node* parse_open_expr(Parser& p, OpenEnd end) {
   const TokenIndex first = p.pos();
   ParseState& state = p.state();
-  const std::size_t messages = state.error->messages.size();
   try {
     Node* n = parse_expr(p);
     if (at_expr_end(p, end)) return n;
@@ -284,7 +282,7 @@ Node* parse_open_expr(Parser& p, OpenEnd end) {
     if (state.too_deep) throw;
     const TokenIndex stop = expr_end(p, first, end);
     if (stop == first) throw;
-    state.error->messages.resize(messages);
+    *state.error = Error{};  // the fallback succeeds
     p.reset(first);
     return verbatim(p, NodeKind::ExprVerbatim, stop);
   }
