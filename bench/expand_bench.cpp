@@ -105,10 +105,10 @@ std::uint64_t count_nodes(const syntax::Node* n) {
 Input make(const std::string& source) {
   Input in;
   syntax::SourceMap map(source);
-  syntax::LexError lex_err;
+  syntax::Error lex_err;
   if (!syntax::lex(source, map, in.tokens, lex_err)) std::abort();
   syntax::DeriveInput parsed;
-  syntax::ParseError parse_err;
+  syntax::Error parse_err;
   if (!syntax::parse_derive_input(in.tokens, parsed, parse_err)) std::abort();
   in.nodes = count_nodes(parsed.root);
   return in;
@@ -199,7 +199,7 @@ void BM_Parse(benchmark::State& state) {
   const Meter meter;
   for (auto _ : state) {
     syntax::DeriveInput parsed;
-    syntax::ParseError err;
+    syntax::Error err;
     if (!syntax::parse_derive_input(in.tokens, parsed, err)) state.SkipWithError("parse failed");
     benchmark::DoNotOptimize(parsed.root);
   }

@@ -43,7 +43,7 @@ void BM_LexFresh(benchmark::State& state) {
   for (auto _ : state) {
     SourceMap map(input);
     TokenStream ts;
-    LexError err;
+    Error err;
     benchmark::DoNotOptimize(lex(input, map, ts, err));
     tokens = ts.size();
   }
@@ -60,7 +60,7 @@ void BM_Lex(benchmark::State& state) {
   SourceMap map;
   for (auto _ : state) {
     map.reset(input);
-    LexError err;
+    Error err;
     benchmark::DoNotOptimize(lex(input, map, ts, err));
   }
   finish(state, input, ts);
@@ -71,7 +71,7 @@ void BM_LexDetached(benchmark::State& state) {
   const std::string input = make_input(static_cast<std::size_t>(state.range(0)));
   TokenStream ts;
   for (auto _ : state) {
-    LexError err;
+    Error err;
     benchmark::DoNotOptimize(lex_detached(input, ts, err));
   }
   finish(state, input, ts);

@@ -57,7 +57,7 @@ void BM_Expand(benchmark::State& state, Maker make, Entry run) {
   for (auto _ : state) {
     map.reset(text);
     syntax::TokenStream ts;
-    syntax::LexError err;
+    syntax::Error err;
     if (!syntax::lex(text, map, ts, err)) {
       state.SkipWithError(err.message.c_str());
       break;

@@ -63,12 +63,12 @@ void BM_LexParseLarge(benchmark::State& state) {
   for (auto _ : state) {
     SourceMap map(input);
     TokenStream ts;
-    LexError lex_err;
+    Error lex_err;
     benchmark::DoNotOptimize(lex(input, map, ts, lex_err));
     DeriveInput parsed;
-    ParseError err;
+    Error err;
     if (!parse_derive_input(std::move(ts), parsed, err)) {
-      state.SkipWithError(err.first().c_str());
+      state.SkipWithError(err.message.c_str());
       break;
     }
   }
@@ -83,11 +83,11 @@ void BM_LexParseRecords(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::string& r : records) {
       TokenStream ts;
-      LexError lex_err;
+      Error lex_err;
       benchmark::DoNotOptimize(lex_detached(r, ts, lex_err));
       DeriveInput parsed;
-      ParseError err;
-      if (!parse_derive_input(std::move(ts), parsed, err)) state.SkipWithError(err.first().c_str());
+      Error err;
+      if (!parse_derive_input(std::move(ts), parsed, err)) state.SkipWithError(err.message.c_str());
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));

@@ -96,10 +96,10 @@ FileReport expand_file(SourceFile file, const Painter& painter, Output& output) 
   // The map keeps its own copy of the text, for positions.
   std::string().swap(file.text);
   TokenStream toks;
-  syntax::LexError lex_err;
+  syntax::Error lex_err;
   if (!syntax::lex(map.source(), map, toks, lex_err)) {
     painter.diagnostic(out, Paint::Error, lex_err.message);
-    if (map.knows(lex_err.span)) location(out, painter, file.name, map, lex_err.span);
+    if (map.knows(lex_err.start)) location(out, painter, file.name, map, lex_err.start);
     output.write(out);
     report.failed = true;
     return report;
@@ -139,7 +139,9 @@ FileReport expand_file(SourceFile file, const Painter& painter, Output& output) 
       entry::EntryResult r = entry::run_derive(d, std::move(item));
       if (r.kind == entry::EntryResult::Kind::Stop) {
         painter.diagnostic(out, Paint::Error, r.message);
-        location(out, painter, file.name, map, f.derive_spans[k]);
+        // Where the fault stands; the derive when the stop knows no place.
+        bool placed = map.knows(r.stop_span);
+        location(out, painter, file.name, map, placed ? r.stop_span : f.derive_spans[k]);
         report.failed = true;
       } else if (print_compile_errors(r.tokens, file.name, map, painter, out)) {
         report.failed = true;

@@ -38,9 +38,9 @@ void one_line(std::string& out, std::string_view text) {
 
 // Lexes one record; on failure writes its error line and returns false.
 bool lex_record(std::string_view rec, SourceMap& map, syntax::TokenStream& toks, std::string& out) {
-  syntax::LexError err;
+  syntax::Error err;
   if (syntax::lex(rec, map, toks, err)) return true;
-  out += "error: " + err.message + " " + position(map, err.span) + "\n";
+  out += "error: " + err.message + " " + position(map, err.start) + "\n";
   return false;
 }
 
@@ -71,14 +71,13 @@ std::string check_records(std::string_view text) {
     syntax::TokenStream toks;
     if (!lex_record(rec, map, toks, out)) continue;
     syntax::DeriveInput input;
-    syntax::ParseError err;
+    syntax::Error err;
     if (syntax::parse_derive_input(std::move(toks), input, err)) {
       out += "ok\n";
     } else {
-      const syntax::ParseMessage& m = err.messages.front();
       out += "error: ";
-      one_line(out, m.text);
-      out += " " + position(map, m.start) + "\n";
+      one_line(out, err.message);
+      out += " " + position(map, err.start) + "\n";
     }
   }
   return out;

@@ -193,8 +193,6 @@ class Scanner {
     TokenIndex i;
     TokenIndex end;
     Kind kind;
-    Pending pending;
-    bool in_run = false;  // attributes or a visibility were read
   };
 
   const TokenStream& s_;
@@ -202,11 +200,16 @@ class Scanner {
   const SourceMap& map_;
   FileFacts facts_;
   std::vector<Frame> frames_;
+  // The attributes and visibility read before an item of the top frame.
+  // One is enough: a group is entered only after the run before it ended,
+  // and the run of the frame around it has ended too when it resumes.
+  Pending pending_;
+  bool in_run_ = false;               // attributes or a visibility were read
   std::uint32_t scope_ = kFileScope;  // the innermost module or function
   int fn_depth_ = 0;
 
   void enter(TokenIndex begin, TokenIndex end, Frame::Kind kind) {
-    frames_.push_back(Frame{begin, end, kind, Pending{}, false});
+    frames_.push_back(Frame{begin, end, kind});
   }
 
   // The contents of a module's or function's brace group at `g`.
@@ -220,6 +223,7 @@ class Scanner {
   void leave() {
     Frame::Kind kind = frames_.back().kind;
     frames_.pop_back();
+    in_run_ = false;  // attributes at a group's end belong to no item
     if (kind == Frame::Kind::Group) return;
     if (kind == Frame::Kind::Function) --fn_depth_;
     scope_ = result.scopes[scope_].parent;
@@ -233,14 +237,14 @@ class Scanner {
     TokenIndex end = f.end;
     const syntax::Token& t = s_[i];
     auto start_run = [&] {
-      if (f.in_run) return;
-      f.in_run = true;
-      f.pending = Pending{};
-      f.pending.begin = i;
+      if (in_run_) return;
+      in_run_ = true;
+      pending_ = Pending{};
+      pending_.begin = i;
     };
     if (t.is_punct('#') && i + 1 < end && s_[i + 1].is_group(Delimiter::Bracket)) {
       start_run();
-      read_attribute(s_, i + 1, facts_, f.pending);
+      read_attribute(s_, i + 1, facts_, pending_);
       f.i = s_.next(i + 1);
       return;
     }
@@ -249,17 +253,17 @@ class Scanner {
       f.i = i + 1 < end && s_[i + 1].is_group(Delimiter::Parenthesis) ? s_.next(i + 1) : i + 1;
       return;
     }
-    bool in_run = f.in_run;
-    f.in_run = false;
+    bool in_run = in_run_;
+    in_run_ = false;
     bool named = i + 1 < end && s_[i + 1].kind == TokenKind::Ident;
     if (named && (s_.is_ident(i, "struct") || s_.is_ident(i, "enum") || s_.is_ident(i, "union"))) {
       TokenIndex last = item_last(s_, i, end);
       f.i = last < end ? s_.next(last) : end;
-      if (in_run) found_type(f.pending, i + 1, f.i);
+      if (in_run) found_type(pending_, i + 1, f.i);
       return;
     }
     if (named && s_.is_ident(i, "mod")) {
-      module(i, end, in_run ? f.pending : Pending{});
+      module(i, end, in_run ? pending_ : Pending{});
       return;
     }
     if (named && s_.is_ident(i, "fn")) {

@@ -257,7 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     case PURGIFY_STATUS_STOP:
       fuzz::check(!a.text.empty(), "a stop without a message");
-      fuzz::check(fuzz::known_stop(a.text), "unknown stop message", a.text);
+      fuzz::check(fuzz::known_stop(a.text) != nullptr, "unknown stop message", a.text);
       break;
     case PURGIFY_STATUS_INTERNAL_ERROR:
       fuzz::check(a.text.rfind(PURGIFY_INTERNAL_ERROR_PREFIX, 0) == 0,

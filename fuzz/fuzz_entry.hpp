@@ -22,46 +22,37 @@ namespace purgify::fuzz {
 
 using entry::Derive;
 
-// Stop messages start with one of these.
-inline bool known_stop(std::string_view m) {
-  static constexpr std::string_view kStops[] = {
-      "Cannot generate fields for untagged union ",
-      "Unsupported untagged union ",
-      "duplicate #[purgify] skip flags",
-      "duplicate #[purgify] drop flags",
-      "duplicate #[purgify] bound flags",
-      "error parsing attribute: ",
-      "error parsing bounds: ",
-      "The #[purgify(drop)] attribute is not allowed on ",
-      "The #[purgify(bound)] attribute is not allowed on ",
-      "The #[purgify(bound)] attribute expects a name-value syntax",
-      "The #[purgify(skip)] attribute is not allowed on a `struct` or `enum`.",
-      "The #[purgify(drop)] attribute takes no arguments.",
-      "The #[purgify(skip)] attribute takes no arguments.",
-      "unknown #[purgify] attribute type: ",
-  };
-  for (std::string_view s : kStops) {
-    if (m.substr(0, s.size()) == s) return true;
-  }
-  return false;
-}
+// A stop message, and which derive may give it: every stop starts with one
+// of these, and the ones marked `type_only` come from the type's own options
+// (or the Purgify derive's refusal of a union), which PurgifyOnDrop does not
+// read.
+struct KnownStop {
+  std::string_view start;
+  bool type_only;
+};
+inline constexpr KnownStop kStops[] = {
+    {"Cannot generate fields for untagged union ", false},
+    {"Unsupported untagged union ", true},
+    {"duplicate #[purgify] skip flags", false},
+    {"duplicate #[purgify] drop flags", true},
+    {"duplicate #[purgify] bound flags", true},
+    {"error parsing attribute: ", false},
+    {"error parsing bounds: ", true},
+    {"The #[purgify(drop)] attribute is not allowed on ", false},
+    {"The #[purgify(bound)] attribute is not allowed on ", false},
+    {"The #[purgify(bound)] attribute expects a name-value syntax", true},
+    {"The #[purgify(skip)] attribute is not allowed on a `struct` or `enum`.", true},
+    {"The #[purgify(drop)] attribute takes no arguments.", true},
+    {"The #[purgify(skip)] attribute takes no arguments.", false},
+    {"unknown #[purgify] attribute type: ", false},
+};
 
-// Stops that only the type's own options give, which PurgifyOnDrop does not
-// read, and the Purgify derive's own refusal of a union.
-inline bool type_option_stop(std::string_view m) {
-  static constexpr std::string_view kTypeOnly[] = {
-      "Unsupported untagged union ",
-      "duplicate #[purgify] drop flags",
-      "duplicate #[purgify] bound flags",
-      "error parsing bounds: ",
-      "The #[purgify(bound)] attribute expects a name-value syntax",
-      "The #[purgify(skip)] attribute is not allowed on a `struct` or `enum`.",
-      "The #[purgify(drop)] attribute takes no arguments.",
-  };
-  for (std::string_view s : kTypeOnly) {
-    if (m.substr(0, s.size()) == s) return true;
+// The entry of the message, or null.
+inline const KnownStop* known_stop(std::string_view m) {
+  for (const KnownStop& s : kStops) {
+    if (m.substr(0, s.start.size()) == s.start) return &s;
   }
-  return false;
+  return nullptr;
 }
 
 // True when the stream is `::core::compile_error! { "..." }` repeated.
@@ -231,7 +222,7 @@ inline int fuzz_entry(Derive derive, const std::uint8_t* data, std::size_t size)
   std::string_view src(reinterpret_cast<const char*>(data), size);
   syntax::SourceMap map(src);
   syntax::TokenStream ts;
-  syntax::LexError lex_err;
+  syntax::Error lex_err;
   if (!syntax::lex(src, map, ts, lex_err)) return 0;
 
   entry::EntryResult r = entry::run_derive(derive, ts);
@@ -240,15 +231,16 @@ inline int fuzz_entry(Derive derive, const std::uint8_t* data, std::size_t size)
         "same input, different output");
 
   syntax::DeriveInput parsed;
-  syntax::ParseError perr;
+  syntax::Error perr;
   bool parses = syntax::parse_derive_input(ts, parsed, perr);
 
   if (r.kind == entry::EntryResult::Kind::Stop) {
     check(r.tokens.empty(), "a stop with tokens");
     check(!r.message.empty(), "a stop without a message");
     check(parses, "a stop for an input that does not parse");
-    check(known_stop(r.message), "unknown stop message", r.message);
-    check(derive == Derive::Purgify || !type_option_stop(r.message),
+    const KnownStop* known = known_stop(r.message);
+    check(known != nullptr, "unknown stop message", r.message);
+    check(derive == Derive::Purgify || known == nullptr || !known->type_only,
           "PurgifyOnDrop stopped on the type's own options", r.message);
     if (!mentions_purgify(ts)) {
       check(total_fields(parsed) < 0, "a stop without any #[purgify] option", r.message);
@@ -263,7 +255,7 @@ inline int fuzz_entry(Derive derive, const std::uint8_t* data, std::size_t size)
   std::size_t errors = 0;
   if (is_compile_errors(r.tokens, errors)) {
     check(!parses, "compile-error tokens for an input that parses");
-    check(errors == perr.messages.size(), "one compile_error! per message");
+    check(errors == 1, "one compile_error! for the parse error");
     return 0;
   }
   check(parses, "an input that does not parse got an expansion", render(r.tokens));

@@ -33,7 +33,7 @@ void check_node(const syntax::Node* n, syntax::TokenIndex end) {
 
 Outcome parse(unsigned mode, const syntax::TokenStream& ts, const syntax::SourceMap& map) {
   syntax::Tree tree(ts);
-  syntax::ParseError err;
+  syntax::Error err;
   Outcome out;
   std::vector<const syntax::Node*> nodes;
   switch (mode) {
@@ -73,12 +73,10 @@ Outcome parse(unsigned mode, const syntax::TokenStream& ts, const syntax::Source
     }
   }
   if (!out.ok) {
-    fuzz::check(!err.messages.empty() && !err.first().empty(), "failure without a message");
-    for (const syntax::ParseMessage& m : err.messages) {
-      fuzz::check(m.start == syntax::kCallSite || map.knows(m.start), "message start unknown");
-      fuzz::check(m.end == syntax::kCallSite || map.knows(m.end), "message end unknown");
-    }
-    out.dump = err.first();
+    fuzz::check(!err.message.empty(), "failure without a message");
+    fuzz::check(err.start == syntax::kCallSite || map.knows(err.start), "message start unknown");
+    fuzz::check(err.end == syntax::kCallSite || map.knows(err.end), "message end unknown");
+    out.dump = err.message;
     return out;
   }
   for (const syntax::Node* n : nodes) {
@@ -97,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view src(reinterpret_cast<const char*>(data + 1), size - 1);
   syntax::SourceMap map(src);
   syntax::TokenStream ts;
-  syntax::LexError lex_err;
+  syntax::Error lex_err;
   if (!syntax::lex(src, map, ts, lex_err)) return 0;
   Outcome a = parse(mode, ts, map);
   Outcome b = parse(mode, ts, map);

@@ -17,23 +17,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view src(reinterpret_cast<const char*>(data), size);
   syntax::SourceMap map(src);
   syntax::TokenStream ts;
-  syntax::LexError err;
+  syntax::Error err;
   bool ok = syntax::lex(src, map, ts, err);
 
   // The same text lexes the same way again, detached or not.
   syntax::TokenStream detached;
-  syntax::LexError err2;
+  syntax::Error err2;
   bool ok2 = syntax::lex_detached(src, detached, err2);
   fuzz::check(ok == ok2, "lex and lex_detached disagree");
   if (!ok) {
     fuzz::check(!err.message.empty(), "lex error without a message");
     fuzz::check(err.message == err2.message, "lex error messages differ");
-    fuzz::check(err.span == syntax::kCallSite || map.knows(err.span), "lex error span unknown");
-    if (map.knows(err.span)) {
-      fuzz::check(map.begin(err.span) <= map.end(err.span) && map.end(err.span) <= size,
+    fuzz::check(err.start == syntax::kCallSite || map.knows(err.start), "lex error span unknown");
+    if (map.knows(err.start)) {
+      fuzz::check(map.begin(err.start) <= map.end(err.start) && map.end(err.start) <= size,
                   "lex error span outside the source");
-      (void)map.start_of(err.span);
-      (void)map.end_of(err.span);
+      (void)map.start_of(err.start);
+      (void)map.end_of(err.start);
     }
     return 0;
   }

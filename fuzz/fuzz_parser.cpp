@@ -78,30 +78,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view src(reinterpret_cast<const char*>(data), size);
   syntax::SourceMap map(src);
   syntax::TokenStream ts;
-  syntax::LexError lex_err;
+  syntax::Error lex_err;
   if (!syntax::lex(src, map, ts, lex_err)) return 0;
 
   syntax::DeriveInput input;
-  syntax::ParseError err;
+  syntax::Error err;
   bool ok = syntax::parse_derive_input(ts, input, err);
   // Parsing is deterministic.
   syntax::DeriveInput again;
-  syntax::ParseError err2;
+  syntax::Error err2;
   fuzz::check(syntax::parse_derive_input(ts, again, err2) == ok, "second parse disagrees");
 
   if (!ok) {
-    fuzz::check(!err.messages.empty(), "parse failure without messages");
-    fuzz::check(err.messages.size() == err2.messages.size(), "second parse: other messages");
-    for (std::size_t i = 0; i < err.messages.size(); ++i) {
-      const syntax::ParseMessage& m = err.messages[i];
-      fuzz::check(!m.text.empty(), "empty parse message");
-      fuzz::check(m.text == err2.messages[i].text && m.start == err2.messages[i].start,
-                  "second parse: other message");
-      fuzz::check(m.start == syntax::kCallSite || map.knows(m.start), "message start unknown");
-      fuzz::check(m.end == syntax::kCallSite || map.knows(m.end), "message end unknown");
-    }
+    fuzz::check(!err.message.empty(), "empty parse message");
+    fuzz::check(err.message == err2.message && err.start == err2.start,
+                "second parse: other message");
+    fuzz::check(err.start == syntax::kCallSite || map.knows(err.start), "message start unknown");
+    fuzz::check(err.end == syntax::kCallSite || map.knows(err.end), "message end unknown");
     syntax::TokenStream errors = entry::compile_error_tokens(err);
-    fuzz::check(errors.size() == 9 * err.messages.size(), "compile-error tokens: wrong count");
+    fuzz::check(errors.size() == 9, "compile-error tokens: wrong count");
     fuzz::check_well_formed(errors);
     fuzz::check_rendering_relexes(errors, "compile-error tokens do not lex back");
     return 0;

@@ -113,7 +113,7 @@ inline void check_rendering_relexes(const syntax::TokenStream& ts, const char* w
                                     bool all_spacing = false) {
   std::string text = syntax::render(ts);
   syntax::TokenStream again;
-  syntax::LexError err;
+  syntax::Error err;
   if (!syntax::lex_detached(text, again, err)) fail(what, err.message + " in: " + text);
   if (!same_shape(ts, again, all_spacing)) {
     fail(what, text + "\n  re-rendered: " + syntax::render(again));

@@ -60,7 +60,7 @@ job_tidy() {
 }
 
 job_cargo_stable() {
-  CARGO_BUILD_JOBS=$1 cargo test --workspace --offline
+  CARGO_BUILD_JOBS=$1 cargo test --workspace --offline --no-fail-fast
 }
 
 # The minimum supported Rust (rust-version): Debian's toolchain, in its own
@@ -73,7 +73,7 @@ job_cargo_msrv() {
     *) echo "test.sh: /usr/bin/rustc is not Rust $msrv: $(/usr/bin/rustc --version)" >&2; return 1 ;;
   esac
   RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc CARGO_TARGET_DIR=target/msrv CARGO_BUILD_JOBS=$1 \
-    /usr/bin/cargo test --workspace --offline
+    /usr/bin/cargo test --workspace --offline --no-fail-fast
 }
 
 # The same Rust tests with the other C++ toolchain, chosen the way users do
@@ -81,7 +81,7 @@ job_cargo_msrv() {
 # directory, so that neither build undoes the other.
 job_cargo_libcxx() {
   CXX=clang++ CXXFLAGS=-stdlib=libc++ CARGO_TARGET_DIR=target/clang-libcxx CARGO_BUILD_JOBS=$1 \
-    cargo test --workspace --offline
+    cargo test --workspace --offline --no-fail-fast
   # The derive really links libc++, not libstdc++.
   local derive_so
   derive_so=$(ls target/clang-libcxx/debug/deps/libpurgify_derive-*.so | head -n 1)
@@ -93,13 +93,19 @@ job_cargo_libcxx() {
   echo "test.sh: $derive_so links libc++ alone"
 }
 
+# Both crates as packaged: unpacked into a temporary directory, built and
+# tested there offline.
+job_package() {
+  CARGO_BUILD_JOBS=$1 bash scripts/package_check.sh
+}
+
 # NAME:WEIGHT, the weight being about the CPU seconds the job takes here
 # (15 CPUs). The longest come first, so that they start first where the jobs
 # take turns.
 if $quick; then
   jobs=(cpp_dev:130 cargo_stable:45)
 else
-  jobs=(tidy:500 cpp_asan:150 cpp_dev:130 cargo_msrv:75 cargo_libcxx:50 cargo_stable:45 cpp_unity:20)
+  jobs=(tidy:500 cpp_asan:150 cpp_dev:130 cargo_msrv:75 cargo_libcxx:50 cargo_stable:45 package:35 cpp_unity:20)
 fi
 
 # --- Running them.
@@ -204,7 +210,7 @@ for j in "${jobs[@]}"; do
   read -r status secs cpu <"$logs/$name.status"
   case "$name" in
     cpp-*) closing=$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1 || true) ;;
-    cargo-*) closing=$(cargo_total "$log") ;;
+    cargo-* | package) closing=$(cargo_total "$log") ;;
     *) closing=$(tail -n 1 "$log") ;;
   esac
   if [ "$status" -eq 0 ]; then
@@ -221,8 +227,10 @@ for j in "${jobs[@]}"; do
   read -r status _ <"$logs/$name.status"
   if [ "$status" -ne 0 ]; then
     echo
-    echo "test.sh: $name failed; the end of $logs/$name.log:"
-    tail -n 40 "$logs/$name.log"
+    echo "test.sh: $name failed; its errors, then the end of $logs/$name.log:"
+    grep -E '^(error|---- |test .* FAILED|.*[0-9]+ tests failed|.*\*\*\*Failed)' "$logs/$name.log" | head -n 40 || true
+    echo "..."
+    tail -n 20 "$logs/$name.log"
   fi
 done
 echo "jobs: $passed passed, $failed failed"

@@ -8,7 +8,7 @@ use core::mem::{ManuallyDrop, MaybeUninit};
 use core::num::Wrapping;
 use core::sync::atomic::{self, Ordering};
 
-use crate::wipe::{fence, zero_all};
+use crate::wipe::fence;
 use crate::{Purgify, PurgifyOnDrop};
 
 impl<T: Purgify> Purgify for Wrapping<T> {
@@ -73,22 +73,10 @@ impl<T: PurgifyOnDrop + ?Sized> PurgifyOnDrop for UnsafeCell<T> {}
 impl<T: PurgifyOnDrop> PurgifyOnDrop for Wrapping<T> {}
 impl<T: PurgifyOnDrop> PurgifyOnDrop for Reverse<T> {}
 
-/// Zeroes every byte, initialised or not. The value that was there (if any)
-/// is not dropped: a `MaybeUninit` never drops what it holds.
-impl<T> Purgify for MaybeUninit<T> {
-    #[inline]
-    fn purgify(&mut self) {
-        // SAFETY: any bytes are a valid `MaybeUninit<T>`, which has no drop
-        // glue.
-        unsafe { zero_all(core::slice::from_mut(self)) };
-    }
-
-    #[inline]
-    fn purgify_slice(slice: &mut [Self]) {
-        // SAFETY: as above, for every element at once.
-        unsafe { zero_all(slice) };
-    }
-}
+// Every byte zeroed, initialised or not; the value that was there (if
+// any) is not dropped: a `MaybeUninit` never drops what it holds, and any
+// bytes are a valid `MaybeUninit<T>`.
+impl_zero_bytes!(impl<T> MaybeUninit<T>);
 
 impl Purgify for PhantomPinned {
     #[inline]

@@ -56,6 +56,14 @@ impl<T: Purgify, const N: usize> Purgify for [T; N] {
     }
 }
 
+/// Wipes the value borrowed, in place: the lender finds it wiped.
+impl<T: Purgify + ?Sized> Purgify for &mut T {
+    #[inline]
+    fn purgify(&mut self) {
+        (**self).purgify();
+    }
+}
+
 impl Purgify for str {
     fn purgify(&mut self) {
         // SAFETY: zero bytes are valid UTF-8, so the str stays a str.
@@ -168,6 +176,30 @@ mod tests {
         let mut s = String::from("hunter2");
         s.as_mut_str().purgify();
         assert_eq!(s.as_bytes(), &[0u8; 7]);
+    }
+
+    #[test]
+    fn both_traits_stay_usable_as_trait_objects() {
+        // The hidden methods of the generated code must not make either
+        // trait unusable behind `dyn`.
+        let mut key = [5u8; 2];
+        let wiped: &mut dyn Purgify = &mut key;
+        wiped.purgify();
+        let _held: Option<&dyn PurgifyOnDrop> = None;
+        assert_eq!(key, [0; 2]);
+    }
+
+    #[test]
+    fn mutable_references_wipe_what_they_borrow() {
+        let (mut a, mut b) = ([1u8; 3], 7u64);
+        {
+            let mut r = &mut a;
+            let mut maybe = Some(&mut b);
+            Purgify::purgify(&mut r);
+            maybe.purgify();
+            assert!(maybe.is_none());
+        }
+        assert_eq!((a, b), ([0; 3], 0));
     }
 
     #[test]

@@ -106,7 +106,8 @@
 //! `Purgify`:
 //!
 //! - `core`: all integers, `f32`, `f64`, `bool`, `char` (each to its zero);
-//!   `[T; N]`, `[T]`, `str` (zero bytes, length kept); `Option<T>` (wipes
+//!   `[T; N]`, `[T]`, `str` (zero bytes, length kept); `&mut T` (the value
+//!   it borrows, in place); `Option<T>` (wipes
 //!   the value, drops it in place and ends `None`); `PhantomData<T>`,
 //!   `PhantomPinned` and `()` (nothing to wipe); tuples of up to 12
 //!   elements; `Wrapping<T>`, `Reverse<T>`, `ManuallyDrop<T>` (the value
@@ -136,6 +137,14 @@
 //! it lies; and [`Purgified<T>`]. Not `Vec<T>`: its spare capacity may hold
 //! the bytes of elements moved out of it.
 //!
+//! Your own plain `Copy` types whose default is all-zero bytes: implement
+//! the unsafe marker [`ZeroDefault`] and write
+//! `impl_purgify_zeroed!(MyType)`, which zeroes every byte, padding
+//! included (a macro, because the compiler refuses a blanket impl over the
+//! marker beside `Box<T>`'s). FFI structs and other plain data with no
+//! impl: the `unsafe fn` [`purgify_bytes`], whose contract says what the
+//! caller must guarantee.
+//!
 //! No impl, on purpose, for types whose all-zero bytes are not a valid
 //! value, so that nothing can be "wiped" into a value that must not exist:
 //! `NonZeroU8`..`NonZeroUsize` and the signed ones, references `&T` and
@@ -155,13 +164,14 @@
 //! # Compiler messages
 //!
 //! A field that can be wiped neither way is an error at the derive that
-//! names both traits ("the following traits define an item
-//! `purgify_or_on_drop`, perhaps you need to implement one of them:
-//! `Purgify`, `PurgifyOnDrop`"; for a type parameter, "perhaps you need to
-//! restrict type parameter `T` with one of them"). On Rust 1.78 and later
-//! an unmet `Purgify` or `PurgifyOnDrop` bound also says what to do: wipe
-//! the type another way, hold it in `Purgified`, or mark the field
-//! `#[purgify(skip)]`.
+//! names the public traits only: "the method `purgify_or_on_drop` exists
+//! for mutable reference `&mut File`, but its trait bounds were not
+//! satisfied", with the note "`File: Purgify`"; for a type parameter the
+//! help is "restrict type parameter `T`", with `T: Purgify` (and, on newer
+//! compilers, `T: PurgifyOnDrop`). On Rust 1.78 and later an unmet
+//! `Purgify` or `PurgifyOnDrop` bound (a `Purgified<File>`, a generic
+//! function's bound) also says what to do: implement or derive the trait,
+//! hold the value in `Purgified`, or mark the field `#[purgify(skip)]`.
 //!
 //! # What cannot be wiped
 //!
@@ -215,6 +225,9 @@ extern crate std;
 #[cfg(feature = "alloc")]
 extern crate alloc;
 
+#[macro_use]
+mod wipe;
+
 #[cfg(feature = "alloc")]
 mod alloc_impls;
 mod core_types;
@@ -225,7 +238,6 @@ mod purgified;
 mod simd;
 #[cfg(feature = "std")]
 mod std_impls;
-mod wipe;
 mod zeroing_alloc;
 
 pub use plain::{purgify_bytes, purgify_zeroed, purgify_zeroed_slice, ZeroDefault};
@@ -325,8 +337,21 @@ pub mod __internal {
     //   harmless;
     // - neither: no method is found and the user's crate fails to compile,
     //   which is the point: a field must be wipeable one way or the other.
-    // A `&mut U` field derefs once more and is treated as `U`; a `&U` field
-    // matches neither receiver and is refused.
+    // A `&mut U` field is `Purgify` when `U` is; when `U` only wipes itself
+    // on drop, lookup derefs once more and finds the autoref on `U`. A `&U`
+    // field matches neither receiver and is refused. `Purgify for &mut U`
+    // is also what makes the compiler name the unmet `U: Purgify` when a
+    // field can be wiped neither way.
     pub use crate::Purgify as AssertPurgify;
     pub use crate::PurgifyOnDrop as AssertPurgifyOnDrop;
+
+    /// Second items of the two names above. A compiler names a trait by
+    /// the shortest name that is unique among everything it can see, and
+    /// older ones pick the lowest in sort order when a trait has two:
+    /// `AssertPurgify` would win over `Purgify` in their messages. Made
+    /// ambiguous here, neither alias is ever picked.
+    pub mod names {
+        pub struct AssertPurgify;
+        pub struct AssertPurgifyOnDrop;
+    }
 }

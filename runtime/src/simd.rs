@@ -4,44 +4,67 @@
 //! value of each, so they are zeroed byte by byte, which needs no target
 //! feature.
 
-use crate::wipe::zero_all;
-use crate::Purgify;
-
-macro_rules! impl_simd {
-    ($path:ident: $($t:ident),*) => {$(
-        impl Purgify for core::arch::$path::$t {
-            #[inline]
-            fn purgify(&mut self) {
-                // SAFETY: every bit pattern, zero included, is a valid
-                // vector, and vectors have no drop glue.
-                unsafe { zero_all(core::slice::from_mut(self)) };
-            }
-
-            #[inline]
-            fn purgify_slice(slice: &mut [Self]) {
-                // SAFETY: as above, for every element at once.
-                unsafe { zero_all(slice) };
-            }
-        }
-    )*};
-}
-
+// Every bit pattern, zero included, is a valid vector, and vectors have no
+// drop glue.
 #[cfg(target_arch = "x86_64")]
-impl_simd!(x86_64: __m128, __m128d, __m128i, __m256, __m256d, __m256i);
+use core::arch::x86_64;
+#[cfg(target_arch = "x86_64")]
+impl_zero_bytes!(
+    x86_64::__m128,
+    x86_64::__m128d,
+    x86_64::__m128i,
+    x86_64::__m256,
+    x86_64::__m256d,
+    x86_64::__m256i,
+);
 
 #[cfg(target_arch = "x86")]
-impl_simd!(x86: __m128, __m128d, __m128i, __m256, __m256d, __m256i);
+use core::arch::x86;
+#[cfg(target_arch = "x86")]
+impl_zero_bytes!(
+    x86::__m128,
+    x86::__m128d,
+    x86::__m128i,
+    x86::__m256,
+    x86::__m256d,
+    x86::__m256i,
+);
 
 #[cfg(target_arch = "aarch64")]
-impl_simd!(aarch64:
-    int8x8_t, int8x16_t, int16x4_t, int16x8_t, int32x2_t, int32x4_t, int64x1_t, int64x2_t,
-    uint8x8_t, uint8x16_t, uint16x4_t, uint16x8_t, uint32x2_t, uint32x4_t, uint64x1_t,
-    uint64x2_t, float32x2_t, float32x4_t, float64x1_t, float64x2_t, poly8x8_t, poly8x16_t,
-    poly16x4_t, poly16x8_t, poly64x1_t, poly64x2_t);
+use core::arch::aarch64;
+#[cfg(target_arch = "aarch64")]
+impl_zero_bytes!(
+    aarch64::int8x8_t,
+    aarch64::int8x16_t,
+    aarch64::int16x4_t,
+    aarch64::int16x8_t,
+    aarch64::int32x2_t,
+    aarch64::int32x4_t,
+    aarch64::int64x1_t,
+    aarch64::int64x2_t,
+    aarch64::uint8x8_t,
+    aarch64::uint8x16_t,
+    aarch64::uint16x4_t,
+    aarch64::uint16x8_t,
+    aarch64::uint32x2_t,
+    aarch64::uint32x4_t,
+    aarch64::uint64x1_t,
+    aarch64::uint64x2_t,
+    aarch64::float32x2_t,
+    aarch64::float32x4_t,
+    aarch64::float64x1_t,
+    aarch64::float64x2_t,
+    aarch64::poly8x8_t,
+    aarch64::poly8x16_t,
+    aarch64::poly16x4_t,
+    aarch64::poly16x8_t,
+    aarch64::poly64x1_t,
+    aarch64::poly64x2_t,
+);
 
 #[cfg(all(test, target_arch = "x86_64"))]
 mod tests {
-    use super::*;
+    use crate::Purgify;
     use core::arch::x86_64::*;
 
     #[test]

@@ -57,3 +57,28 @@ pub(crate) unsafe fn zero_all<T>(values: &mut [T]) {
     volatile_zero(bytes_of(values));
     fence();
 }
+
+/// Implements `Purgify` by zeroing every byte, one value or a slice at once.
+/// Only for types that are valid at all-zero bytes and have no drop glue:
+/// `impl_zero_bytes!(A, B)`, or `impl_zero_bytes!(impl<T> Foo<T>)`.
+macro_rules! impl_zero_bytes {
+    (impl<$($g:ident),*> $t:ty) => {
+        impl<$($g),*> $crate::Purgify for $t {
+            #[inline]
+            fn purgify(&mut self) {
+                // SAFETY: the callers name only types valid at all-zero
+                // bytes and without drop glue.
+                unsafe { $crate::wipe::zero_all(core::slice::from_mut(self)) };
+            }
+
+            #[inline]
+            fn purgify_slice(slice: &mut [Self]) {
+                // SAFETY: as above, for every element at once.
+                unsafe { $crate::wipe::zero_all(slice) };
+            }
+        }
+    };
+    ($($t:ty),* $(,)?) => {$(
+        impl_zero_bytes!(impl<> $t);
+    )*};
+}

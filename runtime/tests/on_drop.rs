@@ -320,6 +320,34 @@ fn runtime_types_as_fields() {
     assert_eq!(wiped, ["last"]);
 }
 
+#[test]
+fn runtime_wrappers_and_cells_as_fields() {
+    use purgify::Purgified;
+    use std::cell::{Cell, RefCell};
+    #[derive(PurgifyOnDrop)]
+    struct Holder {
+        // `Purgify` and `PurgifyOnDrop`: the holder wipes it, then its own
+        // drop does.
+        wrapped: Purgified<Probe>,
+        cell: RefCell<Probe>,
+        counter: Cell<u32>,
+        atomic: std::sync::atomic::AtomicU64,
+        slot: std::mem::MaybeUninit<[u8; 8]>,
+        borrowed: Option<&'static mut [u8]>,
+    }
+    let wiped = wiped_by(|| {
+        drop(Holder {
+            wrapped: Purgified::new(Probe("wrapped")),
+            cell: RefCell::new(Probe("cell")),
+            counter: Cell::new(3),
+            atomic: 9.into(),
+            slot: std::mem::MaybeUninit::new([1; 8]),
+            borrowed: None,
+        })
+    });
+    assert_eq!(wiped, ["wrapped", "cell", "wrapped"]);
+}
+
 /// Not wipeable: only allowed where no wipe reaches it.
 #[allow(dead_code)]
 struct Plain;

@@ -1,9 +1,11 @@
 //! Field types the derives cannot wipe, refused by the compiler at the
-//! field, each with the error the user sees.
+//! field, each with the error the user sees, which names the public traits
+//! and never the hidden ones that the generated code imports.
 
 mod crates;
 
 use crates::{cargo, runtime_path, stderr, write_crate};
+use std::process::Command;
 
 const TYPES: &str = "use purgify::{Purgify, PurgifyOnDrop};\n\n\
     #[derive(PurgifyOnDrop)]\npub struct SelfWiping { pub key: [u8; 4] }\n\n";
@@ -38,7 +40,46 @@ fn cases() -> Vec<Case> {
             source: "#[derive(PurgifyOnDrop)]\npub struct S { a: Vec<SelfWiping> }",
             error: "purgify_or_on_drop",
         },
+        // The help bounds the parameter on the public trait.
+        Case {
+            name: "unbounded_parameter",
+            source: "#[derive(PurgifyOnDrop)]\npub struct W<T> { t: T }",
+            error: "pub struct W<T: Purgify> { t: T }",
+        },
+        Case {
+            name: "file_on_drop",
+            source: "#[derive(PurgifyOnDrop)]\npub struct S { f: std::fs::File }",
+            error: "`File: Purgify`",
+        },
+        Case {
+            name: "hash_map_on_drop",
+            source: "#[derive(PurgifyOnDrop)]\n\
+                     pub struct S { m: std::collections::HashMap<u8, u8> }",
+            error: "`HashMap<u8, u8>: Purgify`",
+        },
+        Case {
+            name: "file_purgify",
+            source: "#[derive(Purgify)]\npub struct S { f: std::fs::File }",
+            error: "`File: Purgify`",
+        },
     ]
+}
+
+/// Names that the generated code imports but a user should never be told.
+const HIDDEN: [&str; 3] = ["__internal", "AssertPurgify", "AssertPurgifyOnDrop"];
+
+/// The minor version of the compiler the builds use.
+fn rustc_minor() -> u32 {
+    let rustc = std::env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
+    let out = Command::new(rustc)
+        .arg("--version")
+        .output()
+        .expect("cannot run rustc");
+    let line = String::from_utf8_lossy(&out.stdout).into_owned();
+    line.strip_prefix("rustc 1.")
+        .and_then(|rest| rest.split('.').next())
+        .and_then(|minor| minor.parse().ok())
+        .unwrap_or_else(|| panic!("unexpected rustc version: {}", line))
 }
 
 #[test]
@@ -57,10 +98,69 @@ fn fields_that_cannot_be_wiped_do_not_compile() {
         );
         let build = cargo(&dir, &["build"]);
         let err = stderr(&build);
-        if build.status.success() || !err.contains(case.error) {
+        let hidden: Vec<&str> = HIDDEN.iter().copied().filter(|h| err.contains(h)).collect();
+        if build.status.success() || !err.contains(case.error) || !hidden.is_empty() {
             failures.push(format!(
-                "{}: expected an error with {:?}, got:\n{}",
-                case.name, case.error, err
+                "{}: expected an error with {:?} and none of {:?}, got:\n{}",
+                case.name, case.error, hidden, err
+            ));
+        }
+    }
+    assert!(failures.is_empty(), "{}", failures.join("\n\n"));
+}
+
+/// An unmet `Purgify` or `PurgifyOnDrop` bound says what to do on
+/// compilers that read diagnostic attributes, and is the plain error on
+/// older ones.
+#[test]
+fn unmet_bounds_say_what_to_do() {
+    let deps = format!(
+        "[dependencies]\npurgify = {{ path = {} }}\n",
+        runtime_path()
+    );
+    let advice = rustc_minor() >= 78;
+    // (name, source, message with diagnostic attributes, without them)
+    let cases = [
+        (
+            "purgify_bound",
+            "fn wipe<T: purgify::Purgify>(_: &T) {}\n\
+             pub fn f(file: &std::fs::File) { wipe(file) }",
+            "`File` cannot be wiped in place",
+            "the trait bound `File: Purgify` is not satisfied",
+        ),
+        (
+            "on_drop_bound",
+            "fn held<T: purgify::PurgifyOnDrop>(_: &T) {}\n\
+             pub fn f(v: &Vec<u8>) { held(v) }",
+            "`Vec<u8>` does not wipe itself when dropped",
+            "the trait bound `Vec<u8>: PurgifyOnDrop` is not satisfied",
+        ),
+        (
+            "purgified_of_file",
+            "pub fn f(file: std::fs::File) { drop(purgify::Purgified::new(file)) }",
+            "`File` cannot be wiped in place",
+            "the trait bound `File: Purgify` is not satisfied",
+        ),
+    ];
+    let mut failures = Vec::new();
+    for (name, source, with_advice, plain) in cases {
+        let dir = write_crate(
+            &format!("unmet_{}", name),
+            &deps,
+            &[("src/lib.rs", &format!("{}\n", source))],
+        );
+        let build = cargo(&dir, &["build"]);
+        let err = stderr(&build);
+        let mut expected = vec![if advice { with_advice } else { plain }];
+        if advice {
+            expected.push("mark it `#[purgify(skip)]`");
+        }
+        let missing: Vec<&str> = expected.into_iter().filter(|e| !err.contains(e)).collect();
+        let hidden: Vec<&str> = HIDDEN.iter().copied().filter(|h| err.contains(h)).collect();
+        if build.status.success() || !missing.is_empty() || !hidden.is_empty() {
+            failures.push(format!(
+                "{}: missing {:?}, hidden names {:?}, got:\n{}",
+                name, missing, hidden, err
             ));
         }
     }

@@ -180,10 +180,15 @@ fn plain_stores_are_caught() {
         );
     std::fs::write(copy.join("Cargo.toml"), manifest + "\n[workspace]\n").unwrap();
     std::fs::copy(runtime.join("build.rs"), copy.join("build.rs")).unwrap();
-    for dir in ["src", "examples"] {
+    // The manifest names the examples and tests, which must exist; only
+    // the library is built.
+    for dir in ["src", "examples", "tests"] {
         std::fs::create_dir_all(copy.join(dir)).unwrap();
         for entry in std::fs::read_dir(runtime.join(dir)).unwrap() {
             let path = entry.unwrap().path();
+            if path.is_dir() {
+                continue;
+            }
             let text = std::fs::read_to_string(&path).unwrap();
             std::fs::write(copy.join(dir).join(path.file_name().unwrap()), text).unwrap();
         }

@@ -26,7 +26,7 @@ bool read_options(OptionsReader& options, PurgifyArgs& args, const DeriveInput& 
                   const Node* attr, const Node* variant, const Node* field) {
   switch (args.read(attr)) {
     case PurgifyArgs::Read::Other: return false;
-    case PurgifyArgs::Read::Unparsable: args.stop_unparsable(attr);
+    case PurgifyArgs::Read::Unparsable: args.stop_unparsable(attr, PurgifyArgs::Shown::Attribute);
     case PurgifyArgs::Read::Items: break;
   }
   for (const Node* item : args.items()) parse_meta(options.attrs, input, item, variant, field);
@@ -40,7 +40,7 @@ bool walk_list(AttrRecord& record, OptionsReader* options, const DeriveInput& in
                const Node* owner, const Slot& list, const Node* variant, const Node* field) {
   PurgifyArgs& args = record.args();
   const Place place = place_of(variant, field);
-  bool marked = false;
+  SkipMark mark;
   std::optional<Stop> fault;
   for (const Slot& a : list) {
     if (!a.is_node()) continue;
@@ -51,7 +51,7 @@ bool walk_list(AttrRecord& record, OptionsReader* options, const DeriveInput& in
       if (read == PurgifyArgs::Read::Other) continue;
       if (read == PurgifyArgs::Read::Unparsable) {
         try {
-          args.stop_unparsable(a.node->child(slot::Attribute::meta));
+          args.stop_unparsable(a.node, PurgifyArgs::Shown::Content);
         } catch (Stop& s) {
           fault.emplace(std::move(s));
         }
@@ -60,7 +60,7 @@ bool walk_list(AttrRecord& record, OptionsReader* options, const DeriveInput& in
     }
     // The test stops at its list's first fault; the options go on.
     try {
-      marked = add_skip_items(args, place, marked);
+      add_skip_items(args, place, mark);
     } catch (Stop& s) {
       fault.emplace(std::move(s));
       if (options == nullptr) break;
@@ -71,8 +71,8 @@ bool walk_list(AttrRecord& record, OptionsReader* options, const DeriveInput& in
     record.record_fault(owner, std::move(*fault));
     return false;
   }
-  if (marked) record.record_marked(owner);
-  return marked;
+  if (mark.marked) record.record_marked(owner, mark.span);
+  return mark.marked;
 }
 
 void walk_fields(AttrRecord& record, OptionsReader* options, const DeriveInput& input,
@@ -88,17 +88,17 @@ void walk_fields(AttrRecord& record, OptionsReader* options, const DeriveInput& 
 
 }  // namespace
 
-void AttrRecord::record_marked(const Node* owner) {
+void AttrRecord::record_marked(const Node* owner, syntax::SpanId marker) {
   // Most definitions mark a few lists; this saves the first regrowths.
   if (marked_.capacity() == 0) marked_.reserve(8);
-  marked_.push_back(owner->first);
+  marked_.push_back({owner->first, marker});
 }
 
 void AttrRecord::record_fault(const Node* owner, Stop fault) {
   faults_.push_back({owner->first, std::move(fault)});
 }
 
-bool AttrRecord::skipped(const Node* owner) const {
+const AttrRecord::Marked* AttrRecord::marked(const Node* owner) const {
   for (const Fault& f : faults_) {
     if (f.owner == owner->first) throw Stop(f.stop);
   }
@@ -107,21 +107,23 @@ bool AttrRecord::skipped(const Node* owner) const {
   std::size_t hi = marked_.size();
   while (lo < hi) {
     std::size_t mid = lo + (hi - lo) / 2;
-    if (marked_[mid] < owner->first) {
+    if (marked_[mid].owner < owner->first) {
       lo = mid + 1;
     } else {
       hi = mid;
     }
   }
-  return lo != marked_.size() && marked_[lo] == owner->first;
+  return lo != marked_.size() && marked_[lo].owner == owner->first ? &marked_[lo] : nullptr;
 }
 
-bool AttrRecord::field_skipped(const Node* field) const { return skipped(field); }
+bool AttrRecord::field_skipped(const Node* field) const { return marked(field) != nullptr; }
 
 bool AttrRecord::variant_skipped(const Node* variant) const {
-  if (!skipped(variant)) return false;
+  if (marked(variant) == nullptr) return false;
   for (const Slot& f : field_list(variant->child(slot::Variant::fields))) {
-    if (f.is_node() && field_skipped(f.node)) stop_duplicate(option_row(OptionName::Skip));
+    if (!f.is_node()) continue;
+    // The field's marker is the second.
+    if (const Marked* m = marked(f.node)) stop_duplicate(option_row(OptionName::Skip), m->marker);
   }
   return true;
 }
@@ -152,7 +154,8 @@ void walk_attrs(const DeriveInput& input, AttrRecord& record, OptionsReader* opt
       // After the union's own options, before any of its fields; without
       // options the body refuses it.
       if (options != nullptr) {
-        stop("Unsupported untagged union " + syntax::debug_dump(*input.tree, data));
+        stop(StopKind::Union, "Unsupported untagged union " + syntax::debug_dump(*input.tree, data),
+             span_of(input.stream(), data));
       }
       break;
     default: break;

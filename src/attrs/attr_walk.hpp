@@ -15,7 +15,7 @@
 namespace purgify::attrs {
 
 struct PurgifyAttrs;
-class BoundAccumulator;
+struct BoundAccumulator;
 
 // The skip test of every field and variant: carries the marker, or not, or
 // the stop the test met, which the body raises when it asks.
@@ -26,9 +26,9 @@ class AttrRecord {
   // The parser of every `#[purgify(...)]` list of the definition.
   PurgifyArgs& args() { return args_; }
 
-  // For the walk, in source order: a list that carries the marker, and one
-  // whose test stopped.
-  void record_marked(const syntax::Node* owner);
+  // For the walk, in source order: a list that carries the marker (at
+  // `marker`), and one whose test stopped.
+  void record_marked(const syntax::Node* owner, syntax::SpanId marker);
   void record_fault(const syntax::Node* owner, Stop fault);
 
   // True when the field carries the marker; stops with its list's fault.
@@ -38,15 +38,21 @@ class AttrRecord {
   bool variant_skipped(const syntax::Node* variant) const;
 
  private:
-  struct Fault {
+  struct Marked {
     syntax::TokenIndex owner;  // first token of the field or variant
+    syntax::SpanId marker;
+  };
+  struct Fault {
+    syntax::TokenIndex owner;
     Stop stop;
   };
-  bool skipped(const syntax::Node* owner) const;
+  // The entry of a list that carries the marker, or null; stops with its
+  // fault.
+  const Marked* marked(const syntax::Node* owner) const;
 
   PurgifyArgs args_;
-  PodArray<syntax::TokenIndex> marked_;  // first tokens, in source order
-  std::vector<Fault> faults_;            // in source order
+  PodArray<Marked> marked_;    // in source order
+  std::vector<Fault> faults_;  // in source order
 };
 
 // What the Purgify derive takes from the walk besides the record: its

@@ -13,18 +13,18 @@ PURGIFY_COLD_BEGIN
 namespace purgify::attrs {
 
 bool parse_bounds(std::string_view literal_text, syntax::SpanId span, Bounds& out,
-                  std::string& message) {
+                  syntax::Error& err) {
   syntax::StringLiteral lit;
   if (!syntax::read_string_literal(literal_text, lit)) {
-    message = "expected string literal";
+    err.message = "expected string literal";
     return false;
   }
 
   Bounds bounds;
-  syntax::LexError lex_error;
+  syntax::Error lex_error;
   if (!syntax::lex_detached(lit.value, bounds.tokens, lex_error)) {
-    message = lex_error.message.empty() ? "cannot parse string into token stream"
-                                        : std::move(lex_error.message);
+    err.message = lex_error.message.empty() ? "cannot parse string into token stream"
+                                            : std::move(lex_error.message);
     return false;
   }
   syntax::respan(bounds.tokens, span);
@@ -32,9 +32,9 @@ bool parse_bounds(std::string_view literal_text, syntax::SpanId span, Bounds& ou
   {
     syntax::Tree tree(bounds.tokens);
     syntax::PredicateList list;
-    syntax::ParseError error;
+    syntax::Error error;
     if (!syntax::parse_predicate_list(tree, list, error)) {
-      message = error.messages.empty() ? "cannot parse bounds" : error.first();
+      err.message = error.message.empty() ? "cannot parse bounds" : std::move(error.message);
       return false;
     }
     for (const syntax::Node* p : list.predicates) bounds.predicates.push_back({p->first, p->last});
@@ -44,7 +44,7 @@ bool parse_bounds(std::string_view literal_text, syntax::SpanId span, Bounds& ou
   // Only a list that parsed gets its suffix tested, so a fault in the
   // contents is reported first.
   if (!lit.suffix.empty()) {
-    message = "unexpected suffix `" + lit.suffix + "` on string literal";
+    err.message = "unexpected suffix `" + lit.suffix + "` on string literal";
     return false;
   }
   out = std::move(bounds);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/pod_array.hpp"
+#include "syntax/tree/error.hpp"
 #include "syntax/tree/token.hpp"
 
 namespace purgify::attrs {
@@ -25,8 +26,8 @@ struct Bounds {
 
 // Parses the source text of a string literal token (`"..."` or a raw string,
 // possibly with a suffix) whose span is `span` into `out`. On failure returns
-// false with the message in `message`.
+// false with the message in `err` (the spans left at the call site).
 bool parse_bounds(std::string_view literal_text, syntax::SpanId span, Bounds& out,
-                  std::string& message);
+                  syntax::Error& err);
 
 }  // namespace purgify::attrs

@@ -16,10 +16,11 @@ namespace slot = syntax::slot;
 namespace {
 
 constexpr OptionRow kRows[] = {
-#define PG_OPTION(name, word, places, form, duplicate, on_type, on_field, on_variant, malformed) \
+#define PURGIFY_OPTION(name, word, places, form, duplicate, on_type, on_field, on_variant, \
+                       malformed)                                                          \
   {OptionName::name, word, places, form, duplicate, on_type, on_field, on_variant, malformed},
 #include "attrs/options.def"
-#undef PG_OPTION
+#undef PURGIFY_OPTION
 };
 
 // A row names a misplacement message exactly where its option may not stand.
@@ -59,10 +60,10 @@ const Node* meta_path(const Node* item) {
   }
 }
 
-void stop_misplaced(const OptionRow& row, Place place) {
+void stop_misplaced(const OptionRow& row, Place place, syntax::SpanId item) {
   switch (place) {
-    case Place::Type: stop(row.on_type);
-    case Place::Variant: stop(row.on_variant);
+    case Place::Type: stop(StopKind::Misplaced, row.on_type, item);
+    case Place::Variant: stop(StopKind::Misplaced, row.on_variant, item);
     case Place::StructField:
     case Place::EnumField: break;
   }
@@ -76,17 +77,21 @@ void stop_misplaced(const OptionRow& row, Place place) {
     text.remove_prefix(at + 2);
   }
   m.append(text);
-  stop(std::move(m));
+  stop(StopKind::Misplaced, std::move(m), item);
 }
 
-void stop_malformed(const OptionRow& row) { stop(row.malformed); }
+void stop_malformed(const OptionRow& row, syntax::SpanId item) {
+  stop(StopKind::Malformed, row.malformed, item);
+}
 
-void stop_duplicate(const OptionRow& row) { stop(row.duplicate); }
+void stop_duplicate(const OptionRow& row, syntax::SpanId item) {
+  stop(StopKind::Duplicate, row.duplicate, item);
+}
 
 void stop_unknown(const syntax::Tree& tree, const Node* path) {
   std::string m = "unknown #[purgify] attribute type: ";
   syntax::debug_dump(tree, path, m);
-  stop(std::move(m));
+  stop(StopKind::Unknown, std::move(m), span_of(tree.stream(), path));
 }
 
 }  // namespace purgify::attrs

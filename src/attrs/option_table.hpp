@@ -34,9 +34,9 @@ enum class Form : std::uint8_t {
 };
 
 enum class OptionName : std::uint8_t {
-#define PG_OPTION(name, ...) name,
+#define PURGIFY_OPTION(name, ...) name,
 #include "attrs/options.def"
-#undef PG_OPTION
+#undef PURGIFY_OPTION
 };
 
 struct OptionRow {
@@ -62,12 +62,17 @@ const OptionRow* find_option(const syntax::TokenStream& ts, const syntax::Node* 
 // The path of a meta item, whatever its form.
 const syntax::Node* meta_path(const syntax::Node* item);
 
-// The stops of misuse: the option where it may not stand, in a form it does
-// not take, given twice; and a word that is no option (shown by the dump of
-// its path).
-[[noreturn]] void stop_misplaced(const OptionRow& row, Place place);
-[[noreturn]] void stop_malformed(const OptionRow& row);
-[[noreturn]] void stop_duplicate(const OptionRow& row);
+// The span of a node's first token: where a stop about it stands.
+inline syntax::SpanId span_of(const syntax::TokenStream& ts, const syntax::Node* node) {
+  return ts[node->first].span;
+}
+
+// The stops of misuse, at the item's span: the option where it may not
+// stand, in a form it does not take, given twice; and a word that is no
+// option (shown by the dump of its path, and at it).
+[[noreturn]] void stop_misplaced(const OptionRow& row, Place place, syntax::SpanId item);
+[[noreturn]] void stop_malformed(const OptionRow& row, syntax::SpanId item);
+[[noreturn]] void stop_duplicate(const OptionRow& row, syntax::SpanId item);
 [[noreturn]] void stop_unknown(const syntax::Tree& tree, const syntax::Node* path);
 
 }  // namespace purgify::attrs

@@ -19,20 +19,21 @@ PurgifyArgs::Read PurgifyArgs::read(const Node* attr) {
   if (!syntax::path_is_ident(tree_.stream(), meta->child(slot::MetaList::path), "purgify")) {
     return Read::Other;
   }
-  error_.messages.clear();
+  error_ = syntax::Error{};
   if (!syntax::parse_meta_list(tree_, meta->token(slot::MetaList::delimiter), items_, error_)) {
     return Read::Unparsable;
   }
   return Read::Items;
 }
 
-void PurgifyArgs::stop_unparsable(const Node* shown) const {
+void PurgifyArgs::stop_unparsable(const Node* attr, Shown shown) const {
   std::string m = "error parsing attribute: ";
-  syntax::debug_dump(tree_, shown, m);
+  syntax::debug_dump(tree_, shown == Shown::Attribute ? attr : attr->child(slot::Attribute::meta),
+                     m);
   m += " (";
-  if (!error_.messages.empty()) m += error_.first();
+  m += error_.message;
   m += ')';
-  stop(std::move(m));
+  stop(StopKind::Unparsable, std::move(m), tree_.stream()[attr->first].span);
 }
 
 }  // namespace purgify::attrs

@@ -26,14 +26,15 @@ class PurgifyArgs {
   const std::vector<const syntax::Node*>& items() const { return items_; }
   const syntax::Tree& tree() const { return tree_; }
 
-  // "error parsing attribute: ..." for the last read, showing `shown`: the
-  // whole attribute or only its content.
-  [[noreturn]] void stop_unparsable(const syntax::Node* shown) const;
+  // "error parsing attribute: ..." for the last read attribute `attr`,
+  // showing all of it or only its content; it stands at the attribute.
+  enum class Shown : std::uint8_t { Attribute, Content };
+  [[noreturn]] void stop_unparsable(const syntax::Node* attr, Shown shown) const;
 
  private:
   syntax::Tree tree_;
   std::vector<const syntax::Node*> items_;
-  syntax::ParseError error_;
+  syntax::Error error_;
 };
 
 }  // namespace purgify::attrs

@@ -41,7 +41,7 @@ void parse_bound(PurgifyAttrs& attrs, const syntax::DeriveInput& input, const Op
   if (!item->is(NodeKind::MetaNameValue) ||
       !string_literal_token(ts, item->child(slot::MetaNameValue::value), tok) ||
       !syntax::read_string_literal(ts.text_of(tok), value)) {
-    stop_malformed(row);
+    stop_malformed(row, span_of(ts, item));
   }
   // An empty value is an empty list, whatever suffix the literal carries.
   if (value.value.empty()) {
@@ -49,15 +49,17 @@ void parse_bound(PurgifyAttrs& attrs, const syntax::DeriveInput& input, const Op
     return;
   }
   Bounds bounds;
-  std::string message;
-  if (!parse_bounds(ts.text_of(tok), ts[tok].span, bounds, message)) {
+  syntax::Error err;
+  if (!parse_bounds(ts.text_of(tok), ts[tok].span, bounds, err)) {
     // The message shows the literal as a node of its own, which lives here:
     // the input's tree is not written to.
     Slot token = Slot::token(tok);
     static_assert(slot::LitStr::token == 0, "a LitStr is its one token");
     const Node literal{NodeKind::LitStr, 1, tok, tok + 1, &token};
-    stop("error parsing bounds: " + syntax::debug_dump(*input.tree, &literal) + " (" + message +
-         ")");
+    stop(StopKind::BadBounds,
+         "error parsing bounds: " + syntax::debug_dump(*input.tree, &literal) + " (" + err.message +
+             ")",
+         span_of(ts, item));
   }
   attrs.user_bounds = std::move(bounds);
 }
@@ -83,7 +85,7 @@ void parse_attr(PurgifyAttrs& attrs, const syntax::DeriveInput& input, const Nod
   PurgifyArgs args(input.stream());
   switch (args.read(attr)) {
     case PurgifyArgs::Read::Other: return;
-    case PurgifyArgs::Read::Unparsable: args.stop_unparsable(attr);
+    case PurgifyArgs::Read::Unparsable: args.stop_unparsable(attr, PurgifyArgs::Shown::Attribute);
     case PurgifyArgs::Read::Items: break;
   }
   for (const Node* item : args.items()) parse_meta(attrs, input, item, variant, field);
@@ -97,20 +99,21 @@ void parse_meta(PurgifyAttrs& attrs, const syntax::DeriveInput& input, const Nod
   const OptionRow* row = find_option(input.stream(), path);
   if (row == nullptr) stop_unknown(*input.tree, path);
   const Place place = place_of(variant, field);
+  const syntax::SpanId at = span_of(input.stream(), item);
   switch (row->name) {
     case OptionName::Drop:
-      if (attrs.drop_flag) stop_duplicate(*row);
-      if (!row->allowed(place)) stop_misplaced(*row, place);
-      if (!item->is(NodeKind::MetaPath)) stop_malformed(*row);
+      if (attrs.drop_flag) stop_duplicate(*row, at);
+      if (!row->allowed(place)) stop_misplaced(*row, place, at);
+      if (!item->is(NodeKind::MetaPath)) stop_malformed(*row, at);
       attrs.drop_flag = true;
       return;
     case OptionName::Bound:
-      if (attrs.user_bounds.has_value()) stop_duplicate(*row);
-      if (!row->allowed(place)) stop_misplaced(*row, place);
+      if (attrs.user_bounds.has_value()) stop_duplicate(*row, at);
+      if (!row->allowed(place)) stop_misplaced(*row, place, at);
       parse_bound(attrs, input, *row, item);
       return;
     case OptionName::Skip:
-      if (!row->allowed(place)) stop_misplaced(*row, place);
+      if (!row->allowed(place)) stop_misplaced(*row, place, at);
       return;
   }
 }

@@ -9,34 +9,33 @@ using syntax::NodeKind;
 using syntax::Slot;
 namespace slot = syntax::slot;
 
-bool add_skip_items(const PurgifyArgs& args, Place place, bool marked) {
+void add_skip_items(const PurgifyArgs& args, Place place, SkipMark& mark) {
   const syntax::TokenStream& ts = args.tree().stream();
   for (const Node* item : args.items()) {
     const Node* path = meta_path(item);
     const OptionRow* row = find_option(ts, path);
     if (row == nullptr) stop_unknown(args.tree(), path);
-    if (!row->allowed(place)) stop_misplaced(*row, place);
+    const syntax::SpanId at = span_of(ts, item);
+    if (!row->allowed(place)) stop_misplaced(*row, place, at);
     if (row->name != OptionName::Skip) continue;
-    if (!item->is(NodeKind::MetaPath)) stop_malformed(*row);
-    if (marked) stop_duplicate(*row);
-    marked = true;
+    if (!item->is(NodeKind::MetaPath)) stop_malformed(*row, at);
+    if (mark.marked) stop_duplicate(*row, at);
+    mark = {true, at};
   }
-  return marked;
 }
 
 bool read_skip(PurgifyArgs& args, const Slot& attrs, Place place) {
-  bool marked = false;
+  SkipMark mark;
   for (const Slot& a : attrs) {
     if (!a.is_node()) continue;
     switch (args.read(a.node)) {
       case PurgifyArgs::Read::Other: continue;
-      case PurgifyArgs::Read::Unparsable:
-        args.stop_unparsable(a.node->child(slot::Attribute::meta));
+      case PurgifyArgs::Read::Unparsable: args.stop_unparsable(a.node, PurgifyArgs::Shown::Content);
       case PurgifyArgs::Read::Items: break;
     }
-    marked = add_skip_items(args, place, marked);
+    add_skip_items(args, place, mark);
   }
-  return marked;
+  return mark.marked;
 }
 
 bool attr_skip(const syntax::DeriveInput& input, const Slot& attrs, Place place) {

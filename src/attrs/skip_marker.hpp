@@ -10,11 +10,16 @@
 
 namespace purgify::attrs {
 
+// Whether a list carries the marker so far, and where.
+struct SkipMark {
+  bool marked = false;
+  syntax::SpanId span{};  // of the marker
+};
+
 // The skip test of the items that `args` last read, from a list standing
-// at `place`: whether the list carries the marker after them (`marked`:
-// before them). Stops on a second marker, `skip` in another form, an option
-// that may not stand there and a word that is no option.
-bool add_skip_items(const PurgifyArgs& args, Place place, bool marked);
+// at `place`: `mark` after them. Stops on a second marker, `skip` in another
+// form, an option that may not stand there and a word that is no option.
+void add_skip_items(const PurgifyArgs& args, Place place, SkipMark& mark);
 
 // The skip test of a whole list, at its first fault: the above, or
 // arguments that do not parse (shown by the attribute's content).

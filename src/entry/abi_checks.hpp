@@ -12,6 +12,7 @@
 
 #include "base/chars.hpp"
 #include "entry/c_abi.h"
+#include "syntax/tree/error.hpp"
 #include "syntax/tree/token.hpp"
 
 namespace purgify::entry {
@@ -61,17 +62,18 @@ IdentForm ident_form_not_plain(std::string_view text);
 bool is_punct_char(char c);
 
 // The caller's buffer, checked and copied into `out`. `unicode_idents` gets
-// the texts of its non-ASCII identifiers (views into `text`). Returns what is
-// wrong, with the token's index, or an empty string.
-std::string load_input(const PurgifyToken* toks, std::size_t ntoks, const char* text,
-                       std::size_t text_len, std::uint32_t nspans, syntax::TokenStream& out,
-                       std::vector<std::string_view>& unicode_idents);
+// the texts of its non-ASCII identifiers (views into `text`). False when it
+// is malformed, with what is wrong (and the token's index) in `err`.
+bool load_input(const PurgifyToken* toks, std::size_t ntoks, const char* text, std::size_t text_len,
+                std::uint32_t nspans, syntax::TokenStream& out,
+                std::vector<std::string_view>& unicode_idents, syntax::Error& err);
 
 // Checks the core's answer and marks its identifiers for the caller: the
 // raw ones lose their `r#` from the text range and get PURGIFY_IDENT_RAW; the
 // non-ASCII ones that the input did not hold get PURGIFY_IDENT_UNVERIFIED.
-// Returns what is wrong, with the token's index, or an empty string.
-std::string check_answer(syntax::TokenStream& answer, std::uint32_t nspans,
-                         const std::vector<std::string_view>& unicode_idents);
+// False when it is malformed, with what is wrong (and the token's index) in
+// `err`.
+bool check_answer(syntax::TokenStream& answer, std::uint32_t nspans,
+                  const std::vector<std::string_view>& unicode_idents, syntax::Error& err);
 
 }  // namespace purgify::entry

@@ -97,10 +97,9 @@ void expand(std::uint32_t derive, const PurgifyToken* toks, std::size_t ntoks, c
   }
   TokenStream input;
   std::vector<std::string_view> unicode_idents;
-  std::string problem =
-      entry::load_input(toks, ntoks, text, text_len, nspans, input, unicode_idents);
-  if (!problem.empty()) {
-    set_internal_error(out, "malformed token buffer: " + problem);
+  purgify::syntax::Error problem;
+  if (!entry::load_input(toks, ntoks, text, text_len, nspans, input, unicode_idents, problem)) {
+    set_internal_error(out, "malformed token buffer: " + problem.message);
     return;
   }
   entry::EntryResult result =
@@ -109,9 +108,8 @@ void expand(std::uint32_t derive, const PurgifyToken* toks, std::size_t ntoks, c
     set_message(out, PURGIFY_STATUS_STOP, std::move(result.message));
     return;
   }
-  problem = entry::check_answer(result.tokens, nspans, unicode_idents);
-  if (!problem.empty()) {
-    set_internal_error(out, "malformed answer: " + problem);
+  if (!entry::check_answer(result.tokens, nspans, unicode_idents, problem)) {
+    set_internal_error(out, "malformed answer: " + problem.message);
     return;
   }
   auto* owner = new Owner;

@@ -13,27 +13,25 @@ using syntax::Delimiter;
 using syntax::Spacing;
 using syntax::TokenStream;
 
-TokenStream compile_error_tokens(const syntax::ParseError& err) {
+TokenStream compile_error_tokens(const syntax::Error& err) {
   TokenStream out;
-  for (const syntax::ParseMessage& m : err.messages) {
-    out.punct(':', Spacing::Joint, m.start);
-    out.punct(':', Spacing::Alone, m.start);
-    out.ident("core", m.start);
-    out.punct(':', Spacing::Joint, m.start);
-    out.punct(':', Spacing::Alone, m.start);
-    out.ident("compile_error", m.start);
-    out.punct('!', Spacing::Alone, m.start);
-    syntax::TokenIndex group = out.open_group(Delimiter::Brace, m.end, m.end, m.end);
-    out.string_literal(m.text, m.end);
-    out.close_group(group);
-  }
+  out.punct(':', Spacing::Joint, err.start);
+  out.punct(':', Spacing::Alone, err.start);
+  out.ident("core", err.start);
+  out.punct(':', Spacing::Joint, err.start);
+  out.punct(':', Spacing::Alone, err.start);
+  out.ident("compile_error", err.start);
+  out.punct('!', Spacing::Alone, err.start);
+  syntax::TokenIndex group = out.open_group(Delimiter::Brace, err.end, err.end, err.end);
+  out.string_literal(err.message, err.end);
+  out.close_group(group);
   return out;
 }
 
 EntryResult run_entry(TokenStream input, Expansion expansion) {
   EntryResult result;
   syntax::DeriveInput parsed;
-  syntax::ParseError err;
+  syntax::Error err;
   if (!syntax::parse_derive_input(std::move(input), parsed, err)) {
     result.tokens = compile_error_tokens(err);
     return result;
@@ -45,6 +43,8 @@ EntryResult run_entry(TokenStream input, Expansion expansion) {
     result.kind = EntryResult::Kind::Stop;
     result.tokens = TokenStream();
     result.message = s.message;
+    result.stop_kind = s.kind;
+    result.stop_span = s.span;
   }
   return result;
 }

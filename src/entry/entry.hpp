@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/stop.hpp"
 #include "entry/c_abi.h"
 #include "syntax/tree/token.hpp"
 
@@ -19,8 +20,10 @@ enum class Derive : std::uint32_t {
 struct EntryResult {
   enum class Kind { Tokens, Stop };
   Kind kind = Kind::Tokens;
-  syntax::TokenStream tokens;  // Kind::Tokens
-  std::string message;         // Kind::Stop
+  syntax::TokenStream tokens;                    // Kind::Tokens
+  std::string message;                           // Kind::Stop: what the host is given
+  StopKind stop_kind = StopKind::Unknown;        // Kind::Stop: what it is about,
+  syntax::SpanId stop_span = syntax::kCallSite;  // and where it stands
 };
 
 EntryResult derive_purgify(syntax::TokenStream input);

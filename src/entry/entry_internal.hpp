@@ -14,7 +14,7 @@ using Expansion = syntax::TokenStream (*)(syntax::DeriveInput);
 // failure gives compile-error tokens; a stop gives Kind::Stop.
 EntryResult run_entry(syntax::TokenStream input, Expansion expansion);
 
-// `::core::compile_error! { "MESSAGE" }` for every message, in order.
-syntax::TokenStream compile_error_tokens(const syntax::ParseError& err);
+// `::core::compile_error! { "MESSAGE" }` for the parse error.
+syntax::TokenStream compile_error_tokens(const syntax::Error& err);
 
 }  // namespace purgify::entry

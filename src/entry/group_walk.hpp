@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "syntax/tree/error.hpp"
+
 namespace purgify::entry {
 
 class GroupWalk {
@@ -40,9 +42,17 @@ class GroupWalk {
 
 inline constexpr const char* kGroupPastParent = "group extends past its parent";
 
-// What is wrong with the token at index `i`, as both checks report it.
-inline std::string token_problem(std::size_t i, const std::string& what) {
-  return "token " + std::to_string(i) + ": " + what;
+// Puts what is wrong with the whole buffer into `err`; returns false.
+inline bool buffer_problem(syntax::Error& err, const char* what) {
+  err.message = what;
+  return false;
+}
+
+// Puts what is wrong with the token at index `i` into `err`, as both checks
+// report it; returns false.
+inline bool token_problem(syntax::Error& err, std::size_t i, const std::string& what) {
+  err.message = "token " + std::to_string(i) + ": " + what;
+  return false;
 }
 
 }  // namespace purgify::entry

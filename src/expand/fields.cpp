@@ -100,7 +100,9 @@ void append_fields(TokenStream& out, const DeriveInput& input, const TokenStream
   std::vector<Arm> arms;
   switch (data->kind) {
     case NodeKind::DataUnion:
-      stop("Cannot generate fields for untagged union " + syntax::debug_dump(*input.tree, data));
+      stop(StopKind::Union,
+           "Cannot generate fields for untagged union " + syntax::debug_dump(*input.tree, data),
+           input.stream()[data->first].span);
     case NodeKind::DataStruct:
       arms.push_back({kNoToken, data->child(slot::DataStruct::fields)});
       break;

@@ -7,7 +7,7 @@
 namespace purgify::syntax {
 
 // Type, then the end of the stream.
-bool parse_type_stream(Tree& tree, const Node*& out, ParseError& err) {
+bool parse_type_stream(Tree& tree, const Node*& out, Error& err) {
   out = nullptr;
   const Node* node = nullptr;
   bool ok = run_parser(tree, err, [&](Parser& p) {
@@ -19,7 +19,7 @@ bool parse_type_stream(Tree& tree, const Node*& out, ParseError& err) {
 }
 
 // Expression, then the end of the stream.
-bool parse_expr_stream(Tree& tree, const Node*& out, ParseError& err) {
+bool parse_expr_stream(Tree& tree, const Node*& out, Error& err) {
   out = nullptr;
   const Node* node = nullptr;
   bool ok = run_parser(tree, err, [&](Parser& p) {

@@ -68,12 +68,40 @@ expect ok.rs "$want_ok" "$("$exe" "$dir/ok.rs")"
 printf '#[derive(Purgify)]\n#[purgify(drop, drop)]\nstruct S;\n' >"$dir/bad.rs"
 want_bad="// Purgify for S at $dir/bad.rs:3:8
 error: duplicate #[purgify] drop flags
- --> $dir/bad.rs:1:10"
+ --> $dir/bad.rs:2:17"
 set +e
 got=$("$exe" "$dir/bad.rs"); status=$?
 set -e
 expect bad.rs "$want_bad" "$got"
 expect "bad.rs status" 1 "$status"
+
+# A stop is shown where its fault stands: at the item, at the attribute
+# whose arguments do not parse, at a union's keyword.
+cat >"$dir/faults.rs" <<'RS'
+#[derive(Purgify, PurgifyOnDrop)]
+struct A {
+    #[purgify(skp)]
+    a: u8,
+}
+#[derive(Purgify, PurgifyOnDrop)]
+enum B {
+    V(#[purgify(skip skip)] u8),
+}
+#[derive(Purgify, PurgifyOnDrop)]
+union C { a: u8 }
+#[derive(PurgifyOnDrop)]
+struct D(#[purgify(skip)] #[purgify(skip)] u8);
+RS
+set +e
+got=$("$exe" "$dir/faults.rs" | grep -e '^ --> '); status=$?
+set -e
+expect "faults.rs: positions" " --> $dir/faults.rs:3:15
+ --> $dir/faults.rs:3:15
+ --> $dir/faults.rs:8:7
+ --> $dir/faults.rs:8:7
+ --> $dir/faults.rs:11:1
+ --> $dir/faults.rs:11:1
+ --> $dir/faults.rs:13:37" "$got"
 
 # Several inputs in order, `-` for stdin; a failure in one fails the run
 # but not the others.

@@ -53,6 +53,10 @@ run "nested macro_rules" 0 "note: macro.rs:1:14: the types that macro_rules! m d
 run "nested type" 1 "" deep_type.rs
 expect "nested type: error" "error: nesting too deep
  --> deep_type.rs:1:290" "$(sed -n 2,3p out)"
+# The scanner's one set of pending attributes: those left at a group's end
+# belong to no item after the group.
+printf 'fn f() { #[derive(Purgify)] }\nstruct X;\nmod m { { #[derive(Purgify)] } struct Y; }\n' >stale.rs
+run "attributes at a group's end" 0 "note: stale.rs: no type derives Purgify or PurgifyOnDrop" stale.rs
 # The printer: a deep expansion (the where clause holds the bound as given).
 { printf '#[derive(Purgify)] #[purgify(bound = "T: From<'; repeat '(' 200; printf T; repeat ',)' 200
   printf '>")] struct S<T> { a: T }\n'; } >deep_output.rs

@@ -21,6 +21,16 @@ using syntax::Token;
 using syntax::TokenKind;
 using syntax::TokenStream;
 
+// What check_answer finds wrong, or "" when it passes the answer; it fails
+// exactly when it says something.
+std::string answer_problem(TokenStream& ts, std::uint32_t nspans,
+                           const std::vector<std::string_view>& unicode_idents) {
+  syntax::Error err;
+  bool ok = check_answer(ts, nspans, unicode_idents, err);
+  EXPECT_EQ(ok, err.message.empty());
+  return err.message;
+}
+
 Token leaf(TokenKind kind, std::uint32_t off, std::uint32_t len) {
   Token t{};
   t.kind = kind;
@@ -61,7 +71,7 @@ TEST(AnswerCheck, WellFormedAnswersPassWithTheirIdentifiersMarked) {
        punct('\'', 1), ident(25, 1), literal(26, 1), ident(27, 6), ident(33, 7), ident(40, 9)},
       text);
   const std::vector<std::string_view> known = {"r#größe"};
-  EXPECT_EQ(check_answer(ts, 1, known), "");
+  EXPECT_EQ(answer_problem(ts, 1, known), "");
   for (syntax::TokenIndex i : {0_tok, 3_tok, 14_tok}) EXPECT_EQ(ts[i].flag, 0) << to_u32(i);
   // Raw: marked, the text range without `r#`.
   EXPECT_EQ(ts[16_tok].flag, PURGIFY_IDENT_RAW);
@@ -76,7 +86,7 @@ TEST(AnswerCheck, WellFormedAnswersPassWithTheirIdentifiersMarked) {
   EXPECT_EQ(ts[13_tok].flag, 1);
 
   TokenStream empty;
-  EXPECT_EQ(check_answer(empty, 1, {}), "");
+  EXPECT_EQ(answer_problem(empty, 1, {}), "");
 }
 
 TEST(AnswerCheck, MalformedAnswersAreRefusedWithTheTokenNamed) {
@@ -112,7 +122,7 @@ TEST(AnswerCheck, MalformedAnswersAreRefusedWithTheTokenNamed) {
   };
   for (const Case& c : cases) {
     TokenStream ts = stream(c.toks, text);
-    EXPECT_EQ(check_answer(ts, 2, {}), c.message);
+    EXPECT_EQ(answer_problem(ts, 2, {}), c.message);
   }
 }
 

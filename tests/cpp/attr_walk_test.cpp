@@ -15,6 +15,7 @@
 #include "derive_fixture.hpp"
 #include "entry/entry.hpp"
 #include "expand/fields.hpp"
+#include "stop_messages.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/tree/dump.hpp"
 #include "tools/render.hpp"
@@ -25,38 +26,7 @@ namespace {
 using testing::Lexed;
 using testing::Parsed;
 
-constexpr const char kDupSkip[] = "duplicate #[purgify] skip flags";
-constexpr const char kDupDrop[] = "duplicate #[purgify] drop flags";
-constexpr const char kDupBound[] = "duplicate #[purgify] bound flags";
-constexpr const char kSkipArgs[] =
-    "The #[purgify(skip)] attribute takes no arguments. Write it as #[purgify(skip)].";
-constexpr const char kSkipOnType[] =
-    "The #[purgify(skip)] attribute is not allowed on a `struct` or `enum`. Use it on a field "
-    "or variant instead.";
-constexpr const char kDropOnStructField[] =
-    "The #[purgify(drop)] attribute is not allowed on struct fields. Use it on the containing "
-    "struct instead.";
-constexpr const char kDropOnEnumField[] =
-    "The #[purgify(drop)] attribute is not allowed on enum fields. Use it on the containing enum "
-    "instead.";
-constexpr const char kDropOnVariant[] =
-    "The #[purgify(drop)] attribute is not allowed on enum variants. Use it on the containing "
-    "enum instead.";
-constexpr const char kBoundOnStructField[] =
-    "The #[purgify(bound)] attribute is not allowed on struct fields. Use it on the containing "
-    "struct instead.";
-constexpr const char kBoundOnEnumField[] =
-    "The #[purgify(bound)] attribute is not allowed on enum fields. Use it on the containing "
-    "enum instead.";
-constexpr const char kBoundOnVariant[] =
-    "The #[purgify(bound)] attribute is not allowed on enum variants. Use it on the containing "
-    "enum instead.";
-constexpr const char kBoundForm[] =
-    "The #[purgify(bound)] attribute expects a name-value syntax with a string literal "
-    "value.E.g. #[purgify(bound = \"T: MyTrait\")].";
-constexpr const char kUnknownOther[] =
-    "unknown #[purgify] attribute type: Path { leading_colon: None, segments: [PathSegment { "
-    "ident: Ident(other), arguments: None }] }";
+const std::string kUnknownOther = unknown_option({"other"});
 
 // The dump of the content `purgify(WORD WORD)`.
 std::string doubled_list(const std::string& word) {

@@ -13,6 +13,7 @@
 #include "attrs/skip_marker.hpp"
 #include "base/stop.hpp"
 #include "derive_fixture.hpp"
+#include "stop_messages.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/tree/dump.hpp"
@@ -27,17 +28,6 @@ using syntax::NodeKind;
 using syntax::Slot;
 using syntax::TokenStream;
 namespace slot = syntax::slot;
-
-constexpr const char kBoundForm[] =
-    "The #[purgify(bound)] attribute expects a name-value syntax with a string literal "
-    "value.E.g. #[purgify(bound = \"T: MyTrait\")].";
-constexpr const char kDropArgs[] =
-    "The #[purgify(drop)] attribute takes no arguments. Write it as #[purgify(drop)].";
-constexpr const char kSkipArgs[] =
-    "The #[purgify(skip)] attribute takes no arguments. Write it as #[purgify(skip)].";
-constexpr const char kSkipOnType[] =
-    "The #[purgify(skip)] attribute is not allowed on a `struct` or `enum`. Use it on a field "
-    "or variant instead.";
 
 using testing::Parsed;
 
@@ -231,7 +221,7 @@ TEST(PurgifyAttrs, BoundFormMessageIsExact) {
 // The meta items of the attribute `attr`, parsed again for the expected dump.
 std::vector<const Node*> items_of(Parsed& p, const Node* attr) {
   std::vector<const Node*> items;
-  syntax::ParseError err;
+  syntax::Error err;
   const Node* meta = attr->child(slot::Attribute::meta);
   EXPECT_TRUE(
       syntax::parse_meta_list(*p.input.tree, meta->token(slot::MetaList::delimiter), items, err));
@@ -307,13 +297,13 @@ TEST(PurgifyAttrs, UnparsableListDumpsTheWholeAttribute) {
     const Node* attr = first_type_attr(p);
     const Node* meta = attr->child(slot::Attribute::meta);
     std::vector<const Node*> items;
-    syntax::ParseError err;
+    syntax::Error err;
     ASSERT_FALSE(
         syntax::parse_meta_list(*p.input.tree, meta->token(slot::MetaList::delimiter), items, err))
         << src;
     EXPECT_EQ(stop_message(src),
               "error parsing attribute: " + syntax::debug_dump(*p.input.tree, attr) + " (" +
-                  err.first() + ")")
+                  err.message + ")")
         << src;
   }
 }
@@ -415,7 +405,7 @@ TEST(PurgifyAttrs, BoundLiteralFromAMacroFragmentIsNoStringLiteral) {
   ts.ident("S");
   ts.punct(';');
   Parsed p;
-  syntax::ParseError err;
+  syntax::Error err;
   ASSERT_TRUE(syntax::parse_derive_input(std::move(ts), p.input, err));
   Outcome o = run(p);
   EXPECT_FALSE(o.attrs.has_value());
@@ -476,11 +466,11 @@ TEST(Bounds, ParseDirectly) {
   };
   for (const Row& r : rows) {
     Bounds b;
-    std::string message;
-    bool ok = parse_bounds(r.literal, 7_span, b, message);
-    ASSERT_EQ(ok, r.ok) << r.literal << ": " << message;
+    syntax::Error err;
+    bool ok = parse_bounds(r.literal, 7_span, b, err);
+    ASSERT_EQ(ok, r.ok) << r.literal << ": " << err.message;
     if (!ok) {
-      EXPECT_EQ(message, r.rendered);
+      EXPECT_EQ(err.message, r.rendered);
       continue;
     }
     std::string out;

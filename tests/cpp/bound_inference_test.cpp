@@ -26,15 +26,14 @@ struct Parsed {
 };
 
 void parse_tokens(TokenStream tokens, Parsed& out) {
-  syntax::ParseError err;
-  ASSERT_TRUE(syntax::parse_derive_input(std::move(tokens), out.input, err))
-      << (err.messages.empty() ? "" : err.first());
+  syntax::Error err;
+  ASSERT_TRUE(syntax::parse_derive_input(std::move(tokens), out.input, err)) << err.message;
 }
 
 void parse_source(std::string_view src, Parsed& out) {
   out.map = syntax::SourceMap(src);
   TokenStream tokens;
-  syntax::LexError lex_err;
+  syntax::Error lex_err;
   ASSERT_TRUE(syntax::lex(src, out.map, tokens, lex_err)) << lex_err.message;
   parse_tokens(std::move(tokens), out);
 }

@@ -24,7 +24,7 @@ struct Lexed {
   syntax::TokenStream tokens;
 
   explicit Lexed(std::string_view text) : map(text) {
-    syntax::LexError err;
+    syntax::Error err;
     EXPECT_TRUE(syntax::lex(text, map, tokens, err)) << err.message;
   }
 };
@@ -37,11 +37,10 @@ struct Parsed {
   // Empty, for tests that parse tokens they built themselves into `input`.
   Parsed() : lexed("") {}
   explicit Parsed(std::string_view text) : lexed(text) {
-    syntax::ParseError err;
+    syntax::Error err;
     // Thrown rather than asserted: every test reads the tree right after.
     if (!syntax::parse_derive_input(lexed.tokens, input, err)) {
-      throw std::runtime_error(std::string(text) + ": " +
-                               (err.messages.empty() ? "" : err.first()));
+      throw std::runtime_error(std::string(text) + ": " + err.message);
     }
   }
   const syntax::SourceMap& map() const { return lexed.map; }
@@ -51,7 +50,7 @@ struct Parsed {
 // as readable Rust.
 inline std::string canon(std::string_view text) {
   syntax::TokenStream ts;
-  syntax::LexError err;
+  syntax::Error err;
   EXPECT_TRUE(syntax::lex_detached(text, ts, err)) << text << ": " << err.message;
   return syntax::render(ts);
 }
@@ -68,7 +67,7 @@ inline std::string loose(syntax::TokenStream ts) {
 
 inline std::string loose(std::string_view text) {
   syntax::TokenStream ts;
-  syntax::LexError err;
+  syntax::Error err;
   EXPECT_TRUE(syntax::lex_detached(text, ts, err)) << text << ": " << err.message;
   return loose(std::move(ts));
 }

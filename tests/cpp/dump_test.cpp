@@ -42,7 +42,7 @@ TEST(DebugDump, MetaPaths) {
     ASSERT_TRUE(parsed->ok) << parsed->error_text();
     const Node* meta = first_attr(parsed->root())->child(slot::Attribute::meta);
     std::vector<const Node*> items;
-    ParseError err;
+    Error err;
     ASSERT_TRUE(
         parse_meta_list(*parsed->input.tree, meta->token(slot::MetaList::tokens), items, err));
     ASSERT_EQ(items.size(), 1u);

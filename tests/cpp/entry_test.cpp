@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "base/stop.hpp"
 #include "derive_fixture.hpp"
@@ -32,7 +33,7 @@ TokenStream fixed_expansion(syntax::DeriveInput input) {
 
 TokenStream stopping_expansion(syntax::DeriveInput) {
   ++g_expansions;
-  purgify::stop("");
+  purgify::stop(purgify::StopKind::Unknown, "", syntax::kCallSite);
 }
 
 TokenStream throwing_expansion(syntax::DeriveInput) { throw std::runtime_error("boom"); }
@@ -52,50 +53,52 @@ TEST(CompileErrors, StrayTokensGiveCompileErrorsAndNoExpansion) {
 
   // The same failure, read from the parser directly, gives the expected text.
   syntax::DeriveInput parsed;
-  syntax::ParseError err;
+  syntax::Error err;
   ASSERT_FALSE(syntax::parse_derive_input(in.tokens, parsed, err));
-  ASSERT_EQ(err.messages.size(), 1u);
+  ASSERT_FALSE(err.message.empty());
   EXPECT_EQ(syntax::render(r.tokens),
-            ":: core :: compile_error ! { " + literal_of(err.first()) + " }");
+            ":: core :: compile_error ! { " + literal_of(err.message) + " }");
   EXPECT_EQ(syntax::render(r.tokens), syntax::render(compile_error_tokens(err)));
 }
 
-TEST(CompileErrors, EightTokensPerMessageWithStartAndEndSpans) {
+TEST(CompileErrors, EightTokensAndAGroupWithStartAndEndSpans) {
   Lexed in("struct S { a: u8 }");
   syntax::SpanId s = in.tokens[1_tok].span;  // `S`
   syntax::SpanId a = in.tokens[3_tok].span;  // `a`
-  syntax::ParseError err;
-  err.messages.push_back({"first", s, a});
-  err.messages.push_back({"second", a, s});
-  TokenStream ts = compile_error_tokens(err);
-  EXPECT_EQ(syntax::render(ts, &in.map),
-            ":@1:8:@1:8 core@1:8 :@1:8:@1:8 compile_error@1:8 !@1:8 {@1:12 \"first\"@1:12 } "
-            ":@1:12:@1:12 core@1:12 :@1:12:@1:12 compile_error@1:12 !@1:12 {@1:8 \"second\"@1:8 }");
-  // The group's three spans are the end span alike.
-  ASSERT_EQ(ts.size(), 18u);
-  for (syntax::TokenIndex g : {7_tok, 16_tok}) {
+  for (const auto& [start, end, rendered] :
+       {std::tuple{
+            s, a, ":@1:8:@1:8 core@1:8 :@1:8:@1:8 compile_error@1:8 !@1:8 {@1:12 \"first\"@1:12 }"},
+        std::tuple{a, s,
+                   ":@1:12:@1:12 core@1:12 :@1:12:@1:12 compile_error@1:12 !@1:12 {@1:8 "
+                   "\"first\"@1:8 }"}}) {
+    syntax::Error err{"first", start, end};
+    TokenStream ts = compile_error_tokens(err);
+    EXPECT_EQ(syntax::render(ts, &in.map), rendered);
+    // The group's three spans are the end span alike.
+    ASSERT_EQ(ts.size(), 9u);
+    const syntax::TokenIndex g = 7_tok;
     ASSERT_EQ(ts[g].kind, syntax::TokenKind::Group);
     EXPECT_EQ(ts[g].delimiter(), syntax::Delimiter::Brace);
     EXPECT_EQ(ts[g].size, 1u);
     EXPECT_EQ(ts[g].open, ts[g].close);
     EXPECT_EQ(ts[g].open, ts[g].span);
   }
+  syntax::Error err{"first", s, a};
+  TokenStream ts = compile_error_tokens(err);
   EXPECT_EQ(ts[0_tok].spacing(), syntax::Spacing::Joint);
   EXPECT_EQ(ts[1_tok].spacing(), syntax::Spacing::Alone);
   EXPECT_EQ(ts[6_tok].spacing(), syntax::Spacing::Alone);
 }
 
 TEST(CompileErrors, MessageWithoutSpansUsesTheCallSite) {
-  syntax::ParseError err;
-  err.messages.push_back({"expected `,`", syntax::kCallSite, syntax::kCallSite});
+  syntax::Error err{"expected `,`", syntax::kCallSite, syntax::kCallSite};
   syntax::SourceMap map("");
   EXPECT_EQ(syntax::render(compile_error_tokens(err), &map),
             ":@-:@- core@- :@-:@- compile_error@- !@- {@- \"expected `,`\"@- }");
 }
 
 TEST(CompileErrors, MessagesAreEscapedAsOneStringLiteral) {
-  syntax::ParseError err;
-  err.messages.push_back({"say \"hi\" \\ or\nnot", syntax::kCallSite, syntax::kCallSite});
+  syntax::Error err{"say \"hi\" \\ or\nnot", syntax::kCallSite, syntax::kCallSite};
   TokenStream ts = compile_error_tokens(err);
   ASSERT_EQ(ts.size(), 9u);
   EXPECT_EQ(ts[8_tok].kind, syntax::TokenKind::Literal);
@@ -108,6 +111,9 @@ TEST(Stop, StopIsHandedOverWithItsMessageAndNoTokens) {
   EXPECT_EQ(r.kind, EntryResult::Kind::Stop);
   EXPECT_EQ(r.message, "duplicate #[purgify] skip flags");
   EXPECT_TRUE(r.tokens.empty());
+  // What it is, and where: the second marker.
+  EXPECT_EQ(r.stop_kind, StopKind::Duplicate);
+  EXPECT_EQ(in.map.start_of(r.stop_span).column, 39u);
 
   g_expansions = 0;
   EntryResult silent = run_entry(Lexed("struct S;").tokens, stopping_expansion);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "derive_fixture.hpp"
+#include "stop_messages.hpp"
 #include "syntax/tree/dump.hpp"
 #include "tools/render.hpp"
 
@@ -83,31 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
 // it gets no call; the variant is the one of `enum E { ATTRS V }`.
 constexpr const char kSkipped[] = "<skipped>";
 constexpr const char kKept[] = "<kept>";
-constexpr const char kSkipArgs[] =
-    "The #[purgify(skip)] attribute takes no arguments. Write it as #[purgify(skip)].";
-constexpr const char kDropOnField[] =
-    "The #[purgify(drop)] attribute is not allowed on struct fields. Use it on the containing "
-    "struct instead.";
-constexpr const char kDropOnVariant[] =
-    "The #[purgify(drop)] attribute is not allowed on enum variants. Use it on the containing "
-    "enum instead.";
-constexpr const char kUnknownSkipUpper[] =
-    "unknown #[purgify] attribute type: Path { leading_colon: None, segments: [PathSegment { "
-    "ident: Ident(Skip), arguments: None }] }";
-constexpr const char kUnknownRawSkip[] =
-    "unknown #[purgify] attribute type: Path { leading_colon: None, segments: [PathSegment { "
-    "ident: Ident(r#skip), arguments: None }] }";
-constexpr const char kUnknownRootedSkip[] =
-    "unknown #[purgify] attribute type: Path { leading_colon: Some(PathSep), segments: "
-    "[PathSegment { ident: Ident(skip), arguments: None }] }";
-constexpr const char kUnknownASkip[] =
-    "unknown #[purgify] attribute type: Path { leading_colon: None, segments: [PathSegment { "
-    "ident: Ident(a), arguments: None }, PathSegment { ident: Ident(skip), arguments: None }] }";
 
 struct SkipCase {
   const char* attrs;
-  const char* on_field;  // kSkipped, kKept or the stop message
-  const char* on_variant;
+  std::string on_field;  // kSkipped, kKept or the stop message
+  std::string on_variant;
 };
 // Shows the input text in test names and failure messages.
 inline void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.attrs; }
@@ -163,12 +144,14 @@ INSTANTIATE_TEST_SUITE_P(
         SkipCase{"#[purgify(skip = true)]", kSkipArgs, kSkipArgs},
         SkipCase{"#[purgify(skip(x))]", kSkipArgs, kSkipArgs},
         SkipCase{"#[purgify(skip, skip[])]", kSkipArgs, kSkipArgs},
-        SkipCase{"#[purgify(drop)]", kDropOnField, kDropOnVariant},
-        SkipCase{"#[purgify(skip, drop, bound = \"T: A\")]", kDropOnField, kDropOnVariant},
-        SkipCase{"#[purgify(Skip)]", kUnknownSkipUpper, kUnknownSkipUpper},
-        SkipCase{"#[purgify(r#skip)]", kUnknownRawSkip, kUnknownRawSkip},
-        SkipCase{"#[purgify(::skip)]", kUnknownRootedSkip, kUnknownRootedSkip},
-        SkipCase{"#[purgify(skip)] #[purgify(a::skip)]", kUnknownASkip, kUnknownASkip}));
+        SkipCase{"#[purgify(drop)]", kDropOnStructField, kDropOnVariant},
+        SkipCase{"#[purgify(skip, drop, bound = \"T: A\")]", kDropOnStructField, kDropOnVariant},
+        SkipCase{"#[purgify(Skip)]", unknown_option({"Skip"}), unknown_option({"Skip"})},
+        SkipCase{"#[purgify(r#skip)]", unknown_option({"r#skip"}), unknown_option({"r#skip"})},
+        SkipCase{"#[purgify(::skip)]", unknown_option({"skip"}, true),
+                 unknown_option({"skip"}, true)},
+        SkipCase{"#[purgify(skip)] #[purgify(a::skip)]", unknown_option({"a", "skip"}),
+                 unknown_option({"a", "skip"})}));
 
 TEST(BodySpans, InputNamesKeepTheirSpansEverythingElseIsCallSite) {
   // NAME, VARIANT and named field names come from the input; tuple bindings,
@@ -284,12 +267,12 @@ TEST(BodyStop, UnparsableArgumentsNameTheAttributeAndTheParserMessage) {
 
     syntax::Tree tree(p.input.stream());
     std::vector<const syntax::Node*> items;
-    syntax::ParseError err;
+    syntax::Error err;
     ASSERT_FALSE(
         syntax::parse_meta_list(tree, meta->token(syntax::slot::MetaList::delimiter), items, err))
         << source;
     EXPECT_EQ(stop_message([&] { generate_fields(p.input, method("purgify")); }),
-              "error parsing attribute: " + dump + " (" + err.first() + ")")
+              "error parsing attribute: " + dump + " (" + err.message + ")")
         << source;
   }
 }

@@ -99,7 +99,7 @@ TEST(SplitSpans, DefaultsAreLeftOutBoundsKept) {
 
 TokenStream detached(std::string_view text) {
   TokenStream ts;
-  LexError err;
+  Error err;
   EXPECT_TRUE(lex_detached(text, ts, err)) << err.message;
   return ts;
 }

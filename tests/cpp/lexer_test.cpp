@@ -43,7 +43,7 @@ void describe(const TokenStream& ts, TokenIndex b, TokenIndex e, std::string& ou
 
 std::string tokens(std::string_view src) {
   TokenStream ts;
-  LexError err;
+  Error err;
   if (!lex_detached(src, ts, err)) return "error: " + err.message;
   std::string out;
   describe(ts, 0_tok, ts.end(), out);
@@ -151,7 +151,7 @@ TEST(Lexer, Groups) {
       {"f(a, b)", "I:f ( I:a P:, I:b )"},
   });
   TokenStream ts;
-  LexError err;
+  Error err;
   ASSERT_TRUE(lex_detached("(a [b c] d) e", ts, err));
   ASSERT_EQ(ts.size(), 7u);
   EXPECT_EQ(ts[0_tok].size, 5u);
@@ -225,7 +225,7 @@ TEST(Lexer, DocCommentSpans) {
   std::string src = "a\n  /// x\n//! y\nb";
   SourceMap map(src);
   TokenStream ts;
-  LexError err;
+  Error err;
   ASSERT_TRUE(lex(src, map, ts, err));
   ASSERT_EQ(ts.size(), 1u + 5u + 6u + 1u);
   SpanId outer = ts[1_tok].span;
@@ -264,7 +264,7 @@ TEST(Lexer, Whitespace) {
       "fn";
   SourceMap map(src);
   TokenStream ts;
-  LexError err;
+  Error err;
   ASSERT_TRUE(lex(src, map, ts, err));
   EXPECT_EQ(render(ts, &map), "fn@1:1");
 }
@@ -373,19 +373,19 @@ TEST(Lexer, Errors) {
     std::string src = c.src;
     SourceMap map(src);
     TokenStream ts;
-    LexError err;
+    Error err;
     ASSERT_FALSE(lex(src, map, ts, err)) << "source: " << c.src;
     EXPECT_EQ(err.message, c.message) << "source: " << c.src;
-    ASSERT_TRUE(map.knows(err.span)) << "source: " << c.src;
-    LineColumn lc = map.start_of(err.span);
+    ASSERT_TRUE(map.knows(err.start)) << "source: " << c.src;
+    LineColumn lc = map.start_of(err.start);
     EXPECT_EQ(lc.line, c.line) << "source: " << c.src;
     EXPECT_EQ(lc.column, c.column) << "source: " << c.src;
 
     TokenStream detached;
-    LexError derr;
+    Error derr;
     EXPECT_FALSE(lex_detached(src, detached, derr));
     EXPECT_EQ(derr.message, c.message);
-    EXPECT_EQ(derr.span, kCallSite);
+    EXPECT_EQ(derr.start, kCallSite);
   }
 }
 
@@ -403,7 +403,7 @@ TEST(Lexer, SpansAreFreshAndExact) {
   std::string src = "fn f(x: &'a u8) {}";
   SourceMap map(src);
   TokenStream ts;
-  LexError err;
+  Error err;
   ASSERT_TRUE(lex(src, map, ts, err));
   std::vector<SpanId> seen;
   auto fresh = [&](SpanId id) {
@@ -436,7 +436,7 @@ TEST(Lexer, SpansAreFreshAndExact) {
 
 TEST(Lexer, DetachedHasOnlyCallSiteSpans) {
   TokenStream ts;
-  LexError err;
+  Error err;
   ASSERT_TRUE(lex_detached("a (b) 'c \"d\" /// e", ts, err));
   for (const Token& t : ts.toks) {
     EXPECT_EQ(t.span, kCallSite);
@@ -451,7 +451,7 @@ TEST(Lexer, TextPointsIntoOneCopy) {
   std::string src = "foo \"bar\" r#baz";
   TokenStream ts;
   ts.ident("stale");
-  LexError err;
+  Error err;
   ASSERT_TRUE(lex_detached(src, ts, err));  // replaces what was there
   ASSERT_EQ(ts.size(), 3u);
   EXPECT_EQ(ts.text, src);

@@ -78,7 +78,7 @@ struct Source {
   std::string lex_error;
 
   explicit Source(std::string_view text) : map(text) {
-    syntax::LexError err;
+    syntax::Error err;
     lexed = syntax::lex(text, map, tokens, err);
     lex_error = err.message;
   }
@@ -99,10 +99,10 @@ ParseOutcome parse(std::string_view text) {
     return out;
   }
   syntax::DeriveInput input;
-  syntax::ParseError err;
+  syntax::Error err;
   if (!syntax::parse_derive_input(std::move(src.tokens), input, err)) {
-    out.first = err.first();
-    out.span_known = src.map.knows(err.messages.front().start);
+    out.first = err.message;
+    out.span_known = src.map.knows(err.start);
   }
   return out;
 }

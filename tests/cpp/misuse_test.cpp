@@ -6,25 +6,19 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "derive_fixture.hpp"
 #include "entry/entry.hpp"
+#include "stop_messages.hpp"
+#include "tools/source_map.hpp"
 
 namespace purgify {
 namespace {
 
 using testing::Lexed;
 
-constexpr const char kSkipArgs[] =
-    "The #[purgify(skip)] attribute takes no arguments. Write it as #[purgify(skip)].";
-constexpr const char kDropArgs[] =
-    "The #[purgify(drop)] attribute takes no arguments. Write it as #[purgify(drop)].";
-constexpr const char kSkipOnType[] =
-    "The #[purgify(skip)] attribute is not allowed on a `struct` or `enum`. Use it on a field "
-    "or variant instead.";
-constexpr const char kDupDrop[] = "duplicate #[purgify] drop flags";
-constexpr const char kDupBound[] = "duplicate #[purgify] bound flags";
 constexpr const char kTokens[] = "<tokens>";
 
 enum class At { StructField, EnumField, Variant };
@@ -37,22 +31,6 @@ std::string not_on(const std::string& option, At at) {
     case At::Variant: break;
   }
   return head + "enum variants. Use it on the containing enum instead.";
-}
-
-// The debug dump of a path of the given segments.
-std::string path_dump(const std::vector<std::string>& segments, bool rooted = false) {
-  std::string out = "Path { leading_colon: ";
-  out += rooted ? "Some(PathSep)" : "None";
-  out += ", segments: [";
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    if (i != 0) out += ", ";
-    out += "PathSegment { ident: Ident(" + segments[i] + "), arguments: None }";
-  }
-  return out + "] }";
-}
-
-std::string unknown(const std::vector<std::string>& segments, bool rooted = false) {
-  return "unknown #[purgify] attribute type: " + path_dump(segments, rooted);
 }
 
 // One wrong item and what it gives on a field or variant.
@@ -147,16 +125,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Item{"bound = 5", "bound", ""}, Item{"bound(\"T: Copy\")", "bound", ""}));
 
 INSTANTIATE_TEST_SUITE_P(UnknownWords, MisuseTest,
-                         ::testing::Values(Item{"skp", "", unknown({"skp"})},
-                                           Item{"Skip", "", unknown({"Skip"})},
-                                           Item{"SKIP = 1", "", unknown({"SKIP"})},
-                                           Item{"r#skip", "", unknown({"r#skip"})},
-                                           Item{"::skip", "", unknown({"skip"}, true)},
-                                           Item{"a::skip", "", unknown({"a", "skip"})},
-                                           Item{"skip::a", "", unknown({"skip", "a"})},
-                                           Item{"Drop", "", unknown({"Drop"})},
-                                           Item{"bounds = \"T: Copy\"", "", unknown({"bounds"})},
-                                           Item{"other(skip)", "", unknown({"other"})}));
+                         ::testing::Values(Item{"skp", "", unknown_option({"skp"})},
+                                           Item{"Skip", "", unknown_option({"Skip"})},
+                                           Item{"SKIP = 1", "", unknown_option({"SKIP"})},
+                                           Item{"r#skip", "", unknown_option({"r#skip"})},
+                                           Item{"::skip", "", unknown_option({"skip"}, true)},
+                                           Item{"a::skip", "", unknown_option({"a", "skip"})},
+                                           Item{"skip::a", "", unknown_option({"skip", "a"})},
+                                           Item{"Drop", "", unknown_option({"Drop"})},
+                                           Item{"bounds = \"T: Copy\"", "",
+                                                unknown_option({"bounds"})},
+                                           Item{"other(skip)", "", unknown_option({"other"})}));
 
 // The type's own list: Purgify refuses `drop` with arguments after its
 // duplicate test; PurgifyOnDrop reads none of it.
@@ -174,14 +153,60 @@ TEST(MisuseOnTheType, PurgifyRefusesPurgifyOnDropIgnores) {
       {"#[purgify(drop)] #[purgify(drop = false)] struct S;", kDupDrop},
       {"#[purgify(drop = false)] struct S { #[purgify(skp)] a: u8 }", kDropArgs},
       {"#[purgify(skip = true)] struct S;", kSkipOnType},
-      {"#[purgify(skp)] struct S;", unknown({"skp"})},
+      {"#[purgify(skp)] struct S;", unknown_option({"skp"})},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(outcome<entry::derive_purgify>(c.source), c.purgify) << c.source;
     // Unless a field says otherwise.
-    std::string on_drop =
-        std::string(c.source).find("skp)] a") != std::string::npos ? unknown({"skp"}) : kTokens;
+    std::string on_drop = std::string(c.source).find("skp)] a") != std::string::npos
+                              ? unknown_option({"skp"})
+                              : kTokens;
     EXPECT_EQ(outcome<entry::derive_purgify_on_drop>(c.source), on_drop) << c.source;
+  }
+}
+
+// A stop says what it is and where it stands: the item it is about (the
+// second of two), the attribute whose arguments do not parse, a union's
+// keyword.
+TEST(StopPlace, KindAndPosition) {
+  struct Case {
+    const char* source;
+    StopKind kind;
+    const char* at;  // line:column of the stop, the same for both derives
+  };
+  const Case cases[] = {
+      {"struct S {\n  #[purgify(skip, skip)] a: u8 }", StopKind::Duplicate, "2:19"},
+      {"enum E { #[purgify(skip)]\n V(#[purgify(skip)] u8) }", StopKind::Duplicate, "2:14"},
+      {"struct S(#[purgify(drop = 1)] u8);", StopKind::Misplaced, "1:20"},
+      {"enum E {\n  #[purgify(bound)] V }", StopKind::Misplaced, "2:13"},
+      {"struct S {\n  #[doc = \"x\"] #[purgify(skip(x))] a: u8 }", StopKind::Malformed, "2:26"},
+      {"struct S(#[purgify(a::skip)] u8);", StopKind::Unknown, "1:20"},
+      {"struct S {\n  a: u8,\n  #[purgify(skip skip)] b: u8 }", StopKind::Unparsable, "3:3"},
+      {"union U {\n a: u8 }", StopKind::Union, "1:1"},
+  };
+  for (const Case& c : cases) {
+    for (bool on_drop : {false, true}) {
+      Lexed lexed(c.source);
+      entry::EntryResult r = on_drop ? entry::derive_purgify_on_drop(lexed.tokens)
+                                     : entry::derive_purgify(lexed.tokens);
+      ASSERT_EQ(r.kind, entry::EntryResult::Kind::Stop) << c.source;
+      EXPECT_EQ(r.stop_kind, c.kind) << c.source;
+      ASSERT_TRUE(lexed.map.knows(r.stop_span)) << c.source;
+      syntax::LineColumn at = lexed.map.start_of(r.stop_span);
+      EXPECT_EQ(std::to_string(at.line) + ":" + std::to_string(at.column), c.at)
+          << c.source << (on_drop ? " (PurgifyOnDrop)" : " (Purgify)");
+    }
+  }
+  // The type's own options, which only Purgify reads.
+  for (const auto& [source, kind, at] : {
+           std::tuple{"#[purgify(drop, drop)] struct S;", StopKind::Duplicate, 17u},
+           std::tuple{"#[purgify(drop = false)] struct S;", StopKind::Malformed, 11u},
+           std::tuple{"#[purgify(bound = \"T\")] struct S;", StopKind::BadBounds, 11u},
+       }) {
+    Lexed lexed(source);
+    entry::EntryResult r = entry::derive_purgify(lexed.tokens);
+    EXPECT_EQ(r.stop_kind, kind) << source;
+    EXPECT_EQ(lexed.map.start_of(r.stop_span).column, at) << source;
   }
 }
 

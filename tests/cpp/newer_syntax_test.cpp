@@ -107,41 +107,68 @@ const std::vector<Position> kExprPositions = {
 };
 
 TEST(NewerSyntax, Expressions) {
-  expect_table(kExprPositions,
-               {
-                   // Items in blocks, with every qualifier combination.
-                   "{ const async unsafe extern \"C\" fn f() {} 1 }",
-                   "{ async extern \"C\" fn f() {} async unsafe extern \"C\" fn g() {} 1 }",
-                   "{ const async fn f() {} const unsafe extern \"C\" fn g() {} 1 }",
-                   "{ gen fn f() {} async gen fn g() {} 1 }",
-                   "{ macro m($x:expr) { $x } pub macro n { () => {} } 1 }",
-                   "{ const trait T {} const unsafe trait U {} impl const T for S {} 1 }",
-                   "{ unsafe impl const T for S {} impl<T: [const] Tr> const X for S<T> {} 1 }",
-                   // A brace macro statement continued by a method call.
-                   "{ m! {}.len() }",
-                   "{ m! {}.len() + 1 }",
-                   "{ m! {}? }",
-                   // Inline const blocks as generic arguments.
-                   "{ let x: Foo<const { N + 1 }> = y; 1 }",
-                   // Generator blocks; `gen { a }` stays a struct literal.
-                   "gen move {}",
-                   "async gen {}",
-                   "async gen move {}",
-                   "{ let _ = gen { yield 1; }; 1 }",
-                   "{ gen { a } }",
-                   // Never patterns, arms without a body, `mut ref` bindings.
-                   "match x { ! }",
-                   "match x { Some(!), None => 1 }",
-                   "match x { ! if y }",
-                   "match x { mut ref y => 1 }",
-                   "match x { (mut ref mut y, !) }",
-                   "{ let mut ref x = 1; 1 }",
-                   // `use` closures and `.use`.
-                   "use || x",
-                   "{ let y = async use || 1; let z = move || x.use; 1 }",
-                   "builtin # offset_of(S, a.b)",
-                   "{ let x: unsafe<'a> &'a u8 = y; 1 }",
-               });
+  expect_table(
+      kExprPositions,
+      {
+          // Items in blocks, with every qualifier combination.
+          "{ const async unsafe extern \"C\" fn f() {} 1 }",
+          "{ async extern \"C\" fn f() {} async unsafe extern \"C\" fn g() {} 1 }",
+          "{ const async fn f() {} const unsafe extern \"C\" fn g() {} 1 }",
+          "{ gen fn f() {} async gen fn g() {} 1 }",
+          "{ macro m($x:expr) { $x } pub macro n { () => {} } 1 }",
+          "{ const trait T {} const unsafe trait U {} impl const T for S {} 1 }",
+          "{ unsafe impl const T for S {} impl<T: [const] Tr> const X for S<T> {} 1 }",
+          // A brace macro statement continued by a method call.
+          "{ m! {}.len() }",
+          "{ m! {}.len() + 1 }",
+          "{ m! {}? }",
+          // Inline const blocks as generic arguments.
+          "{ let x: Foo<const { N + 1 }> = y; 1 }",
+          // Generator blocks; `gen { a }` stays a struct literal.
+          "gen move {}",
+          "async gen {}",
+          "async gen move {}",
+          "{ let _ = gen { yield 1; }; 1 }",
+          "{ gen { a } }",
+          // Never patterns, arms without a body, `mut ref` bindings.
+          "match x { ! }",
+          "match x { Some(!), None => 1 }",
+          "match x { ! if y }",
+          "match x { mut ref y => 1 }",
+          "match x { (mut ref mut y, !) }",
+          "{ let mut ref x = 1; 1 }",
+          // `use` closures and `.use`.
+          "use || x",
+          "{ let y = async use || 1; let z = move || x.use; 1 }",
+          "builtin # offset_of(S, a.b)",
+          "{ let x: unsafe<'a> &'a u8 = y; 1 }",
+          // Pinned borrows, also in patterns; `&pin` alone borrows `pin`.
+          "{ let y = &pin mut x; let z = &pin const x; let w = &&pin mut *x; 1 }",
+          "{ let a = &pin; let b = &mut pin; 1 }",
+          "match x { &pin mut y => 1, &pin const z => 2 }",
+          // `super let`.
+          "{ super let x = 1; super let (a, b): (u8, u8) = (1, 2); #[a] super let c; 1 }",
+          // Guard patterns inside parentheses, tuples, slices and tuple structs.
+          "match x { (y if y > 0) | (y if y < 0) if true => 1, _ => 2 }",
+          "match x { (a if a, b) => 1, [c if c > 0, ..] => 2, Some(d if d) | None => 3 }",
+          "match x { S { a: b if b, c: (d if d) } => 1 }",
+          "{ let (x if x) = 1; let f = |(y if y)| 1; 1 }",
+          // Postfix `match`, chained and continued; as a statement it
+          // needs no `;`.
+          "x.match { _ => 1 }.match { _ => 2 }",
+          "x.y.match { _ => 1 }.len() + 1",
+          "{ x.match { _ => 1 } 1 }",
+          // Items with newer qualifiers after a visibility.
+          "{ pub const trait T {} pub const unsafe trait U {} pub const X: u8 = 1; 1 }",
+          "{ pub(crate) const async fn f() {} pub const _: u8 = 1; pub const Y<T>: u8 = 1; 1 }",
+          // Turbofish paths of macros, in expressions and statements.
+          "{ a::<u8>::m!(); a::<u8>::m! {} b::c::<u8, u16>::n![] }",
+          // Try blocks with their type, `do yeet`, `async gen` closures.
+          "try bikeshed Option<u8> { 1 }",
+          "{ try bikeshed Result<u8, E> { 1 } }",
+          "{ do yeet; do yeet 1 }",
+          "{ let f = async gen move || {}; let g = async gen || {}; 1 }",
+      });
 }
 
 // Types in every place a type stands.
@@ -175,6 +202,12 @@ TEST(NewerSyntax, Types) {
                                    "Foo<const { N + 1 }>",
                                    "impl Tr<method(..): Send>",
                                    "dyn Tr<method(): Send>",
+                                   "&'static pin mut u8",
+                                   "&pin const u8",
+                                   "&pin mut dyn Tr",
+                                   "&'static pin",
+                                   "a::<u8>::m!()",
+                                   "a<u8>::m![]",
                                });
 }
 
@@ -237,6 +270,9 @@ TEST(NewerSyntax, Fields) {
                                    "struct S { #[a] pub(crate) unsafe a: u8 = const { 1 } }",
                                    "struct S<T> { a: T = T::X }",
                                    "struct S { a: u8 = gen move {}, b: u8 = || {} }",
+                                   // Attribute values are expressions.
+                                   "#[doc = concat!(\"a\", \"b\")] struct S { #[a = 1 + 2] a: u8 }",
+                                   "#[a = b::<u8>::m!()] #[c = |x, y| x] enum E { #[d = -1] A }",
                                });
   // Unions stop, and their message shows the new slots only where filled.
   for (auto run : {entry::derive_purgify, entry::derive_purgify_on_drop}) {
@@ -318,6 +354,10 @@ TEST(NewerSyntax, TreeShapes) {
       {Fragment::Type, "impl [const] Tr + 'a", "ImplTrait(impl, TraitBound(Tr), 'a)"},
       {Fragment::Type, "Foo<const { N }>", "Path(Foo<ConstArg(Expr[const { N }])>)"},
       {Fragment::Type, "dyn 'a", "TraitObject(dyn, 'a)"},
+      {Fragment::Type, "&'a pin mut u8", "Reference('a, mut, Path(u8), pin)"},
+      {Fragment::Type, "&pin const u8", "Reference(Path(u8), pin, const)"},
+      {Fragment::Type, "&pin", "Reference(Path(pin))"},
+      {Fragment::Type, "a::<u8>::m!()", "Macro(Macro(a::<Path(u8)>::m))"},
   };
   for (const Shape& c : shapes) {
     auto f = testing::parse_fragment(c.text, c.what);
@@ -344,7 +384,9 @@ TEST(NewerSyntax, TreeShapes) {
   const char* const exprs[][2] = {
       {"async gen move {}", "Expr::Gen"}, {"gen { a }", "Expr::Struct"},
       {"use || x", "Expr::Closure"},      {"builtin # offset_of(S, a)", "Expr::Builtin"},
-      {"match x { ! }", "Expr::Match"},
+      {"match x { ! }", "Expr::Match"},   {"x.match { _ => 1 }", "Expr::Match"},
+      {"&pin mut x", "Expr::Reference"},  {"try bikeshed T { 1 }", "Expr::TryBlock"},
+      {"do yeet 1", "Expr::Yeet"},        {"async gen || {}", "Expr::Closure"},
   };
   for (const auto& c : exprs) {
     auto f = testing::parse_fragment(c[0], Fragment::Expr);
@@ -361,6 +403,23 @@ TEST(NewerSyntax, TreeShapes) {
             "PatTupleStruct(Err, PatNever)");
   EXPECT_EQ(testing::shape(*arm->tree, arms[1]->child(slot::Arm::pat)),
             "PatTupleStruct(Ok, PatIdent(ref, y, mut))");
+  // A guard pattern, a pinned pattern and `super let` are nodes of their own.
+  auto guard = testing::parse_fragment("match x { (y if y > 0) => 1 }", Fragment::Expr);
+  ASSERT_TRUE(guard->ok) << guard->error_text();
+  const Node* arm0 = nodes_in(guard->node->list(slot::ExprMatch::arms))[0];
+  EXPECT_EQ(testing::shape(*guard->tree, arm0->child(slot::Arm::pat)),
+            "PatParen(PatGuard(PatIdent(y), if, Expr[y > 0]))");
+  auto pin = testing::parse_fragment("match x { &pin mut y => 1 }", Fragment::Expr);
+  ASSERT_TRUE(pin->ok) << pin->error_text();
+  EXPECT_EQ(testing::shape(*pin->tree, nodes_in(pin->node->list(slot::ExprMatch::arms))[0]->child(
+                                           slot::Arm::pat)),
+            "PatReference(mut, PatIdent(y), pin)");
+  auto local = testing::parse_fragment("{ super let x = 1; x }", Fragment::Expr);
+  ASSERT_TRUE(local->ok) << local->error_text();
+  const Node* stmt = find_node(local->node, NodeKind::StmtLocal);
+  ASSERT_NE(stmt, nullptr);
+  EXPECT_TRUE(stmt->has(slot::StmtLocal::super_token));
+  EXPECT_EQ(local->text(stmt), "super let x = 1 ;");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace purgify::testing {
 
 // Lexes `text` with positions into `out`; a lex error fails the test.
 inline bool lex_text(std::string_view text, syntax::SourceMap& map, syntax::TokenStream& out) {
-  syntax::LexError err;
+  syntax::Error err;
   bool ok = syntax::lex(text, map, out, err);
   EXPECT_TRUE(ok) << "lex error: " << err.message << " in: " << text;
   return ok;
@@ -35,11 +35,10 @@ inline std::string position(const syntax::SourceMap& map, syntax::SpanId span) {
   return syntax::decimal(lc.line) + ":" + syntax::decimal(lc.column);
 }
 
-// The first message and where it starts: "expected `,` @1:5".
-inline std::string describe(const syntax::ParseError& err, const syntax::SourceMap& map) {
-  if (err.messages.empty()) return "(no message)";
-  const syntax::ParseMessage& m = err.messages.front();
-  return m.text + " @" + position(map, m.start);
+// The message and where it starts: "expected `,` @1:5".
+inline std::string describe(const syntax::Error& err, const syntax::SourceMap& map) {
+  if (err.message.empty()) return "(no message)";
+  return err.message + " @" + position(map, err.start);
 }
 
 // A derive input parsed from text. Kept behind a pointer: the tree refers to
@@ -47,7 +46,7 @@ inline std::string describe(const syntax::ParseError& err, const syntax::SourceM
 struct ParsedInput {
   syntax::SourceMap map;
   syntax::DeriveInput input;
-  syntax::ParseError error;
+  syntax::Error error;
   bool ok = false;
 
   const syntax::Node* root() const { return input.root; }
@@ -79,7 +78,7 @@ struct ParsedFragment {
   std::unique_ptr<syntax::Tree> tree;
   const syntax::Node* node = nullptr;  // Type, Expr
   syntax::PredicateList predicates;    // Predicates
-  syntax::ParseError error;
+  syntax::Error error;
   bool ok = false;
 
   std::string error_text() const { return describe(error, map); }

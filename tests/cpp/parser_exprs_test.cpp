@@ -635,16 +635,16 @@ TEST(ExprDepth, DeepNestingIsAnErrorNotACrash) {
     TokenStream shallow = nested(how, 200);
     Tree ok_tree(shallow);
     const Node* node = nullptr;
-    ParseError err;
+    Error err;
     EXPECT_TRUE(parse_expr_stream(ok_tree, node, err))
-        << static_cast<int>(how) << ": " << (err.messages.empty() ? "" : err.first());
+        << static_cast<int>(how) << ": " << err.message;
 
     TokenStream deep = nested(how, 10000);
     Tree tree(deep);
-    ParseError deep_err;
+    Error deep_err;
     EXPECT_FALSE(parse_expr_stream(tree, node, deep_err)) << static_cast<int>(how);
-    ASSERT_FALSE(deep_err.messages.empty());
-    EXPECT_EQ(deep_err.first(), "nesting too deep") << static_cast<int>(how);
+    ASSERT_FALSE(deep_err.message.empty());
+    EXPECT_EQ(deep_err.message, "nesting too deep") << static_cast<int>(how);
   }
 }
 

@@ -79,8 +79,8 @@ TEST(ParseItems, VisibilityInInvisibleGroup) {
     ts.ident("S");
     ts.punct(';');
     DeriveInput input;
-    ParseError err;
-    ASSERT_TRUE(parse_derive_input(std::move(ts), input, err)) << err.first();
+    Error err;
+    ASSERT_TRUE(parse_derive_input(std::move(ts), input, err)) << err.message;
     EXPECT_EQ(shape(*input.tree, vis_of(input.root)), pub ? "VisPublic(pub)" : "VisInherited");
   }
 }
@@ -309,7 +309,7 @@ TEST(ParseItems, MetaList) {
     ASSERT_TRUE(parsed->ok) << text << ": " << parsed->error_text();
     const Node* meta = first_attr(parsed->root())->child(slot::Attribute::meta);
     std::vector<const Node*> items;
-    ParseError err;
+    Error err;
     std::string result;
     if (parse_meta_list(*parsed->input.tree, meta->token(slot::MetaList::tokens), items, err)) {
       for (const Node* item : items) {

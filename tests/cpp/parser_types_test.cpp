@@ -187,7 +187,7 @@ TEST(ParsePath, Styles) {
     TokenStream ts;
     ASSERT_TRUE(testing::lex_text(c.text, map, ts));
     Tree tree(ts);
-    ParseError err;
+    Error err;
     std::string got;
     std::string rest;
     bool ok = run_parser(tree, err, [&](Parser& p) {
@@ -214,7 +214,7 @@ TEST(ParseType, InvisibleGroups) {
   ts.close_group(g);
   Tree tree(ts);
   const Node* ty = nullptr;
-  ParseError err;
+  Error err;
   ASSERT_TRUE(parse_type_stream(tree, ty, err));
   EXPECT_EQ(shape(tree, ty), "Group(Path(Vec<Path(u8)>))");
   EXPECT_EQ(ty->first, 0_tok);
@@ -310,12 +310,12 @@ TEST(ParseType, NestingLimit) {
     for (auto it = open.rbegin(); it != open.rend(); ++it) ts.close_group(*it);
     Tree tree(ts);
     const Node* ty = nullptr;
-    ParseError err;
+    Error err;
     EXPECT_FALSE(parse_type_stream(tree, ty, err));
-    ASSERT_EQ(err.messages.size(), 1u);
-    EXPECT_EQ(err.first(), "nesting too deep");
+    ASSERT_FALSE(err.message.empty());
+    EXPECT_EQ(err.message, "nesting too deep");
     // One level per parenthesis: the group past the limit carries the error.
-    EXPECT_EQ(err.messages.front().start, static_cast<SpanId>(kMaxNesting + 1));
+    EXPECT_EQ(err.start, static_cast<SpanId>(kMaxNesting + 1));
   }
   {
     // Every recursive form: prefixes that each open one level.
@@ -338,9 +338,9 @@ TEST(ParseType, NestingLimit) {
       for (int i = 0; i < kDepth; ++i) text += d.close;
       auto parsed = parse_fragment(text, Fragment::Type);
       EXPECT_FALSE(parsed->ok) << d.open;
-      ASSERT_FALSE(parsed->error.messages.empty()) << d.open;
-      EXPECT_EQ(parsed->error.first(), "nesting too deep") << d.open;
-      EXPECT_NE(parsed->error.messages.front().start, kCallSite) << d.open;
+      ASSERT_FALSE(parsed->error.message.empty()) << d.open;
+      EXPECT_EQ(parsed->error.message, "nesting too deep") << d.open;
+      EXPECT_NE(parsed->error.start, kCallSite) << d.open;
     }
   }
   {
@@ -350,7 +350,7 @@ TEST(ParseType, NestingLimit) {
     text += "u8" + std::string(kDepth, '>') + "> { a: T }";
     auto parsed = testing::parse_input(text);
     EXPECT_FALSE(parsed->ok);
-    EXPECT_EQ(parsed->error.first(), "nesting too deep");
+    EXPECT_EQ(parsed->error.message, "nesting too deep");
   }
 }
 

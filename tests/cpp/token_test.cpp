@@ -108,7 +108,7 @@ TEST(TokenBuilder, AppendCopiesTextsAcrossStreams) {
 
   // A lexed stream's pool holds the whole source; a copy takes only the texts.
   TokenStream lexed;
-  LexError err;
+  Error err;
   ASSERT_TRUE(lex_detached("x /* long comment */ y", lexed, err));
   TokenStream c;
   c.append(lexed);
@@ -164,7 +164,7 @@ TEST(TokenRender, Spans) {
   std::string src = "struct S<'a> {\n  é: x::Y,\n}";
   SourceMap map(src);
   TokenStream ts;
-  LexError err;
+  Error err;
   ASSERT_TRUE(lex(src, map, ts, err));
   EXPECT_EQ(render(ts), "struct S < 'a > { é : x :: Y , }");
   EXPECT_EQ(render(ts, &map),
@@ -185,7 +185,7 @@ TEST(TokenHelpers, DecimalAndRespan) {
   EXPECT_EQ(decimal(18446744073709551615ull), "18446744073709551615");
 
   TokenStream ts;
-  LexError err;
+  Error err;
   SourceMap map("a (b [c])");
   ASSERT_TRUE(lex(map.source(), map, ts, err));
   respan(ts, 5_span);

@@ -79,7 +79,7 @@ struct Open {
 
 class Lexer {
  public:
-  Lexer(std::string_view src, SpanTable* map, TokenStream& out, LexError& err)
+  Lexer(std::string_view src, SpanTable* map, TokenStream& out, Error& err)
       : s_(src), n_(src.size()), map_(map), out_(out), err_(err) {}
 
   bool lex() {
@@ -97,7 +97,7 @@ class Lexer {
   }
   bool fail(std::string message, std::size_t b, std::size_t e) {
     err_.message = std::move(message);
-    err_.span = span(b, e);
+    err_.start = err_.end = span(b, e);
     return false;
   }
   bool fail(const Problem& p) { return fail(p.message, p.begin, p.end); }
@@ -168,7 +168,7 @@ class Lexer {
   std::size_t pos_ = 0;
   SpanTable* map_;
   TokenStream& out_;
-  LexError& err_;
+  Error& err_;
   PodArray<Open> stack_;
   std::size_t ntok_ = 0;  // tokens in use in out_.toks
   std::size_t tok_cap_ = 0;
@@ -438,7 +438,7 @@ namespace {
 
 // The lexer reads `source` while it rewrites `out.text`, so text that lives in
 // that pool (a token of the same stream) is copied out first.
-bool lex_into(std::string_view source, SpanTable* map, TokenStream& out, LexError& err) {
+bool lex_into(std::string_view source, SpanTable* map, TokenStream& out, Error& err) {
   // Addresses as integers: the two need not point into one array.
   auto at = reinterpret_cast<std::uintptr_t>(source.data());
   auto pool = reinterpret_cast<std::uintptr_t>(out.text.data());
@@ -451,11 +451,11 @@ bool lex_into(std::string_view source, SpanTable* map, TokenStream& out, LexErro
 
 }  // namespace
 
-bool lex(std::string_view source, SpanTable& spans, TokenStream& out, LexError& err) {
+bool lex(std::string_view source, SpanTable& spans, TokenStream& out, Error& err) {
   return lex_into(source, &spans, out, err);
 }
 
-bool lex_detached(std::string_view source, TokenStream& out, LexError& err) {
+bool lex_detached(std::string_view source, TokenStream& out, Error& err) {
   return lex_into(source, nullptr, out, err);
 }
 

@@ -1,5 +1,5 @@
 // The public parse functions: each runs one parser over a whole stream (or a
-// group's contents) and turns a failure into a ParseError.
+// group's contents) and turns a failure into an Error.
 #include <utility>
 
 #include "syntax/parse/parse_internal.hpp"
@@ -7,7 +7,7 @@
 namespace purgify::syntax {
 
 // DeriveInput, then the end of the stream.
-bool parse_derive_input(TokenStream tokens, DeriveInput& out, ParseError& err) {
+bool parse_derive_input(TokenStream tokens, DeriveInput& out, Error& err) {
   out = DeriveInput();
   out.tokens = new TokenStream(std::move(tokens));
   out.tree = new Tree(*out.tokens);
@@ -21,8 +21,7 @@ bool parse_derive_input(TokenStream tokens, DeriveInput& out, ParseError& err) {
 }
 
 // MetaList : ( MetaItem `,` )* MetaItem?   (the contents of `group`)
-bool parse_meta_list(Tree& tree, TokenIndex group, std::vector<const Node*>& items,
-                     ParseError& err) {
+bool parse_meta_list(Tree& tree, TokenIndex group, std::vector<const Node*>& items, Error& err) {
   items.clear();
   bool ok = run_parser(tree, err, [&](Parser& top) {
     Parser p = top.inside(group);
@@ -38,7 +37,7 @@ bool parse_meta_list(Tree& tree, TokenIndex group, std::vector<const Node*>& ite
 
 // PredicateList : ( WhereClauseItem `,` )* WhereClauseItem?   (plain predicates:
 //     no attributes, no EqPredicate)
-bool parse_predicate_list(Tree& tree, PredicateList& out, ParseError& err) {
+bool parse_predicate_list(Tree& tree, PredicateList& out, Error& err) {
   out.predicates.clear();
   out.trailing_comma = false;
   bool ok = run_parser(tree, err, [&](Parser& p) {

@@ -164,10 +164,11 @@ Node* path_based(Parser& p, Ctx ctx) {
   return p.finish(n);
 }
 
-// ClosureExpression : ForLifetimes? `const`? `static`? `async`? `move`? `use`?
+// ClosureExpression : ForLifetimes? `const`? `static`? ( `async` `gen`? )? `move`? `use`?
 //     `|` ( ClosureParam `,` )* ClosureParam? `|`
 //     ( FunctionReturnType Block | ExprPrec(Assign) )
-// ClosureParam : OuterAttribute* PatternNoTopAlt ( `:` Type )?
+// ClosureParam : OuterAttribute* OpenPattern ( `:` Type )?
+// A parameter's pattern ends at `,`, `:` or `|`.
 Node* closure(Parser& p, Ctx ctx) {
   Node* n = p.start(NodeKind::ExprClosure);
   if (p.peek_keyword("for"))
@@ -175,14 +176,17 @@ Node* closure(Parser& p, Ctx ctx) {
   Slot s;
   if (p.eat_keyword("const", &s)) n->slots[slot::ExprClosure::const_token] = s;
   if (p.eat_keyword("static", &s)) n->slots[slot::ExprClosure::static_token] = s;
-  if (p.eat_keyword("async", &s)) n->slots[slot::ExprClosure::async_token] = s;
+  if (p.eat_keyword("async", &s)) {
+    n->slots[slot::ExprClosure::async_token] = s;
+    if (p.eat_keyword("gen", &s)) n->slots[slot::ExprClosure::gen_token] = s;
+  }
   if (p.eat_keyword("move", &s)) n->slots[slot::ExprClosure::move_token] = s;
   if (p.eat_keyword("use", &s)) n->slots[slot::ExprClosure::use_token] = s;
   n->slots[slot::ExprClosure::or1_token] = p.expect_punct('|');
   SlotList inputs;
   while (!p.peek_punct('|')) {
     Attrs attrs = parse_outer_attrs(p);
-    Node* pat = parse_pat_no_top_alt(p);
+    Node* pat = parse_open_pattern(p, kFollowComma | kFollowColon | kFollowBar, false);
     if (p.peek_punct(':') && !p.peek_op("::")) {
       Node* typed = p.start(NodeKind::PatType, pat->first);
       typed->slots[slot::PatType::pat] = Slot::of(pat);
@@ -215,9 +219,10 @@ bool use_closure_at(const Parser& p, unsigned k) {
 }
 
 bool closure_after(const Parser& p, unsigned k) {
-  return p.peek_punct('|', k) || p.peek_keyword("move", k) || use_closure_at(p, k) ||
-         (p.peek_keyword("async", k) &&
-          (p.peek_punct('|', k + 1) || p.peek_keyword("move", k + 1) || use_closure_at(p, k + 1)));
+  if (p.peek_punct('|', k) || p.peek_keyword("move", k) || use_closure_at(p, k)) return true;
+  if (!p.peek_keyword("async", k)) return false;
+  const unsigned after = p.peek_keyword("gen", k + 1) ? k + 2 : k + 1;
+  return p.peek_punct('|', after) || p.peek_keyword("move", after) || use_closure_at(p, after);
 }
 
 // `gen { }`, `gen move { }`, `async gen { }`, `async gen move { }`. In the
@@ -294,7 +299,7 @@ Node* if_expr(Parser& p) {
   return chain.front();
 }
 
-// MatchArm : OuterAttribute* Pattern ( `if` Expression )?
+// MatchArm : OuterAttribute* OpenPattern ( `if` Expression )?
 //     ( `=>` OuterAttribute* StmtExpr `,`? | `,`? )
 // The `,` after a body is needed unless the body is block-like or the arm
 // is the last; an arm without `=>` (ArmWithoutBody, for a never pattern)
@@ -302,7 +307,8 @@ Node* if_expr(Parser& p) {
 Node* match_arm(Parser& p) {
   Attrs attrs = parse_outer_attrs(p);
   Node* arm = p.start(NodeKind::Arm);
-  arm->slots[slot::Arm::pat] = Slot::of(parse_pat_top(p));
+  arm->slots[slot::Arm::pat] =
+      Slot::of(parse_open_pattern(p, kFollowFatArrow | kFollowIf | kFollowComma, true));
   Slot s;
   if (p.eat_keyword("if", &s)) {
     arm->slots[slot::Arm::if_token] = s;
@@ -333,7 +339,7 @@ Node* match_arm(Parser& p) {
   return arm;
 }
 
-// MatchExpression : `match` ExpressionExceptStruct `{` InnerAttribute* MatchArm* `}`
+// MatchExpression : `match` ExpressionExceptStruct MatchBody
 Node* match_expr(Parser& p) {
   // Arms with block-like bodies (`_ => match ..`) nest without passing
   // through parse_expr_prec, so the guard stands here.
@@ -341,15 +347,7 @@ Node* match_expr(Parser& p) {
   Node* n = p.start(NodeKind::ExprMatch);
   n->slots[slot::ExprMatch::match_token] = p.take();
   n->slots[slot::ExprMatch::expr] = Slot::of(parse_expr_no_struct(p));
-  if (!p.peek_group(Delimiter::Brace)) p.fail_expected("`{`");
-  TokenIndex group = p.bump();
-  n->slots[slot::ExprMatch::brace_token] = Slot::token(group);
-  Parser in = p.inside(group);
-  n->slots[slot::ExprMatch::attrs] = p.list(parse_inner_attrs(in));
-  SlotList arms;
-  while (!in.at_end()) arms.push_back(Slot::of(match_arm(in)));
-  n->slots[slot::ExprMatch::arms] = p.list(arms);
-  return p.finish(n);
+  return parse_match_body(p, n);
 }
 
 // LoopExpression : LoopLabel? ( `loop` Block | `while` ExpressionExceptStruct Block
@@ -401,6 +399,7 @@ static_assert(slot::ExprConst::const_token == 1 && slot::ExprConst::block == 2);
 static_assert(slot::ExprTryBlock::try_token == 1 && slot::ExprTryBlock::block == 2);
 static_assert(slot::ExprAsync::async_token == 1 && slot::ExprAsync::block == 3);
 // KeywordBlock : `unsafe` Block | `const` Block | `try` Block | `async` `move`? Block
+// (the block is slot 2, or ExprAsync's own)
 Node* keyword_block(Parser& p, NodeKind kind) {
   Node* n = p.start(kind);
   n->slots[1] = p.take();
@@ -408,7 +407,29 @@ Node* keyword_block(Parser& p, NodeKind kind) {
     Slot s;
     if (p.eat_keyword("move", &s)) n->slots[slot::ExprAsync::move_token] = s;
   }
-  n->slots[kind_info(kind).nslots - 1] = Slot::of(parse_block(p));
+  n->slots[kind == NodeKind::ExprAsync ? slot::ExprAsync::block : 2] = Slot::of(parse_block(p));
+  return p.finish(n);
+}
+
+// TryBikeshedBlock : `try` `bikeshed` TypeNoBounds Block
+// A try block with its type written out.
+Node* try_bikeshed(Parser& p) {
+  Node* n = p.start(NodeKind::ExprTryBlock);
+  n->slots[slot::ExprTryBlock::try_token] = p.take();
+  n->slots[slot::ExprTryBlock::bikeshed_token] = p.take();
+  n->slots[slot::ExprTryBlock::ty] = Slot::of(parse_type_no_plus(p));
+  n->slots[slot::ExprTryBlock::block] = Slot::of(parse_block(p));
+  return p.finish(n);
+}
+
+// YeetExpression : `do` `yeet` ExprPrec(Assign)?
+Node* yeet(Parser& p, Ctx ctx) {
+  Node* n = p.start(NodeKind::ExprYeet);
+  n->slots[slot::ExprYeet::do_token] = p.take();
+  n->slots[slot::ExprYeet::yeet_token] = p.take();
+  if (can_begin_expr(p, ctx)) {
+    n->slots[slot::ExprYeet::expr] = Slot::of(parse_expr_prec(p, Prec::Assign, ctx));
+  }
   return p.finish(n);
 }
 
@@ -480,6 +501,8 @@ Node* keyword_atom(Parser& p, Ctx ctx) {
   if (p.peek_keyword("unsafe") && brace_next) return keyword_block(p, NodeKind::ExprUnsafe);
   if (p.peek_keyword("const") && brace_next) return keyword_block(p, NodeKind::ExprConst);
   if (p.peek_keyword("try") && brace_next) return keyword_block(p, NodeKind::ExprTryBlock);
+  if (at_try_bikeshed(p)) return try_bikeshed(p);
+  if (p.peek_keyword("do") && p.peek_keyword("yeet", 1)) return yeet(p, ctx);
   if (p.peek_keyword("async") &&
       (brace_next || (p.peek_keyword("move", 1) && p.peek_group(Delimiter::Brace, 2)))) {
     return keyword_block(p, NodeKind::ExprAsync);
@@ -488,7 +511,8 @@ Node* keyword_atom(Parser& p, Ctx ctx) {
   if (builtin_at(p)) return builtin(p);
   if (p.peek_keyword("move") || use_closure_at(p, 0) ||
       ((p.peek_keyword("static") || p.peek_keyword("const") || p.peek_keyword("async")) &&
-       closure_after(p, 1)))
+       closure_after(p, 1)) ||
+      (p.peek_keyword("async") && p.peek_keyword("gen", 1) && closure_after(p, 2)))
     return closure(p, ctx);
   if (p.peek_keyword("break") || p.peek_keyword("continue") || p.peek_keyword("return") ||
       p.peek_keyword("yield") || p.peek_keyword("become"))
@@ -504,6 +528,18 @@ Node* keyword_atom(Parser& p, Ctx ctx) {
 }
 
 }  // namespace
+
+Node* parse_match_body(Parser& p, Node* n) {
+  if (!p.peek_group(Delimiter::Brace)) p.fail_expected("`{`");
+  TokenIndex group = p.bump();
+  n->slots[slot::ExprMatch::brace_token] = Slot::token(group);
+  Parser in = p.inside(group);
+  n->slots[slot::ExprMatch::attrs] = p.list(parse_inner_attrs(in));
+  SlotList arms;
+  while (!in.at_end()) arms.push_back(Slot::of(match_arm(in)));
+  n->slots[slot::ExprMatch::arms] = p.list(arms);
+  return p.finish(n);
+}
 
 Node* parse_block_expr(Parser& p, Node* label) {
   Node* n = p.start(NodeKind::ExprBlock, label != nullptr ? label->first : p.pos());
@@ -549,6 +585,10 @@ bool at_for_binder(const Parser& p) {
   return t.is_punct('>') || t.is_punct(',') || t.is_punct('=') || (t.is_punct(':') && !t.joint());
 }
 
+bool at_try_bikeshed(const Parser& p) {
+  return p.peek_keyword("try") && p.peek_keyword("bikeshed", 1);
+}
+
 bool at_label(const Parser& p) {
   if (!p.peek_lifetime() || !p.peek_punct(':', 2)) return false;
   return !p.ts()[p.at(2)].joint();
@@ -578,8 +618,9 @@ bool can_begin_expr(const Parser& p, Ctx ctx) {
     case TokenKind::Ident: {
       if (p.peek_ident() || use_closure_at(p, 0)) return true;
       static constexpr std::string_view kStarters[] = {
-          "true", "false",  "if",     "match", "loop",     "while", "for",    "unsafe", "const",
-          "move", "static", "return", "break", "continue", "yield", "become", "let",    "_"};
+          "true",   "false",  "if",   "match",  "loop",   "while", "for",
+          "unsafe", "const",  "move", "static", "return", "break", "continue",
+          "yield",  "become", "let",  "_",      "do"};
       for (std::string_view kw : kStarters) {
         if (p.peek_keyword(kw)) return true;
       }

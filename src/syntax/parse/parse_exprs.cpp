@@ -121,15 +121,24 @@ Node* field(Parser& p, Node* base, Slot dot, TokenIndex member) {
   return n;
 }
 
-// DotSuffix : `.` `await`
+// DotSuffix : `.` `await` | `.` `match` MatchBody
 //           | `.` IDENTIFIER_OR_KEYWORD ( `::` GenericArgs )? `(` CallParams `)`
 //           | `.` IDENTIFIER_OR_KEYWORD | `.` TUPLE_INDEX
 //           | `.` FLOAT_LITERAL of the form `0.1` (two tuple indices)
 // TUPLE_INDEX is a literal of decimal digits only, with no suffix.
-// `.` at the cursor: field, tuple index, method call or `.await`.
+// `.` at the cursor: field, tuple index, method call, `.await` or a
+// postfix `.match { }`.
 Node* parse_dot(Parser& p, Node* e) {
   Slot dot = p.take();
   const Token* t = p.peek();
+  if (p.peek_keyword("match") && p.peek_group(Delimiter::Brace, 1)) {
+    NestingGuard guard(p);
+    Node* n = p.start(NodeKind::ExprMatch, e->first);
+    n->slots[slot::ExprMatch::expr] = Slot::of(e);
+    n->slots[slot::ExprMatch::dot_token] = dot;
+    n->slots[slot::ExprMatch::match_token] = p.take();
+    return parse_match_body(p, n);
+  }
   if (t != nullptr && t->kind == TokenKind::Ident) {
     if (p.peek_keyword("await")) {
       Node* n = p.start(NodeKind::ExprAwait, e->first);
@@ -309,6 +318,10 @@ Node* parse_unary(Parser& p, Ctx ctx, const Attrs* attrs) {
     } else {
       e = p.start(NodeKind::ExprReference, and_token.tok);
       e->slots[slot::ExprReference::and_token] = and_token;
+      if (peek_pinned(p)) {
+        e->slots[slot::ExprReference::pin_token] = p.take();
+        if (p.peek_keyword("const")) e->slots[slot::ExprReference::const_token] = p.take();
+      }
       Slot mut_token;
       if (p.eat_keyword("mut", &mut_token)) e->slots[slot::ExprReference::mut_token] = mut_token;
       Node* inner = p.peek_op("..") ? parse_prefix_range(p, ctx) : parse_unary(p, ctx, nullptr);

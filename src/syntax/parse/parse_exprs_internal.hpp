@@ -61,7 +61,7 @@ Node* parse_prefix_range(Parser& p, Ctx ctx);
 Node* parse_postfix(Parser& p, Node* e);
 // UnaryExpr : OuterAttribute* ( ( `-` | `!` | `*` ) UnaryExpr
 //     | ( `&` | `&&` ) `raw` ( `const` | `mut` ) UnaryExpr
-//     | ( `&` | `&&` ) `mut`? ( RangeToExpr | UnaryExpr )
+//     | ( `&` | `&&` ) ( `pin` ( `mut` | `const` ) | `mut` )? ( RangeToExpr | UnaryExpr )
 //     | Atom PostfixOp* )
 // `&&` is two borrows, the `raw` or `mut` going with the inner one.
 // An operand: prefix operators, then an atom with its postfix operators.
@@ -77,6 +77,8 @@ Node* parse_atom(Parser& p, Ctx ctx);
 // `for<...>` at the cursor starts generic parameters (a closure binder),
 // not a qualified path (`for <T as Tr>::C in x`).
 bool at_for_binder(const Parser& p);
+// `try bikeshed` (a try block with its type).
+bool at_try_bikeshed(const Parser& p);
 // `'a:` (a label; `'a ::x` is not one).
 bool at_label(const Parser& p);
 // True when the cursor can start an expression (optional operands).
@@ -88,11 +90,17 @@ bool at_block_like(const Parser& p);
 // StmtExpr : ExpressionWithBlock ( ( `?` | DotSuffix ) PostfixOp* ExprRest(Assign) )?
 //          | ExprPrec(Assign)
 // ExpressionWithBlock : Block | IfExpression | MatchExpression | LoopExpression
-//     | ( `unsafe` | `const` | `try` ) Block | SimplePath `!` `{` TokenTree* `}`
+//     | ( `unsafe` | `const` | `try` ) Block | TryBikeshedBlock
+//     | Path(Expr) `!` `{` TokenTree* `}`
+// A postfix match (`x.match { }`) ends the statement as a match does.
 // An expression in statement position or as a match arm's body. `complete`
 // is set when it is block-like and was not continued, so no `;` or `,` is
 // needed after it.
 Node* parse_stmt_expr(Parser& p, const Attrs& attrs, bool& complete);
+// MatchBody : `{` InnerAttribute* MatchArm* `}`
+// The arms of the Expr::Match `n` (its scrutinee already parsed); returns
+// `n`, finished.
+Node* parse_match_body(Parser& p, Node* n);
 // BlockExpression : LoopLabel? Block   (the label parsed by the caller)
 // `{ ... }` as an Expr::Block; `label` may be null.
 Node* parse_block_expr(Parser& p, Node* label);

@@ -34,8 +34,10 @@ SlotList parse_outer_attrs(Parser& p);
 // Inner attributes `#![...]` at the cursor.
 SlotList parse_inner_attrs(Parser& p);
 // MetaItem : MetaPath ( DelimTokenTree | `=` Expression )?
-// One meta item: path, path + group, or path `=` expression.
-Node* parse_meta(Parser& p);
+// One meta item: path, path + group, or path `=` expression. With
+// `open_value` (an attribute's own meta, not an item of a list) the value
+// is an OpenExpr up to the end of the parser's range.
+Node* parse_meta(Parser& p, bool open_value = false);
 // Visibility : ( `pub` ( `(` ( `crate` | `self` | `super` | `in` SimplePath ) `)` )? )?
 //     | an invisible group holding a Visibility (`$vis`), empty for none
 // `pub` followed by any other parenthesised tokens is `pub` alone: the
@@ -95,14 +97,17 @@ Node* parse_return_type(Parser& p);  // nullptr when no `->` follows
 // A const generic argument or const parameter default as an expression: a
 // literal, `-` and a literal, a block, or a path.
 Node* parse_const_arg(Parser& p);
+// `pin` before `mut` or `const` after a `&`: a pinned borrow or reference
+// (`&pin` alone borrows `pin`).
+bool peek_pinned(const Parser& p);
 // MacroInvocation : Path `!` DelimTokenTree   (the path already parsed)
 // `path!(...)` with the path already parsed.
 Node* parse_macro_rest(Parser& p, const Node* path, TokenIndex first);
 
 // --- open-ended positions (parse_verbatim.cpp) -------------------------------
 // Where a position ends: the rest of the parser's range (an array length,
-// the tokens of a const argument), or a `,` or the range's end (a
-// discriminant, a field's default value).
+// the tokens of a const argument, an attribute's value), or a `,` or the
+// range's end (a discriminant, a field's default value).
 enum class OpenEnd { Group, Comma };
 // OpenExpr : Expression | TokenTree+   (up to the position's end)
 // An expression in an open-ended position. When the parser does not know
@@ -110,6 +115,35 @@ enum class OpenEnd { Group, Comma };
 // position's end), the tokens up to that end become one Expr::Verbatim
 // instead. An empty position stays the failure it was.
 Node* parse_open_expr(Parser& p, OpenEnd end);
+
+// The tokens that may follow a type, bound or pattern position, at its top
+// level (outside groups and `<...>` lists): a set of these bits. The end of
+// the parser's range always ends it.
+enum Follow : unsigned {
+  kFollowComma = 1,      // `,`
+  kFollowGt = 2,         // `>`
+  kFollowEq = 4,         // `=`, `==` (not `=>`)
+  kFollowColon = 8,      // `:` (not `::`)
+  kFollowSemi = 16,      // `;`
+  kFollowBrace = 32,     // a `{ }` group (a body)
+  kFollowFatArrow = 64,  // `=>`
+  kFollowIf = 128,       // `if` (a guard)
+  kFollowBar = 256       // `|`
+};
+// OpenType : Type | TokenTree+   (up to a token of `follow`)
+// A type in an open position (a field's type, a generic argument, a
+// parameter's default, a predicate's bounded type). When the parser fails
+// at this level or stops before a token of `follow`, and the tokens up to
+// one form a balanced extent, they become one Type::Verbatim.
+Node* parse_open_type(Parser& p, unsigned follow);
+// OpenBounds : TypeParamBounds | TokenTree+   (up to a token of `follow`)
+// The same for the bounds of a parameter or a predicate: the list holds
+// one TypeParamBound::Verbatim then.
+SlotList parse_open_bounds(Parser& p, unsigned follow);
+// OpenPattern : Pattern | PatternNoTopAlt | TokenTree+   (up to a token of `follow`)
+// The same for a pattern of a match arm, a `let` or a closure parameter
+// (Pat::Verbatim); `top_alt` when top-level `|` alternatives may stand.
+Node* parse_open_pattern(Parser& p, unsigned follow, bool top_alt);
 
 // --- expressions, patterns, statements (parse_exprs.cpp, ...) ---------------
 // Expression : ExprPrec(Assign)   (parse_exprs_internal.hpp)

@@ -48,7 +48,7 @@ Node* parse_attribute(Parser& p, bool inner) {
   // A meta fragment (`#[$m]`) or a path fragment (`#[$p(skip)]`) arrives in
   // an invisible group, which the meta's reads look through.
   Parser in = p.inside(bracket.tok);
-  n->slots[slot::Attribute::meta] = Slot::of(parse_meta(in));
+  n->slots[slot::Attribute::meta] = Slot::of(parse_meta(in, true));
   in.expect_end();
   return p.finish(n);
 }
@@ -64,20 +64,22 @@ SlotList parse_lifetime_bounds(Parser& p) {
   return bounds;
 }
 
-// OptionalBounds : TypeParamBounds?
+// OptionalBounds : TypeParamBounds?   (OpenBounds with a `follow` set)
 // Bounds after a parameter's or predicate's `:`; none at all is allowed.
-SlotList parse_optional_bounds(Parser& p) {
+SlotList parse_optional_bounds(Parser& p, unsigned follow = 0) {
   if (p.at_end() || p.peek_punct(',') || p.peek_punct('>') || p.peek_punct('=') ||
       p.peek_punct(';') || p.peek_group(Delimiter::Brace) || peek_lone_colon(p)) {
     return {};
   }
-  return parse_bounds(p);
+  return follow != 0 ? parse_open_bounds(p, follow) : parse_bounds(p);
 }
 
 // GenericParam : OuterAttribute* ( LifetimeParam | ConstParam | TypeParam )
 // LifetimeParam : Lifetime `:`? LifetimeBounds
-// ConstParam : `const` IDENTIFIER `:` Type ( `=` ConstArg )?
-// TypeParam : IDENTIFIER ( `:` OptionalBounds )? ( `=` Type )?
+// ConstParam : `const` IDENTIFIER `:` OpenType ( `=` ConstArg )?
+// TypeParam : IDENTIFIER ( `:` OptionalBounds )? ( `=` OpenType )?
+// The open positions end at `,` or `>` (and a const parameter's type or
+// the bounds also at `=`).
 // A lifetime parameter's bounds are read whether or not the `:` is written.
 Node* parse_generic_param(Parser& p) {
   const TokenIndex first = p.pos();
@@ -97,7 +99,8 @@ Node* parse_generic_param(Parser& p) {
     n->slots[slot::ConstParam::const_token] = p.take();
     n->slots[slot::ConstParam::ident] = p.expect_ident();
     n->slots[slot::ConstParam::colon_token] = p.expect_punct(':');
-    n->slots[slot::ConstParam::ty] = Slot::of(parse_type(p));
+    n->slots[slot::ConstParam::ty] =
+        Slot::of(parse_open_type(p, kFollowEq | kFollowComma | kFollowGt));
     Slot eq;
     if (p.eat_punct('=', &eq)) {
       n->slots[slot::ConstParam::eq_token] = eq;
@@ -112,22 +115,25 @@ Node* parse_generic_param(Parser& p) {
     Slot colon;
     if (p.eat_punct(':', &colon)) {
       n->slots[slot::TypeParam::colon_token] = colon;
-      n->slots[slot::TypeParam::bounds] = p.list(parse_optional_bounds(p));
+      n->slots[slot::TypeParam::bounds] =
+          p.list(parse_optional_bounds(p, kFollowComma | kFollowGt | kFollowEq));
     } else {
       n->slots[slot::TypeParam::bounds] = p.list({});
     }
     Slot eq;
     if (p.eat_punct('=', &eq)) {
       n->slots[slot::TypeParam::eq_token] = eq;
-      n->slots[slot::TypeParam::default_value] = Slot::of(parse_type(p));
+      n->slots[slot::TypeParam::default_value] =
+          Slot::of(parse_open_type(p, kFollowComma | kFollowGt));
     }
     return p.finish(n);
   }
   p.fail_expected("one of: lifetime, identifier, `const`");
 }
 
-// StructField : OuterAttribute* Visibility `unsafe`? IDENTIFIER `:` Type ( `=` OpenExpr )?
-// TupleField : OuterAttribute* Visibility Type ( `=` OpenExpr )?
+// StructField : OuterAttribute* Visibility `unsafe`? IDENTIFIER `:` OpenType ( `=` OpenExpr )?
+// TupleField : OuterAttribute* Visibility OpenType ( `=` OpenExpr )?
+// The type ends at `,` or `=`.
 // Fields inside braces (`named`) or parentheses. A named field may be
 // `unsafe`; any field may have a default value, which no expansion copies
 // (they copy names and types), so it is an open-ended position.
@@ -143,7 +149,7 @@ Node* parse_field(Parser& p, bool named) {
     n->slots[slot::Field::ident] = p.expect_ident();
     n->slots[slot::Field::colon_token] = p.expect_punct(':');
   }
-  n->slots[slot::Field::ty] = Slot::of(parse_type(p));
+  n->slots[slot::Field::ty] = Slot::of(parse_open_type(p, kFollowComma | kFollowEq));
   Slot eq;
   if (p.eat_punct('=', &eq)) {
     n->slots[slot::Field::eq_token] = eq;
@@ -253,7 +259,7 @@ SlotList parse_inner_attrs(Parser& p) {
   return attrs;
 }
 
-Node* parse_meta(Parser& p) {
+Node* parse_meta(Parser& p, bool open_value) {
   const TokenIndex first = p.pos();
   Node* path = parse_meta_path(p);
   if (p.peek_group(Delimiter::Parenthesis) || p.peek_group(Delimiter::Bracket) ||
@@ -269,7 +275,8 @@ Node* parse_meta(Parser& p) {
     Node* n = p.start(NodeKind::MetaNameValue, first);
     n->slots[slot::MetaNameValue::path] = Slot::of(path);
     n->slots[slot::MetaNameValue::eq_token] = p.take();
-    n->slots[slot::MetaNameValue::value] = Slot::of(parse_expr(p));
+    n->slots[slot::MetaNameValue::value] =
+        Slot::of(open_value ? parse_open_expr(p, OpenEnd::Group) : parse_expr(p));
     return p.finish(n);
   }
   Node* n = p.start(NodeKind::MetaPath, first);
@@ -369,10 +376,14 @@ Node* parse_where_predicate(Parser& p, bool in_where_clause) {
   if (p.peek_keyword("for")) {
     n->slots[slot::PredicateType::lifetimes] = Slot::of(parse_bound_lifetimes(p));
   }
-  n->slots[slot::PredicateType::bounded_ty] = Slot::of(parse_type(p));
+  // In a where clause the bounded type and the bounds are open positions; a
+  // bound string keeps to the grammar.
+  n->slots[slot::PredicateType::bounded_ty] =
+      Slot::of(in_where_clause ? parse_open_type(p, kFollowColon | kFollowEq) : parse_type(p));
   if (in_where_clause && p.peek_punct('=')) return parse_eq_predicate(p, n);
   n->slots[slot::PredicateType::colon_token] = p.expect_punct(':');
-  n->slots[slot::PredicateType::bounds] = p.list(parse_optional_bounds(p));
+  n->slots[slot::PredicateType::bounds] = p.list(
+      parse_optional_bounds(p, in_where_clause ? kFollowComma | kFollowBrace | kFollowSemi : 0));
   return p.finish(n);
 }
 

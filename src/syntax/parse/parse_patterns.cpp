@@ -97,26 +97,40 @@ Node* maybe_range(Parser& p, Node* start, NodeKind alone) {
   return p.finish(n);
 }
 
-// PatternList : ( Pattern `,` )* Pattern?
+// PatternInList : Pattern ( `if` Expression )?
+// An element of a parenthesised, tuple, slice or tuple struct pattern, or a
+// struct pattern's field, which may carry a guard: `(x if x > 0)`.
+Node* pat_in_list(Parser& p) {
+  Node* pat = parse_pat_top(p);
+  if (!p.peek_keyword("if")) return pat;
+  Node* n = p.start(NodeKind::PatGuard, pat->first);
+  n->slots[slot::PatGuard::attrs] = p.list({});
+  n->slots[slot::PatGuard::pat] = Slot::of(pat);
+  n->slots[slot::PatGuard::if_token] = p.take();
+  n->slots[slot::PatGuard::guard] = Slot::of(parse_expr(p));
+  return p.finish(n);
+}
+
+// PatternList : ( PatternInList `,` )* PatternInList?
 // Top-level patterns separated by commas; a trailing comma is allowed.
 SlotList pattern_list(Parser& p) {
   SlotList items;
   while (!p.at_end()) {
-    items.push_back(Slot::of(parse_pat_top(p)));
+    items.push_back(Slot::of(pat_in_list(p)));
     if (p.at_end()) break;
     p.expect_punct(',');
   }
   return items;
 }
 
-// GroupedPattern : `(` Pattern `)`
-// TuplePattern : `(` `)` | `(` Pattern `,` PatternList `)` | `(` RestPattern `)`
+// GroupedPattern : `(` PatternInList `)`
+// TuplePattern : `(` `)` | `(` PatternInList `,` PatternList `)` | `(` RestPattern `)`
 Node* paren_or_tuple_pattern(Parser& p) {
   TokenIndex group = p.bump();
   Parser in = p.inside(group);
   SlotList elems;
   if (!in.at_end()) {
-    Node* first = parse_pat_top(in);
+    Node* first = pat_in_list(in);
     if (in.at_end() && !first->is(NodeKind::PatRest)) {
       Node* n = p.start(NodeKind::PatParen, group);
       n->slots[slot::PatParen::paren_token] = Slot::token(group);
@@ -152,7 +166,7 @@ Node* ident_pat(Parser& p) {
 
 // StructPatternBody :
 //     `{` ( StructPatternField `,` )* ( StructPatternField | StructPatternEtCetera )? `}`
-// StructPatternField : OuterAttribute* ( ( IDENTIFIER | LITERAL ) `:` Pattern
+// StructPatternField : OuterAttribute* ( ( IDENTIFIER | LITERAL ) `:` PatternInList
 //     | `box`? IdentifierPattern )
 // StructPatternEtCetera : OuterAttribute* `..`
 // The shorthand takes a whole IdentifierPattern, `@` and subpattern included.
@@ -179,7 +193,7 @@ Node* struct_pat(Parser& p, Node* n) {
     if (named) {
       f->slots[slot::FieldPat::member] = in.take();
       f->slots[slot::FieldPat::colon_token] = in.take();
-      f->slots[slot::FieldPat::pat] = Slot::of(parse_pat_top(in));
+      f->slots[slot::FieldPat::pat] = Slot::of(pat_in_list(in));
     } else {
       // Shorthand: `a`, `ref mut a`, `box a`.
       Node* box = nullptr;
@@ -287,7 +301,7 @@ Node* keyword_pat(Parser& p) {
   return path_pat(p);
 }
 
-// ReferencePattern : ( `&` | `&&` ) `mut`? PatternNoTopAlt
+// ReferencePattern : ( `&` | `&&` ) ( `pin` ( `mut` | `const` ) | `mut` )? PatternNoTopAlt
 Node* reference(Parser& p) {
   // `&&p` is a reference to a reference, one `&` each.
   Node* outer = nullptr;
@@ -297,6 +311,10 @@ Node* reference(Parser& p) {
   }
   Node* n = p.start(NodeKind::PatReference);
   n->slots[slot::PatReference::and_token] = p.take();
+  if (peek_pinned(p)) {
+    n->slots[slot::PatReference::pin_token] = p.take();
+    if (p.peek_keyword("const")) n->slots[slot::PatReference::const_token] = p.take();
+  }
   Slot s;
   if (p.eat_keyword("mut", &s)) n->slots[slot::PatReference::mut_token] = s;
   n->slots[slot::PatReference::pat] = Slot::of(parse_pat_no_top_alt(p));

@@ -13,15 +13,28 @@ namespace exprs {
 
 namespace {
 
-// Lookahead: `::`? IDENTIFIER ( `::` IDENTIFIER )* `!` DelimTokenTree
-// `path!` followed by a delimited group at the cursor (the path without
-// generic arguments, as macro paths are). Sets `brace` for `m! { }`.
+// Lookahead: `::`? IDENTIFIER ( `::` ( `<` TokenTree* `>` `::` )? IDENTIFIER )*
+//     ( `::` `<` TokenTree* `>` )? `!` DelimTokenTree
+// `path!` followed by a delimited group at the cursor; turbofish lists may
+// follow the segments (`a::<u8>::m!()`, which the compiler's parser takes
+// and a later check refuses). Sets `brace` for `m! { }`.
 bool macro_call_at(const Parser& p, bool& brace) {
   const TokenStream& ts = p.ts();
   TokenIndex i = p.at();
   const TokenIndex end = p.end();
   auto colon2 = [&](TokenIndex k) {
     return k + 1 < end && ts[k].is_punct(':') && ts[k].joint() && ts[k + 1].is_punct(':');
+  };
+  // Past a `<...>` list at k (nested lists counted), or `end` when it does
+  // not close.
+  auto past_angles = [&](TokenIndex k) {
+    int depth = 0;
+    for (; k < end; k = ts.next(k)) {
+      if (ts[k].is_punct('<')) ++depth;
+      const bool arrow = ts[k - 1].is_punct('-') && ts[k - 1].joint();
+      if (ts[k].is_punct('>') && !arrow && depth > 0 && --depth == 0) return k + 1;
+    }
+    return end;
   };
   if (colon2(i)) i += 2;
   for (;;) {
@@ -31,6 +44,11 @@ bool macro_call_at(const Parser& p, bool& brace) {
     ++i;
     if (!colon2(i)) break;
     i += 2;
+    if (i < end && ts[i].is_punct('<')) {
+      i = past_angles(i);
+      if (!colon2(i)) break;
+      i += 2;
+    }
   }
   if (i + 1 >= end || !ts[i].is_punct('!') || ts[i].joint()) return false;
   const Token& g = ts[i + 1];
@@ -77,6 +95,15 @@ ItemEnd item_after_modifiers(const Parser& p, unsigned k) {
   }
 }
 
+// `const NAME:`, `const NAME<`, `const NAME =`, `const _:` at k: a const
+// item, not a qualifier (`const fn`, `const trait`, `const async fn`).
+bool const_item_at(const Parser& p, unsigned k) {
+  if (!p.peek_keyword("const", k) || !(p.peek_ident(k + 1) || p.peek_keyword("_", k + 1))) {
+    return false;
+  }
+  return p.peek_punct(':', k + 2) || p.peek_punct('<', k + 2) || p.peek_punct('=', k + 2);
+}
+
 // Whether an item starts at the cursor, and how it ends: Visibility items;
 // `use` (not `use |`), `type`, `extern crate`, `static` and `const` items that
 // end at `;`; `fn`, `struct`, `enum`, `trait`, `impl`, `mod`, `union`,
@@ -87,12 +114,10 @@ ItemEnd item_at(const Parser& p) {
   unsigned k = 0;
   if (p.peek_keyword("pub")) {
     k = p.peek_group(Delimiter::Parenthesis, 1) ? 2 : 1;
-    // A visibility always starts an item; find out which kind.
+    // A visibility always starts an item; find out which kind. A `const`
+    // that is no const item qualifies one (`pub const trait T {}`).
     if (p.peek_keyword("use", k) || p.peek_keyword("static", k) || p.peek_keyword("type", k) ||
-        (p.peek_keyword("const", k) && !p.peek_keyword("fn", k + 1) &&
-         !p.peek_keyword("unsafe", k + 1) && !p.peek_keyword("extern", k + 1) &&
-         !p.peek_keyword("async", k + 1)) ||
-        (p.peek_keyword("extern", k) && p.peek_keyword("crate", k + 1))) {
+        const_item_at(p, k) || (p.peek_keyword("extern", k) && p.peek_keyword("crate", k + 1))) {
       return ItemEnd::Semi;
     }
     return ItemEnd::BraceOrSemi;
@@ -180,13 +205,17 @@ Node* item_verbatim(Parser& p, const Attrs& attrs, ItemEnd end) {
   return n;
 }
 
-// LetStatement : `let` Pattern ( `:` Type )? ( `=` Expression ( `else` Block )? )? `;`
-// The attributes are parsed by the caller.
+// LetStatement : `super`? `let` OpenPattern ( `:` Type )?
+//     ( `=` Expression ( `else` Block )? )? `;`
+// The pattern ends at `=`, `:` or `;`. The attributes are parsed by the
+// caller.
 Node* local(Parser& p, const Attrs& attrs) {
   Node* n = p.start(NodeKind::StmtLocal);
-  n->slots[slot::StmtLocal::let_token] = p.take();
-  n->slots[slot::StmtLocal::pat] = Slot::of(parse_pat_top(p));
   Slot s;
+  if (p.eat_keyword("super", &s)) n->slots[slot::StmtLocal::super_token] = s;
+  n->slots[slot::StmtLocal::let_token] = p.take();
+  n->slots[slot::StmtLocal::pat] =
+      Slot::of(parse_open_pattern(p, kFollowEq | kFollowColon | kFollowSemi, true));
   if (p.peek_punct(':') && !p.peek_op("::")) {
     n->slots[slot::StmtLocal::colon_token] = p.take();
     n->slots[slot::StmtLocal::ty] = Slot::of(parse_type(p));
@@ -222,7 +251,7 @@ Node* expr_stmt(Parser& p, Node* e, bool complete) {
 
 // Statement : `;` | OuterAttribute* ( LetStatement | ItemVerbatim | MacroStatement
 //     | ExpressionStatement )
-// MacroStatement : SimplePath `!` ( `{` TokenTree* `}` `;`? | DelimTokenTree `;` )
+// MacroStatement : Path(Expr) `!` ( `{` TokenTree* `}` `;`? | DelimTokenTree `;` )
 // A macro call followed by anything else (`m!(..).f()`, `m![..] + 1`, a `{}`
 // call continued by `.` or `?`) starts an ExpressionStatement.
 Node* parse_stmt(Parser& p) {
@@ -232,7 +261,9 @@ Node* parse_stmt(Parser& p) {
     return p.finish(n);
   }
   Attrs attrs = parse_outer_attrs(p);
-  if (p.peek_keyword("let")) return local(p, attrs);
+  if (p.peek_keyword("let") || (p.peek_keyword("super") && p.peek_keyword("let", 1))) {
+    return local(p, attrs);
+  }
   ItemEnd end = item_at(p);
   if (end != ItemEnd::NotItem) {
     Node* n = p.start(NodeKind::StmtItem);
@@ -243,7 +274,7 @@ Node* parse_stmt(Parser& p) {
   bool brace = false;
   if (macro_call_at(p, brace)) {
     const TokenIndex first = p.pos();
-    Node* path = parse_path(p, PathStyle::Mod);
+    Node* path = parse_path(p, PathStyle::Expr);
     Node* mac = parse_macro_rest(p, path, first);
     // `m! {}` ends the statement unless a method call, field or `?`
     // continues it, as a block does.
@@ -279,7 +310,7 @@ bool at_block_like(const Parser& p) {
   }
   if (p.peek_keyword("for")) return !at_for_binder(p);
   if (p.peek_keyword("unsafe") || p.peek_keyword("const") || p.peek_keyword("try")) {
-    return p.peek_group(Delimiter::Brace, 1);
+    return p.peek_group(Delimiter::Brace, 1) || at_try_bikeshed(p);
   }
   if (at_label(p)) return true;
   bool brace = false;
@@ -288,7 +319,11 @@ bool at_block_like(const Parser& p) {
 
 Node* parse_stmt_expr(Parser& p, const Attrs& attrs, bool& complete) {
   complete = false;
-  if (!at_block_like(p)) return parse_expr_prec(p, Prec::Assign, {}, &attrs);
+  if (!at_block_like(p)) {
+    Node* e = parse_expr_prec(p, Prec::Assign, {}, &attrs);
+    complete = e->is(NodeKind::ExprMatch);
+    return e;
+  }
   Node* e = parse_atom(p, {});
   // A block-like expression ends the statement unless a method call, field
   // or `?` continues it; binary operators never do.

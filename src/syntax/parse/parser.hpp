@@ -5,21 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "syntax/tree/error.hpp"
 #include "syntax/tree/token.hpp"
 #include "syntax/tree/tree.hpp"
 
 namespace purgify::syntax {
-
-struct ParseMessage {
-  std::string text;  // e.g. "expected `,`"
-  SpanId start = kCallSite;
-  SpanId end = kCallSite;
-};
-
-struct ParseError {
-  std::vector<ParseMessage> messages;
-  const std::string& first() const { return messages.front().text; }
-};
 
 // A parsed type definition. Owns its tokens and its tree, each on the heap,
 // so that moves keep the tree's reference to the tokens valid.
@@ -40,12 +30,11 @@ struct DeriveInput {
 
 // Parses the whole stream as one struct, enum or union definition. Tokens
 // left after it make the parse fail.
-bool parse_derive_input(TokenStream tokens, DeriveInput& out, ParseError& err);
+bool parse_derive_input(TokenStream tokens, DeriveInput& out, Error& err);
 
 // Parses the contents of the group token `group` of `tree.stream()` as meta
 // items separated by commas (an empty list and a trailing comma accepted).
-bool parse_meta_list(Tree& tree, TokenIndex group, std::vector<const Node*>& items,
-                     ParseError& err);
+bool parse_meta_list(Tree& tree, TokenIndex group, std::vector<const Node*>& items, Error& err);
 
 // Where-clause predicates separated by commas, over the whole stream of
 // `tree`: empty input gives an empty list, a trailing comma is kept, a
@@ -54,6 +43,6 @@ struct PredicateList {
   std::vector<const Node*> predicates;
   bool trailing_comma = false;
 };
-bool parse_predicate_list(Tree& tree, PredicateList& out, ParseError& err);
+bool parse_predicate_list(Tree& tree, PredicateList& out, Error& err);
 
 }  // namespace purgify::syntax

@@ -5,10 +5,37 @@
 namespace purgify::syntax {
 
 Parser::Parser(ParseState& state, TokenIndex begin, TokenIndex end, SpanId end_span)
-    : state_(&state), ts_(&state.tree->stream()), pos_(begin), end_(end), end_span_(end_span) {}
+    : state_(&state),
+      ts_(&state.tree->stream()),
+      begin_(begin),
+      pos_(begin),
+      end_(end),
+      end_span_(end_span),
+      invisible_(state.tree->invisible_groups()) {}
+
+TokenIndex Parser::skip_none_at(TokenIndex i) const {
+  while (i < end_ && (*ts_)[i].is_group(Delimiter::None)) ++i;
+  return i < end_ ? i : end_;
+}
+
+void Parser::start_whole(Node* n) const {
+  while (n->first < n->last && (*ts_)[n->first].is_group(Delimiter::None) &&
+         ts_->next(n->first) > n->last) {
+    ++n->first;
+  }
+}
+
+TokenIndex Parser::ahead_through(unsigned n) const {
+  TokenIndex i = pos_;
+  for (; n > 0 && i < end_; --n) {
+    i = skip_none_at(i);
+    if (i < end_) i = ts_->next(i);
+  }
+  return i < end_ ? i : end_;
+}
 
 bool Parser::peek_op(std::string_view marks) const {
-  TokenIndex i = skip_none(pos_);
+  TokenIndex i = invisible_ ? skip_none_at(pos_) : pos_;
   for (std::size_t k = 0; k < marks.size(); ++k, ++i) {
     if (i >= end_ || !(*ts_)[i].is_punct(marks[k])) return false;
     if (k + 1 < marks.size() && !(*ts_)[i].joint()) return false;
@@ -17,13 +44,13 @@ bool Parser::peek_op(std::string_view marks) const {
 }
 
 bool Parser::peek_ident(unsigned n) const {
-  TokenIndex i = at(n);
+  TokenIndex i = invisible_ ? at_through(n) : ahead_plain(n);
   if (i >= end_ || (*ts_)[i].kind != TokenKind::Ident) return false;
   return !is_reserved_keyword(ts_->text_of(i));
 }
 
 bool Parser::peek_lifetime(unsigned n) const {
-  TokenIndex i = at(n);
+  TokenIndex i = invisible_ ? at_through(n) : ahead_plain(n);
   return i + 1 < end_ && (*ts_)[i].is_punct('\'') && (*ts_)[i].joint() &&
          (*ts_)[i + 1].kind == TokenKind::Ident;
 }
@@ -103,24 +130,23 @@ void Parser::fail_expected(std::string_view what) const {
 }
 
 void Parser::fail(std::string_view message) const {
-  ParseMessage m;
+  Error m;
   if (at_end()) {
-    m.text = "unexpected end of input, ";
-    m.text.append(message);
+    m.message = "unexpected end of input, ";
+    m.message.append(message);
     m.start = m.end = end_span_;
   } else {
-    m.text = std::string(message);
+    m.message = std::string(message);
     const Token& t = (*ts_)[pos_];
     m.start = m.end = t.kind == TokenKind::Group ? t.open : t.span;
     if (t.kind == TokenKind::Group) m.end = t.close;
   }
-  state_->error->messages.push_back(std::move(m));
-  throw ParseFailure{};
+  fail_with(std::move(m), at_end() ? end_ : pos_);
 }
 
 void Parser::fail_range(std::string_view message, TokenIndex first, TokenIndex last) const {
-  ParseMessage m;
-  m.text = std::string(message);
+  Error m;
+  m.message = std::string(message);
   auto start_of = [&](TokenIndex i) {
     const Token& t = (*ts_)[i];
     return t.kind == TokenKind::Group ? t.open : t.span;
@@ -139,7 +165,14 @@ void Parser::fail_range(std::string_view message, TokenIndex first, TokenIndex l
   } else {
     m.start = m.end = end_span_;
   }
-  state_->error->messages.push_back(std::move(m));
+  fail_with(std::move(m), first < last ? first : end_);
+}
+
+void Parser::fail_with(Error m, TokenIndex at) const {
+  *state_->error = std::move(m);
+  state_->fail_at = at;
+  state_->fail_begin = begin_;
+  state_->fail_end = end_;
   throw ParseFailure{};
 }
 
