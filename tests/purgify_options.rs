@@ -84,6 +84,13 @@ fn misuse_stops_with_its_message() {
             BOUND_FORM,
         ),
         (
+            // A `$lit` fragment is a literal in an invisible group: an
+            // expression, not a string literal.
+            "opt_bound_literal_fragment",
+            "macro_rules! bounded {\n    ($bound:literal) => {\n        #[derive(DerivePurgify)]\n        #[purgify(bound = $bound)]\n        pub struct S<T> { items: Vec<T> }\n    };\n}\nbounded!(\"T: Purgify\");",
+            BOUND_FORM,
+        ),
+        (
             "opt_skip_on_type",
             "#[derive(DerivePurgify)]\n#[purgify(skip)]\npub union U { a: u8 }",
             "The #[purgify(skip)] attribute is not allowed on a `struct` or `enum`. Use it on a field or variant instead.",
@@ -182,15 +189,15 @@ fn a_bad_user_bound_is_reported_at_its_string() {
 #[test]
 fn options_that_compile() {
     let body = r#"
-/// The bound string arrives through a macro's `$lit` fragment.
+/// The options through a macro's `$m:meta` fragments.
 macro_rules! bounded {
-    ($name:ident, $bound:literal) => {
+    ($name:ident, $bound:meta, $skip:meta) => {
         #[derive(DerivePurgify)]
-        #[purgify(bound = $bound)]
-        pub struct $name<T> { items: Vec<T> }
+        #[purgify($bound)]
+        pub struct $name<T> { items: Vec<T>, #[purgify($skip)] kept: std::fs::File }
     };
 }
-bounded!(Items, "T: Purgify");
+bounded!(Items, bound = "T: Purgify", skip);
 
 /// An empty bound list switches inference off; the parameter's own bound serves.
 #[derive(DerivePurgify)]

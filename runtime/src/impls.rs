@@ -179,6 +179,17 @@ mod tests {
     }
 
     #[test]
+    fn both_traits_stay_usable_as_trait_objects() {
+        // The hidden methods of the generated code must not make either
+        // trait unusable behind `dyn`.
+        let mut key = [5u8; 2];
+        let wiped: &mut dyn Purgify = &mut key;
+        wiped.purgify();
+        let _held: Option<&dyn PurgifyOnDrop> = None;
+        assert_eq!(key, [0; 2]);
+    }
+
+    #[test]
     fn mutable_references_wipe_what_they_borrow() {
         let (mut a, mut b) = ([1u8; 3], 7u64);
         {

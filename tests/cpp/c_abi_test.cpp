@@ -21,8 +21,6 @@
 namespace purgify::entry {
 namespace {
 
-using syntax::TokenStream;
-
 using Answer = testing::AbiAnswer;
 using testing::Buffer;
 using testing::call_abi;

@@ -83,6 +83,7 @@ constexpr Case kCases[] = {
     {"struct K { a: [u8; $(N * 2)], b: [u8; $(N) * 2], c: Foo<$(3)>, d: Foo<$({ N })> }", 0, 0},
     {"struct K { a: Box<dyn Iterator<$(Item) = u8>>, b: Box<dyn Tr<$(Assoc): Copy>> }", 0, 0},
     {"struct K { a: fn($(x): u8), b: fn($(mut y): u8), c: fn($(_): u8) -> $(u8) }", 0, 0},
+    {"struct K { a: fn($((x, y)): u8), b: fn(#[a] $(&z): u8, $([w]): u16) }", 0, 0, false},
     {"struct K { $(pub) a: u8, $(pub(crate)) b: u8, $() c: u8 }", 0, 0},
     {"struct K($(pub) u8, $() $(u16));", 0, 0},
     {"struct K { a: $(m!()), b: $(std::string::String) }", 0, 0},
@@ -97,6 +98,13 @@ constexpr Case kCases[] = {
     {"#[purgify($(bound = \"T: Copy\"))] struct K<T> { t: T }", 0, 0},
     {"#[purgify($(drop))] struct K { a: u8 }", 0, 0},
     {"#[doc = $(\"x\")] #[$(derive(Clone))] struct K { #[doc = $(concat!(\"a\"))] a: u8 }", 0, 0},
+    {"#[purgify($(bound = \"T: Purgify\"))] #[doc = $(\"made\")] struct K<T: Purgify> { "
+     "#[$(purgify(skip))] a: P, #[$(purgify)(skip)] b: P, #[purgify($(skip))] c: P, "
+     "#[doc = $(\"made\")] e: Vec<T> }",
+     0, 0},
+    // A whole item from `$i:item`, and the parts of a definition.
+    {"$(#[purgify(skip)] struct K { a: u8 })", 0, 0},
+    {"$(#[doc = \"k\"]) $(struct) K $({ a: u8 })", 0, 0},
     // Fragments that forward fragments: groups inside groups.
     {"struct $($(K))<$($('a)), $($(T)): $($(Clone))> { c: &$($('a)) $($(T)) }", 6, 12},
     // Misuse stops as without the groups.

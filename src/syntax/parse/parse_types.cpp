@@ -99,7 +99,7 @@ Node* parse_parenthesized_args(Parser& p) {
     n->slots[slot::ParenthesizedArgs::dot2_token] = in.take_op("..");
   }
   while (!in.at_end()) {
-    inputs.push_back(Slot::of(parse_type(in)));
+    inputs.push_back(Slot::of(parse_open_type(in, kFollowComma)));
     if (in.at_end()) break;
     in.expect_punct(',');
   }
@@ -268,49 +268,43 @@ Node* parse_type_group(Parser& p) {
   Node* elem = parse_type(in);
   in.expect_end();
   const bool more = p.peek_op("::") && p.peek_ident(2);
-  if (!elem->is(NodeKind::TypePath)) {
-    if (more) {
-      Node* q = p.start(NodeKind::QSelf, first);
-      q->slots[slot::QSelf::lt_token] = Slot::token(g);
-      q->slots[slot::QSelf::ty] = Slot::of(elem);
-      q->slots[slot::QSelf::gt_token] = Slot::token(g);
-      q->last = p.pos();
-      Node* path = p.start(NodeKind::Path);
-      path->slots[slot::Path::leading_colon] = p.take_op("::");
-      SlotList segments{Slot::of(parse_segment(p, PathStyle::Type))};
-      parse_more_segments(p, PathStyle::Type, segments);
-      path->slots[slot::Path::segments] = p.list(segments);
-      p.finish(path);
-      Node* n = p.start(NodeKind::TypePath, first);
-      n->slots[slot::TypePath::qself] = Slot::of(q);
-      n->slots[slot::TypePath::path] = Slot::of(path);
-      return p.finish(n);
+  Slot qself;
+  Node* path = nullptr;
+  SlotList segments;
+  if (elem->is(NodeKind::TypePath)) {
+    const Node* inner = elem->child(slot::TypePath::path);
+    const Node* last = (inner->list(slot::Path::segments).end() - 1)->node;
+    const bool args = !last->has(slot::PathSegment::arguments) &&
+                      ((p.peek_punct('<') && !p.peek_op("<=") && !p.peek_op("<-")) ||
+                       (p.peek_op("::") && p.peek_punct('<', 2)));
+    if (args || more) {
+      qself = elem->slots[slot::TypePath::qself];
+      path = p.start(NodeKind::Path, qself.empty() ? first : inner->first);
+      path->slots[slot::Path::leading_colon] = inner->slots[slot::Path::leading_colon];
+      segments = items_of(inner->list(slot::Path::segments));
+      if (args) {
+        Node* seg = p.start(NodeKind::PathSegment, last->first);
+        seg->slots[slot::PathSegment::ident] = last->slots[slot::PathSegment::ident];
+        seg->slots[slot::PathSegment::arguments] = Slot::of(parse_angle_args(p));
+        segments.back() = Slot::of(p.finish(seg));
+      }
     }
-    Node* n = p.start(NodeKind::TypeGroup, first);
-    n->slots[slot::TypeGroup::group_token] = Slot::token(g);
-    n->slots[slot::TypeGroup::elem] = Slot::of(elem);
-    return p.finish(n);
+  } else if (more) {
+    Node* q = p.start(NodeKind::QSelf, first);
+    q->slots[slot::QSelf::lt_token] = Slot::token(g);
+    q->slots[slot::QSelf::ty] = Slot::of(elem);
+    q->slots[slot::QSelf::gt_token] = Slot::token(g);
+    qself = Slot::of(p.finish(q));
+    path = p.start(NodeKind::Path);
+    path->slots[slot::Path::leading_colon] = p.take_op("::");
+    segments.push_back(Slot::of(parse_segment(p, PathStyle::Type)));
   }
-  const Node* inner = elem->child(slot::TypePath::path);
-  const Node* last = (inner->list(slot::Path::segments).end() - 1)->node;
-  const bool args = !last->has(slot::PathSegment::arguments) &&
-                    ((p.peek_punct('<') && !p.peek_op("<=") && !p.peek_op("<-")) ||
-                     (p.peek_op("::") && p.peek_punct('<', 2)));
-  if (args || more) {
-    Node* path = p.start(NodeKind::Path, elem->has(slot::TypePath::qself) ? inner->first : first);
-    path->slots[slot::Path::leading_colon] = inner->slots[slot::Path::leading_colon];
-    SlotList segments = items_of(inner->list(slot::Path::segments));
-    if (args) {
-      Node* seg = p.start(NodeKind::PathSegment, last->first);
-      seg->slots[slot::PathSegment::ident] = last->slots[slot::PathSegment::ident];
-      seg->slots[slot::PathSegment::arguments] = Slot::of(parse_angle_args(p));
-      segments.back() = Slot::of(p.finish(seg));
-    }
+  if (path != nullptr) {
     parse_more_segments(p, PathStyle::Type, segments);
     path->slots[slot::Path::segments] = p.list(segments);
     p.finish(path);
     Node* n = p.start(NodeKind::TypePath, first);
-    n->slots[slot::TypePath::qself] = elem->slots[slot::TypePath::qself];
+    n->slots[slot::TypePath::qself] = qself;
     n->slots[slot::TypePath::path] = Slot::of(path);
     return p.finish(n);
   }
@@ -382,12 +376,12 @@ Node* parse_paren_type(Parser& p, bool allow_plus) {
     }
     return finish_trait_object(p, n, Slot(), bounds);
   }
-  Node* elem = parse_type(in);
+  Node* elem = parse_open_type(in, kFollowComma);
   if (in.peek_punct(',')) {
     SlotList elems{Slot::of(elem)};
     in.bump();
     while (!in.at_end()) {
-      elems.push_back(Slot::of(parse_type(in)));
+      elems.push_back(Slot::of(parse_open_type(in, kFollowComma)));
       if (in.at_end()) break;
       in.expect_punct(',');
     }
@@ -415,9 +409,16 @@ Node* parse_paren_type(Parser& p, bool allow_plus) {
   return p.finish(n);
 }
 
-// `mut x:`, `&x:`, `&&x:`: a parameter written as a pattern, which the
-// compiler's parser takes (and a later check refuses).
+// `mut x:`, `&x:`, `&&x:`, a pattern fragment and `:`: a parameter written
+// as a pattern, which the compiler's parser takes (and a later check
+// refuses).
 bool pattern_param_at(const Parser& p) {
+  if (p.peek_group(Delimiter::None)) {
+    // `$p: u8` with a pattern fragment.
+    Parser after = p;
+    after.bump_group();
+    return peek_single_colon(after);
+  }
   unsigned k = 0;
   if (p.peek_keyword("mut")) {
     k = 1;
@@ -433,7 +434,8 @@ bool pattern_param_at(const Parser& p) {
 //     `(` ( MaybeNamedParam `,` )* ( MaybeNamedParam | Variadic `,`? )? `)`
 //     FunctionReturnType
 // MaybeNamedParam : OuterAttribute* ( ( IDENTIFIER | `_` ) `:` | ParamPattern `:` )? Type
-// ParamPattern : a Pattern, where `mut x:`, `&x:` or `&&x:` starts the parameter
+// ParamPattern : a Pattern, where `mut x:`, `&x:`, `&&x:` or an invisible group and `:`
+//     starts the parameter
 // Variadic : OuterAttribute* ( ( IDENTIFIER | `_` ) `:` )? `...`
 // The `for<...>` is parsed by the caller and passed in `lifetimes`.
 Node* parse_bare_fn(Parser& p, Slot lifetimes, TokenIndex first) {
@@ -462,7 +464,7 @@ Node* parse_bare_fn(Parser& p, Slot lifetimes, TokenIndex first) {
       arg->slots[slot::BareFnArg::attrs] = in.list(attrs);
       arg->slots[slot::BareFnArg::pat] = Slot::of(parse_pattern(in));
       arg->slots[slot::BareFnArg::colon_token] = in.expect_punct(':');
-      arg->slots[slot::BareFnArg::ty] = Slot::of(parse_type(in));
+      arg->slots[slot::BareFnArg::ty] = Slot::of(parse_open_type(in, kFollowComma));
       inputs.push_back(Slot::of(in.finish(arg)));
       if (in.at_end()) break;
       in.expect_punct(',');
@@ -487,7 +489,7 @@ Node* parse_bare_fn(Parser& p, Slot lifetimes, TokenIndex first) {
       arg->slots[slot::BareFnArg::name] = in.take();
       arg->slots[slot::BareFnArg::colon_token] = in.take();
     }
-    arg->slots[slot::BareFnArg::ty] = Slot::of(parse_type(in));
+    arg->slots[slot::BareFnArg::ty] = Slot::of(parse_open_type(in, kFollowComma));
     inputs.push_back(Slot::of(in.finish(arg)));
     if (in.at_end()) break;
     in.expect_punct(',');
@@ -557,7 +559,7 @@ Node* parse_bracket_type(Parser& p) {
   TokenIndex first = p.pos();
   Slot bracket = p.take();
   Parser in = p.inside(bracket.tok);
-  Node* elem = parse_type(in);
+  Node* elem = parse_open_type(in, kFollowSemi);
   if (in.at_end()) {
     Node* n = p.start(NodeKind::TypeSlice, first);
     n->slots[slot::TypeSlice::bracket_token] = bracket;

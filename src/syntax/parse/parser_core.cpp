@@ -10,10 +10,32 @@ Parser::Parser(ParseState& state, TokenIndex begin, TokenIndex end, SpanId end_s
       begin_(begin),
       pos_(begin),
       end_(end),
-      end_span_(end_span) {}
+      end_span_(end_span),
+      invisible_(state.tree->invisible_groups()) {}
+
+TokenIndex Parser::skip_none_at(TokenIndex i) const {
+  while (i < end_ && (*ts_)[i].is_group(Delimiter::None)) ++i;
+  return i < end_ ? i : end_;
+}
+
+void Parser::start_whole(Node* n) const {
+  while (n->first < n->last && (*ts_)[n->first].is_group(Delimiter::None) &&
+         ts_->next(n->first) > n->last) {
+    ++n->first;
+  }
+}
+
+TokenIndex Parser::ahead_through(unsigned n) const {
+  TokenIndex i = pos_;
+  for (; n > 0 && i < end_; --n) {
+    i = skip_none_at(i);
+    if (i < end_) i = ts_->next(i);
+  }
+  return i < end_ ? i : end_;
+}
 
 bool Parser::peek_op(std::string_view marks) const {
-  TokenIndex i = skip_none(pos_);
+  TokenIndex i = invisible_ ? skip_none_at(pos_) : pos_;
   for (std::size_t k = 0; k < marks.size(); ++k, ++i) {
     if (i >= end_ || !(*ts_)[i].is_punct(marks[k])) return false;
     if (k + 1 < marks.size() && !(*ts_)[i].joint()) return false;
@@ -22,13 +44,13 @@ bool Parser::peek_op(std::string_view marks) const {
 }
 
 bool Parser::peek_ident(unsigned n) const {
-  TokenIndex i = at(n);
+  TokenIndex i = invisible_ ? at_through(n) : ahead_plain(n);
   if (i >= end_ || (*ts_)[i].kind != TokenKind::Ident) return false;
   return !is_reserved_keyword(ts_->text_of(i));
 }
 
 bool Parser::peek_lifetime(unsigned n) const {
-  TokenIndex i = at(n);
+  TokenIndex i = invisible_ ? at_through(n) : ahead_plain(n);
   return i + 1 < end_ && (*ts_)[i].is_punct('\'') && (*ts_)[i].joint() &&
          (*ts_)[i + 1].kind == TokenKind::Ident;
 }

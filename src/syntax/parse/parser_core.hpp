@@ -61,26 +61,18 @@ class Parser {
 
   // Index of the first token at or after i that is not the start of an
   // invisible group, or end().
-  TokenIndex skip_none(TokenIndex i) const {
-    while (i < end_ && (*ts_)[i].is_group(Delimiter::None)) ++i;
-    return i < end_ ? i : end_;
-  }
+  TokenIndex skip_none(TokenIndex i) const { return invisible_ ? skip_none_at(i) : i; }
   // Position of the n-th token tree ahead, looking through invisible groups
   // on the way, or end() when there are fewer. The position itself may be
   // the start of an invisible group.
-  TokenIndex ahead(unsigned n = 0) const {
-    TokenIndex i = pos_;
-    for (; n > 0 && i < end_; --n) {
-      i = skip_none(i);
-      if (i < end_) i = ts_->next(i);
-    }
-    return i < end_ ? i : end_;
-  }
+  TokenIndex ahead(unsigned n = 0) const { return invisible_ ? ahead_through(n) : ahead_plain(n); }
   // Index of the token n trees ahead, inside any invisible group, or end().
-  TokenIndex at(unsigned n = 0) const { return skip_none(ahead(n)); }
+  TokenIndex at(unsigned n = 0) const { return invisible_ ? at_through(n) : ahead_plain(n); }
   // The n-th token ahead (looking through invisible groups), or nullptr.
+  // (The peeks spell out at(): the core ships barely optimised, where a
+  // call less per peek counts.)
   const Token* peek(unsigned n = 0) const {
-    TokenIndex i = at(n);
+    TokenIndex i = invisible_ ? at_through(n) : ahead_plain(n);
     return i < end_ ? &(*ts_)[i] : nullptr;
   }
   bool peek_punct(char c, unsigned n = 0) const {
@@ -92,12 +84,12 @@ class Parser {
   bool peek_op(std::string_view marks) const;
   // An identifier with this exact text (a keyword; raw identifiers never match).
   bool peek_keyword(std::string_view kw, unsigned n = 0) const {
-    TokenIndex i = at(n);
+    TokenIndex i = invisible_ ? at_through(n) : ahead_plain(n);
     return i < end_ && ts_->is_ident(i, kw);
   }
   // `self`, `Self`, `super` or `crate` (raw identifiers never match).
   bool peek_path_keyword(unsigned n = 0) const {
-    TokenIndex i = at(n);
+    TokenIndex i = invisible_ ? at_through(n) : ahead_plain(n);
     return i < end_ && (*ts_)[i].kind == TokenKind::Ident && is_path_keyword(ts_->text_of(i));
   }
   // IDENTIFIER in the parse functions' rules:
@@ -109,7 +101,12 @@ class Parser {
   // A group with this delimiter n trees ahead. An invisible group is seen
   // only as itself; the others also inside invisible groups.
   bool peek_group(Delimiter d, unsigned n = 0) const {
-    TokenIndex i = d == Delimiter::None ? ahead(n) : at(n);
+    if (!invisible_) {
+      if (d == Delimiter::None) return false;
+      TokenIndex i = ahead_plain(n);
+      return i < end_ && (*ts_)[i].is_group(d);
+    }
+    TokenIndex i = d == Delimiter::None ? ahead_through(n) : at_through(n);
     return i < end_ && (*ts_)[i].is_group(d);
   }
   // LITERAL in the parse functions' rules.
@@ -121,7 +118,7 @@ class Parser {
   // Moves past one token tree, looking through invisible groups, and
   // returns its index.
   TokenIndex bump() {
-    TokenIndex i = skip_none(pos_);
+    TokenIndex i = invisible_ ? skip_none_at(pos_) : pos_;
     if (i < end_) pos_ = ts_->next(i);
     return i;
   }
@@ -165,13 +162,7 @@ class Parser {
   Node* start(NodeKind kind) const { return start(kind, pos_); }
   Node* finish(Node* n) const {
     n->last = pos_;
-    // A node that started at an invisible group and ends inside it (the
-    // path `a` of `$m` holding `a = 1`) starts inside it, so that its range
-    // is whole token trees.
-    while (n->first < n->last && (*ts_)[n->first].is_group(Delimiter::None) &&
-           ts_->next(n->first) > n->last) {
-      ++n->first;
-    }
+    if (invisible_) start_whole(n);
     return n;
   }
   Slot list(const SlotList& items) const { return tree().list(items); }
@@ -180,6 +171,19 @@ class Parser {
   }
 
  private:
+  TokenIndex ahead_plain(unsigned n) const {
+    TokenIndex i = pos_;
+    for (; n > 0 && i < end_; --n) i = ts_->next(i);
+    return i < end_ ? i : end_;
+  }
+  // skip_none, ahead and at where the stream holds invisible groups.
+  TokenIndex skip_none_at(TokenIndex i) const;
+  TokenIndex ahead_through(unsigned n) const;
+  TokenIndex at_through(unsigned n) const { return skip_none_at(ahead_through(n)); }
+  // A node that started at an invisible group and ends inside it (the path
+  // `a` of `$m` holding `a = 1`) starts inside it, so that its range is
+  // whole token trees.
+  void start_whole(Node* n) const;
   // Records this cursor's range as the failing one and throws.
   [[noreturn]] void fail_with(Error m, TokenIndex at) const;
 
@@ -189,6 +193,8 @@ class Parser {
   TokenIndex pos_;
   TokenIndex end_;
   SpanId end_span_;
+  // The stream holds invisible groups: only then do the reads look for them.
+  bool invisible_;
 };
 
 // Counts one level of nesting for as long as it lives; past kMaxNesting the

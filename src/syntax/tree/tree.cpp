@@ -5,6 +5,15 @@
 
 namespace purgify::syntax {
 
+Tree::Tree(const TokenStream& stream) : stream_(&stream) {
+  for (const Token& t : stream.toks) {
+    if (t.is_group(Delimiter::None)) {
+      invisible_groups_ = true;
+      break;
+    }
+  }
+}
+
 namespace {
 
 #define R(name) \

@@ -229,12 +229,16 @@ class Arena {
   std::size_t cap_ = 0;
 };
 
-// Nodes parsed from one token stream. The stream must outlive the tree.
+// Nodes parsed from one token stream. The stream must outlive the tree and
+// stay as it was when the tree was made.
 class Tree {
  public:
-  explicit Tree(const TokenStream& stream) : stream_(&stream) {}
+  explicit Tree(const TokenStream& stream);
 
   const TokenStream& stream() const { return *stream_; }
+  // Whether the stream holds an invisible group (a macro fragment's), which
+  // the parser then reads through; streams lexed from text never do.
+  bool invisible_groups() const { return invisible_groups_; }
 
   // A node of this kind with all slots empty and range [first, first).
   // Node and slots come in one piece from the arena.
@@ -256,6 +260,7 @@ class Tree {
 
  private:
   const TokenStream* stream_;
+  bool invisible_groups_ = false;
   Arena arena_;
 };
 
