@@ -159,6 +159,34 @@ TEST(MacroFragments, ReadThroughInEveryPosition) {
   }
 }
 
+// An empty invisible group (an empty `$v:vis`, or one a fuzzer makes) in
+// any position: the derives answer, and never read past it or stop on it.
+TEST(MacroFragments, EmptyGroupsAnywhere) {
+  const char* sources[] = {
+      "struct K { a: [u8; N $()] }",
+      "enum E { A = 1 $(), B = $() }",
+      "struct K { a: u8 = 1 $() }",
+      "struct K<T $()>(T);",
+      "struct K<T: Clone $()> { a: T $() }",
+      "struct K where T: $() { a: u8 }",
+      "struct K { a: u8, $() }",
+      "struct K $();",
+      "#[doc $()] struct K;",
+      "#[purgify(skip $())] struct K;",
+      "struct K { a: fn($()) -> $() }",
+      "$() $($()) struct $($() K $()) { $() }",
+  };
+  for (const char* src : sources) {
+    Fragments f(src);
+    Buffer buffer(f.tokens, f.map().count());
+    for (std::uint32_t d : {PURGIFY_DERIVE_PURGIFY, PURGIFY_DERIVE_PURGIFY_ON_DROP}) {
+      AbiAnswer a = call_abi(d, buffer);
+      EXPECT_TRUE(a.status == PURGIFY_STATUS_TOKENS || a.status == PURGIFY_STATUS_STOP)
+          << src << ": " << a.text;
+    }
+  }
+}
+
 // A `$lit:literal` fragment in `bound = ...` is an expression in a group,
 // not a string literal: the option's form is wrong, as for `bound = ("..")`.
 TEST(MacroFragments, BoundValueInAGroupIsNoStringLiteral) {
