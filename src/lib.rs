@@ -117,9 +117,10 @@
 //! | a union | | `Unsupported untagged union ...` (`Purgify`), `Cannot generate fields for untagged union ...` (`PurgifyOnDrop`) |
 //!
 //! When a definition holds several faults, `Purgify` reports the first in
-//! source order, reading every option of a field before that field's `skip`;
-//! `PurgifyOnDrop` looks at every variant before the fields of any, and at
-//! the first fault of each list. A second `drop` or `bound` counts as a
+//! source order, reading every option of a field before that field's `skip`,
+//! and a variant's own `skip` (doubled, or with arguments) only after every
+//! option of the definition; `PurgifyOnDrop` looks at every variant before
+//! the fields of any, and at the first fault of each list. A second `drop` or `bound` counts as a
 //! duplicate before its place is looked at, so `drop` on a field of a type
 //! that already has `#[purgify(drop)]` gives the duplicate message with
 //! `Purgify` and the field message with `PurgifyOnDrop`.
@@ -189,8 +190,9 @@ use proc_macro::TokenStream;
 ///   attribute: ...`;
 /// - a union: `Unsupported untagged union ...`.
 ///
-/// The first fault in source order is reported. The
-/// [crate documentation](crate#misuse) has every case.
+/// The first fault in source order is reported, a variant's own `skip` after
+/// every option of the definition. The [crate documentation](crate#misuse)
+/// has every case.
 #[proc_macro_derive(Purgify, attributes(purgify))]
 pub fn derive_purgify(input: TokenStream) -> TokenStream {
     bridge::expand(ffi::PURGIFY_DERIVE_PURGIFY, input)

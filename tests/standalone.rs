@@ -71,6 +71,14 @@ struct Named {
     c: Probe,
 }
 
+fn named() -> Named {
+    Named {
+        a: Probe("a"),
+        b: Probe("b"),
+        c: Probe("c"),
+    }
+}
+
 #[derive(Purgify)]
 struct Tuple<T>(T, #[purgify(skip)] Probe, Probe);
 
@@ -106,19 +114,22 @@ struct NoBound<T> {
     value: Probe,
 }
 
+/// A case's name, the fields it must wipe in order, and what it runs.
+type Case = (&'static str, Vec<&'static str>, Box<dyn FnOnce()>);
+
+fn check(cases: Vec<Case>) {
+    for (name, expected, run) in cases {
+        assert_eq!(wiped_by(run), expected, "{}", name);
+    }
+}
+
 #[test]
 fn purgify_wipes_every_field_not_skipped() {
-    let cases: Vec<(&str, Vec<&str>, Box<dyn FnOnce()>)> = vec![
+    check(vec![
         (
             "named",
             vec!["a", "c"],
-            Box::new(|| {
-                forget_after_purgify(Named {
-                    a: Probe("a"),
-                    b: Probe("b"),
-                    c: Probe("c"),
-                })
-            }),
+            Box::new(|| forget_after_purgify(named())),
         ),
         (
             "tuple, inferred bound",
@@ -156,26 +167,13 @@ fn purgify_wipes_every_field_not_skipped() {
                 .purgify()
             }),
         ),
-    ];
-    for (name, expected, run) in cases {
-        assert_eq!(wiped_by(run), expected, "{}", name);
-    }
+    ]);
 }
 
 #[test]
 fn drop_wipes_every_field_not_skipped() {
-    let cases: Vec<(&str, Vec<&str>, Box<dyn FnOnce()>)> = vec![
-        (
-            "named",
-            vec!["a", "c"],
-            Box::new(|| {
-                drop(Named {
-                    a: Probe("a"),
-                    b: Probe("b"),
-                    c: Probe("c"),
-                })
-            }),
-        ),
+    check(vec![
+        ("named", vec!["a", "c"], Box::new(|| drop(named()))),
         (
             "enum tuple variant",
             vec!["p0"],
@@ -199,8 +197,5 @@ fn drop_wipes_every_field_not_skipped() {
                 })
             }),
         ),
-    ];
-    for (name, expected, run) in cases {
-        assert_eq!(wiped_by(run), expected, "{}", name);
-    }
+    ]);
 }

@@ -99,7 +99,7 @@ Node* parse_parenthesized_args(Parser& p) {
     n->slots[slot::ParenthesizedArgs::dot2_token] = in.take_op("..");
   }
   while (!in.at_end()) {
-    inputs.push_back(Slot::of(parse_type(in)));
+    inputs.push_back(Slot::of(parse_open_type(in, kFollowComma)));
     if (in.at_end()) break;
     in.expect_punct(',');
   }
@@ -395,12 +395,12 @@ Node* parse_paren_type(Parser& p, bool allow_plus) {
     }
     return finish_trait_object(p, n, Slot(), bounds);
   }
-  Node* elem = parse_type(in);
+  Node* elem = parse_open_type(in, kFollowComma);
   if (in.peek_punct(',')) {
     SlotList elems{Slot::of(elem)};
     in.bump();
     while (!in.at_end()) {
-      elems.push_back(Slot::of(parse_type(in)));
+      elems.push_back(Slot::of(parse_open_type(in, kFollowComma)));
       if (in.at_end()) break;
       in.expect_punct(',');
     }
@@ -483,7 +483,7 @@ Node* parse_bare_fn(Parser& p, Slot lifetimes, TokenIndex first) {
       arg->slots[slot::BareFnArg::attrs] = in.list(attrs);
       arg->slots[slot::BareFnArg::pat] = Slot::of(parse_pattern(in));
       arg->slots[slot::BareFnArg::colon_token] = in.expect_punct(':');
-      arg->slots[slot::BareFnArg::ty] = Slot::of(parse_type(in));
+      arg->slots[slot::BareFnArg::ty] = Slot::of(parse_open_type(in, kFollowComma));
       inputs.push_back(Slot::of(in.finish(arg)));
       if (in.at_end()) break;
       in.expect_punct(',');
@@ -508,7 +508,7 @@ Node* parse_bare_fn(Parser& p, Slot lifetimes, TokenIndex first) {
       arg->slots[slot::BareFnArg::name] = in.take();
       arg->slots[slot::BareFnArg::colon_token] = in.take();
     }
-    arg->slots[slot::BareFnArg::ty] = Slot::of(parse_type(in));
+    arg->slots[slot::BareFnArg::ty] = Slot::of(parse_open_type(in, kFollowComma));
     inputs.push_back(Slot::of(in.finish(arg)));
     if (in.at_end()) break;
     in.expect_punct(',');
@@ -578,7 +578,7 @@ Node* parse_bracket_type(Parser& p) {
   TokenIndex first = p.pos();
   Slot bracket = p.take();
   Parser in = p.inside(bracket.tok);
-  Node* elem = parse_type(in);
+  Node* elem = parse_open_type(in, kFollowSemi);
   if (in.at_end()) {
     Node* n = p.start(NodeKind::TypeSlice, first);
     n->slots[slot::TypeSlice::bracket_token] = bracket;
