@@ -151,6 +151,7 @@ TEST(NewerSyntax, Expressions) {
           // Guard patterns inside parentheses, tuples, slices and tuple structs.
           "match x { (y if y > 0) | (y if y < 0) if true => 1, _ => 2 }",
           "match x { (a if a, b) => 1, [c if c > 0, ..] => 2, Some(d if d) | None => 3 }",
+          "match x { S { a: b if b, c: (d if d) } => 1 }",
           "{ let (x if x) = 1; let f = |(y if y)| 1; 1 }",
           // Postfix `match`, chained and continued; as a statement it
           // needs no `;`.

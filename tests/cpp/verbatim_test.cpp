@@ -104,6 +104,11 @@ const OpenCase kOpenCases[] = {
     {"struct S<T>(T) where &frob mut T: Tr;", "& frob mut T", NodeKind::TypeVerbatim, true},
     {"enum E<T> where dyn* Tr<T>: Sized, T: Copy { A(T) }", "dyn * Tr < T >",
      NodeKind::TypeVerbatim, true},
+    // Types inside tuples, arrays, fn pointer and `Fn` parameters.
+    {"struct S((u8, &frob mut u8));", "& frob mut u8", NodeKind::TypeVerbatim, false},
+    {"struct S(fn(&frob mut u8, u16) -> u8);", "& frob mut u8", NodeKind::TypeVerbatim, false},
+    {"struct S([&frob mut u8; 2]);", "& frob mut u8", NodeKind::TypeVerbatim, false},
+    {"struct S<T: Fn(&frob mut u8) -> u8>(T);", "& frob mut u8", NodeKind::TypeVerbatim, true},
     // Bounds of a parameter or a predicate, up to `,`, `>`, `=`, `{` or `;`.
     {"struct S<T: Tr + ~frob Tr2<u8, u16>, U>(T, U);", "Tr + ~ frob Tr2 < u8 , u16 >",
      NodeKind::BoundVerbatim, true},

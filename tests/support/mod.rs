@@ -55,6 +55,13 @@ fn write_if_changed(path: &Path, contents: &str) {
 /// Writes a library crate named `name` with `lib_rs` as its root, in the
 /// given edition, and runs `cargo build` on it offline.
 pub fn build_crate(name: &str, edition: &str, lib_rs: &str) -> Build {
+    build_crate_with(name, edition, lib_rs, false)
+}
+
+/// As `build_crate`, and with `unstable` the crate (only it, not the derive)
+/// may enable unstable features with `#![feature(...)]` on any toolchain
+/// (`RUSTC_BOOTSTRAP` naming the crate), for syntax newer than stable.
+pub fn build_crate_with(name: &str, edition: &str, lib_rs: &str, unstable: bool) -> Build {
     let root = project_root();
     let dir = crates_dir().join(name);
     fs::create_dir_all(dir.join("src")).expect("cannot create the test crate's directory");
@@ -74,7 +81,11 @@ pub fn build_crate(name: &str, edition: &str, lib_rs: &str) -> Build {
     let _guard = BUILD_LOCK
         .lock()
         .unwrap_or_else(|poisoned| poisoned.into_inner());
-    let output = Command::new(cargo)
+    let mut command = Command::new(cargo);
+    if unstable {
+        command.env("RUSTC_BOOTSTRAP", name);
+    }
+    let output = command
         .args(["build", "--offline", "--quiet", "--color", "never"])
         .current_dir(&dir)
         .env("CARGO_TARGET_DIR", crates_dir().join("target"))

@@ -98,8 +98,8 @@ Node* maybe_range(Parser& p, Node* start, NodeKind alone) {
 }
 
 // PatternInList : Pattern ( `if` Expression )?
-// An element of a parenthesised, tuple, slice or tuple struct pattern,
-// which may carry a guard: `(x if x > 0)`.
+// An element of a parenthesised, tuple, slice or tuple struct pattern, or a
+// struct pattern's field, which may carry a guard: `(x if x > 0)`.
 Node* pat_in_list(Parser& p) {
   Node* pat = parse_pat_top(p);
   if (!p.peek_keyword("if")) return pat;
@@ -166,7 +166,7 @@ Node* ident_pat(Parser& p) {
 
 // StructPatternBody :
 //     `{` ( StructPatternField `,` )* ( StructPatternField | StructPatternEtCetera )? `}`
-// StructPatternField : OuterAttribute* ( ( IDENTIFIER | LITERAL ) `:` Pattern
+// StructPatternField : OuterAttribute* ( ( IDENTIFIER | LITERAL ) `:` PatternInList
 //     | `box`? IdentifierPattern )
 // StructPatternEtCetera : OuterAttribute* `..`
 // The shorthand takes a whole IdentifierPattern, `@` and subpattern included.
@@ -193,7 +193,7 @@ Node* struct_pat(Parser& p, Node* n) {
     if (named) {
       f->slots[slot::FieldPat::member] = in.take();
       f->slots[slot::FieldPat::colon_token] = in.take();
-      f->slots[slot::FieldPat::pat] = Slot::of(parse_pat_top(in));
+      f->slots[slot::FieldPat::pat] = Slot::of(pat_in_list(in));
     } else {
       // Shorthand: `a`, `ref mut a`, `box a`.
       Node* box = nullptr;

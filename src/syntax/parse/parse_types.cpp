@@ -99,7 +99,7 @@ Node* parse_parenthesized_args(Parser& p) {
     n->slots[slot::ParenthesizedArgs::dot2_token] = in.take_op("..");
   }
   while (!in.at_end()) {
-    inputs.push_back(Slot::of(parse_type(in)));
+    inputs.push_back(Slot::of(parse_open_type(in, kFollowComma)));
     if (in.at_end()) break;
     in.expect_punct(',');
   }
@@ -200,13 +200,23 @@ Node* parse_precise_capture(Parser& p) {
   return p.finish(n);
 }
 
+// True when the invisible group at the cursor is followed by what continues
+// a path (`$i<T>`, `$p::Tr`, `$i(u8)`): the group holds its first segments,
+// and the path is read through it.
+bool path_goes_on_after_group(const Parser& p) {
+  Parser after = p;
+  after.bump_group();
+  return after.peek_punct('<') || after.peek_op("::") || after.peek_group(Delimiter::Parenthesis);
+}
+
 // TypeParamBound : Lifetime | UseBound | `(` TraitBound `)` | TraitBound
-//                | an invisible group holding a TypeParamBound
+//                | an invisible group holding a TypeParamBound (and no
+//                  more of a path after it)
 Node* parse_bound(Parser& p) {
   NestingGuard guard(p);
   if (p.peek_lifetime()) return parse_lifetime(p);
   if (p.peek_keyword("use") && p.peek_punct('<', 1)) return parse_precise_capture(p);
-  if (p.peek_group(Delimiter::None)) {
+  if (p.peek_group(Delimiter::None) && !path_goes_on_after_group(p)) {
     TokenIndex g = p.bump_group();
     Parser in = p.inside(g);
     Node* inner = parse_bound(in);
@@ -252,6 +262,7 @@ Node* finish_trait_object(Parser& p, Node* n, Slot dyn, const SlotList& bounds) 
 }
 
 // GroupType : an invisible group holding a Type
+//           | the same holding a Path, then `!` DelimTokenTree
 //           | the same holding a TypePath, then ( `::`? GenericArgs )?
 //             ( `::` PathSegment )*   (the arguments only when its last
 //             segment has none)
@@ -267,6 +278,14 @@ Node* parse_type_group(Parser& p) {
   Parser in = p.inside(g);
   Node* elem = parse_type(in);
   in.expect_end();
+  if (elem->is(NodeKind::TypePath) && !elem->has(slot::TypePath::qself) && p.peek_punct('!') &&
+      !p.peek_op("!=")) {
+    // `$i!(...)`: a macro whose name an identifier fragment gives.
+    Node* n = p.start(NodeKind::TypeMacro, first);
+    n->slots[slot::TypeMacro::mac] =
+        Slot::of(parse_macro_rest(p, elem->child(slot::TypePath::path), first));
+    return p.finish(n);
+  }
   const bool more = p.peek_op("::") && p.peek_ident(2);
   Slot qself;
   Node* path = nullptr;
@@ -376,12 +395,12 @@ Node* parse_paren_type(Parser& p, bool allow_plus) {
     }
     return finish_trait_object(p, n, Slot(), bounds);
   }
-  Node* elem = parse_type(in);
+  Node* elem = parse_open_type(in, kFollowComma);
   if (in.peek_punct(',')) {
     SlotList elems{Slot::of(elem)};
     in.bump();
     while (!in.at_end()) {
-      elems.push_back(Slot::of(parse_type(in)));
+      elems.push_back(Slot::of(parse_open_type(in, kFollowComma)));
       if (in.at_end()) break;
       in.expect_punct(',');
     }
@@ -464,7 +483,7 @@ Node* parse_bare_fn(Parser& p, Slot lifetimes, TokenIndex first) {
       arg->slots[slot::BareFnArg::attrs] = in.list(attrs);
       arg->slots[slot::BareFnArg::pat] = Slot::of(parse_pattern(in));
       arg->slots[slot::BareFnArg::colon_token] = in.expect_punct(':');
-      arg->slots[slot::BareFnArg::ty] = Slot::of(parse_type(in));
+      arg->slots[slot::BareFnArg::ty] = Slot::of(parse_open_type(in, kFollowComma));
       inputs.push_back(Slot::of(in.finish(arg)));
       if (in.at_end()) break;
       in.expect_punct(',');
@@ -489,7 +508,7 @@ Node* parse_bare_fn(Parser& p, Slot lifetimes, TokenIndex first) {
       arg->slots[slot::BareFnArg::name] = in.take();
       arg->slots[slot::BareFnArg::colon_token] = in.take();
     }
-    arg->slots[slot::BareFnArg::ty] = Slot::of(parse_type(in));
+    arg->slots[slot::BareFnArg::ty] = Slot::of(parse_open_type(in, kFollowComma));
     inputs.push_back(Slot::of(in.finish(arg)));
     if (in.at_end()) break;
     in.expect_punct(',');
@@ -559,7 +578,7 @@ Node* parse_bracket_type(Parser& p) {
   TokenIndex first = p.pos();
   Slot bracket = p.take();
   Parser in = p.inside(bracket.tok);
-  Node* elem = parse_type(in);
+  Node* elem = parse_open_type(in, kFollowSemi);
   if (in.at_end()) {
     Node* n = p.start(NodeKind::TypeSlice, first);
     n->slots[slot::TypeSlice::bracket_token] = bracket;
