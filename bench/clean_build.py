@@ -20,13 +20,15 @@ never builds a registry dependency incrementally):
   and times the rebuild, so syn, quote and proc-macro2 stay built and each
   derive pays its own compile alone.
 Prints per case and profile the median and minimum wall seconds of each
-crate and the median of the per-round ratios ours/syn.
+crate and the median of the per-round ratios ours/syn. With --before, a third
+user crate on the derive of another checkout (`git worktree add DIR COMMIT`)
+joins every round, and the ratios ours/before are printed too.
 
 With --timings, one more build of each with cargo's --timings report, split by
 unit (build script compile and run, the shim, syn, ...).
 
 Usage: clean_build.py [--rounds 7] [--cpus 2,3] [--jobs 2]
-                      [--case scratch|syn-built|both]
+                      [--case scratch|syn-built|both] [--before CHECKOUT]
                       [--profile debug|release|both] [--work DIR] [--timings]
 """
 
@@ -35,6 +37,7 @@ import json
 import os
 import random
 import re
+import resource
 import shutil
 import statistics
 import subprocess
@@ -66,13 +69,13 @@ def sh(cmd, cwd, env=None):
     return done.stdout
 
 
-def make_registry(work):
-    """A directory registry with our two crates packaged, the twin and Debian's crates."""
+def make_registry(work, repo):
+    """A directory registry with the two crates of REPO packaged, the twins and Debian's crates."""
     registry = os.path.join(work, "registry")
     os.makedirs(registry)
     pkg_target = os.path.join(work, "package-target")
     sh(["cargo", "package", "--offline", "--no-verify", "--allow-dirty", "-p", "purgify_derive", "-p", "purgify",
-        "--target-dir", pkg_target], REPO)
+        "--target-dir", pkg_target], repo)
     pkg_dir = os.path.join(pkg_target, "package")
     for name in os.listdir(pkg_dir):
         if name.endswith(".crate"):
@@ -133,7 +136,7 @@ def clean_own(crate, profile, derive_crate):
 
 
 def build(args, crate, profile, timings=False, keep=False):
-    """Wall seconds of one build; from an empty target directory unless KEEP."""
+    """Wall and CPU seconds of one build; from an empty target directory unless KEEP."""
     target = os.path.join(crate, "target")
     if not keep:
         shutil.rmtree(target, ignore_errors=True)
@@ -143,12 +146,15 @@ def build(args, crate, profile, timings=False, keep=False):
     if timings:
         cmd.append("--timings")
     env = dict(os.environ, CARGO_INCREMENTAL="0")
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     done = subprocess.run(cmd, cwd=crate, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
     if done.returncode != 0:
         sys.exit("clean_build.py: %s failed in %s:\n%s" % (" ".join(cmd), crate, done.stderr[-4000:]))
-    return wall
+    return wall, cpu
 
 
 def print_split(crate):
@@ -169,20 +175,30 @@ def main():
     ap.add_argument("--case", choices=["scratch", "syn-built", "both"], default="both")
     ap.add_argument("--profile", choices=["debug", "release", "both"], default="both")
     ap.add_argument("--work", help="work directory (default: a temporary one, removed at the end)")
+    ap.add_argument("--before", help="a checkout of an earlier version, built in the same rounds (`before`)")
     ap.add_argument("--timings", action="store_true", help="then one more build of each with cargo's --timings, split by unit")
     args = ap.parse_args()
     work = args.work or tempfile.mkdtemp(prefix="purgify-clean-build-")
     if os.path.exists(work) and os.listdir(work):
         sys.exit("clean_build.py: %s is not empty" % work)
     os.makedirs(work, exist_ok=True)
-    make_registry(work)
+    make_registry(work, REPO)
     derives = {"ours": ("purgify_derive", "purgify_derive::"), "syn": ("syn_twin_derive", "syn_twin_derive::")}
+    homes = {"ours": work, "syn": work}
+    if args.before:
+        # The same derive from another checkout, in a registry of its own
+        # (the nearer .cargo/config.toml wins).
+        homes["before"] = os.path.join(work, "before")
+        os.makedirs(homes["before"])
+        make_registry(homes["before"], os.path.abspath(args.before))
+        derives["before"] = derives["ours"]
     cases = ["scratch", "syn-built"] if args.case == "both" else [args.case]
     profiles = ["debug", "release"] if args.profile == "both" else [args.profile]
     crates = {}
     for case in cases:
         for name, (derive_crate, path) in derives.items():
-            crates[(case, name)] = make_user(os.path.join(work, case), name, derive_crate, path, case == "syn-built")
+            crates[(case, name)] = make_user(os.path.join(homes[name], case), name, derive_crate, path,
+                                             case == "syn-built")
     for case in cases:
         if case != "syn-built":
             continue
@@ -198,32 +214,44 @@ def main():
         return build(args, crate, profile, timings)
 
     walls = {(c, p, n): [] for c in cases for p in profiles for n in derives}
+    cpus = {(c, p, n): [] for c in cases for p in profiles for n in derives}
     ratios = {(c, p): [] for c in cases for p in profiles}
+    befores = {(c, p): [] for c in cases for p in profiles}
     for _ in range(args.rounds):
         for case in cases:
             for profile in profiles:
                 order = list(derives)
                 random.shuffle(order)
-                got = {name: timed(case, name, profile) for name in order}
+                got = {}
+                for name in order:
+                    got[name], cpu = timed(case, name, profile)
+                    cpus[(case, profile, name)].append(cpu)
                 for name, wall in got.items():
                     walls[(case, profile, name)].append(wall)
                 ratios[(case, profile)].append(got["ours"] / got["syn"])
+                if args.before:
+                    befores[(case, profile)].append(got["ours"] / got["before"])
     print("clean `cargo build -j%d` of a one-type user crate, CPUs %s, CARGO_INCREMENTAL=0, %d rounds"
           % (args.jobs, args.cpus, args.rounds))
     for case in cases:
         for profile in profiles:
             for name in derives:
                 w = walls[(case, profile, name)]
-                print("  %-9s %-7s %-4s wall s: median %.2f  min %.2f  max %.2f"
-                      % (case, profile, name, statistics.median(w), min(w), max(w)))
+                print("  %-9s %-7s %-6s wall s: median %.2f  min %.2f  max %.2f;  cpu s: median %.2f"
+                      % (case, profile, name, statistics.median(w), min(w), max(w),
+                         statistics.median(cpus[(case, profile, name)])))
             r = ratios[(case, profile)]
             print("  %-9s %-7s ours/syn paired ratio: median %.3f  min %.3f  max %.3f"
                   % (case, profile, statistics.median(r), min(r), max(r)))
+            if args.before:
+                r = befores[(case, profile)]
+                print("  %-9s %-7s ours/before paired ratio: median %.3f  min %.3f  max %.3f"
+                      % (case, profile, statistics.median(r), min(r), max(r)))
     if args.timings:
         for case in cases:
             for profile in profiles:
                 for name in derives:
-                    wall = timed(case, name, profile, timings=True)
+                    wall, _ = timed(case, name, profile, timings=True)
                     print("  %s %s %s, one build with --timings: %.2f s" % (case, profile, name, wall))
                     print_split(crates[(case, name)])
     if not args.work:

@@ -306,6 +306,13 @@ def snapshot(out):
     if os.path.isdir(os.path.join(REPO, "buildsys")):
         shutil.copytree(os.path.join(REPO, "buildsys"), os.path.join(derive_dir, "buildsys"))
     shutil.copytree(os.path.join(REPO, "runtime", "src"), os.path.join(runtime, "src"))
+    # Its build script; its manifest names its examples and tests, which
+    # cargo then wants to find.
+    if os.path.isfile(os.path.join(REPO, "runtime", "build.rs")):
+        shutil.copy(os.path.join(REPO, "runtime", "build.rs"), runtime)
+    for extra in ("examples", "tests"):
+        if os.path.isdir(os.path.join(REPO, "runtime", extra)):
+            shutil.copytree(os.path.join(REPO, "runtime", extra), os.path.join(runtime, extra))
     for d, src in ((derive_dir, "Cargo.toml"), (runtime, "runtime/Cargo.toml")):
         with open(os.path.join(REPO, src)) as f:
             toml = f.read()

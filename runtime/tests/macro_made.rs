@@ -41,12 +41,13 @@ macro_rules! lifetimes_forwarded {
 lifetimes!(Lifetimes, pub, 'a, 'b, 'h, a);
 lifetimes_forwarded!(LifetimesForwarded, pub(crate), 'x, 'y, 'h, a);
 
-// Type parameters named by `$i`, bounds from `$p` (also `?$q`), defaults,
-// where clauses and field types from `$t`; bound inference through them.
+// Type parameters named by `$i`, bounds from `$p` (also `?$q`) and from an
+// identifier with arguments (`$tr<u8>`), defaults, where clauses and field
+// types from `$t`, a type macro named by `$m`; bound inference through them.
 macro_rules! types {
-    ($name:ident, $v:vis, $i:ident, $t:ty, $p:path, $q:path, $f:ident, $pat:pat) => {
+    ($name:ident, $v:vis, $i:ident, $t:ty, $p:path, $q:path, $f:ident, $pat:pat, $tr:ident, $m:ident) => {
         #[derive(Purgify, PurgifyOnDrop)]
-        $v struct $name<$i: $p, S: ?$q, T = $t>
+        $v struct $name<$i: $p, S: ?$q, T = $t, W: $tr<u8> = u8>
         where
             $t: $p,
             $i: Default,
@@ -61,16 +62,24 @@ macro_rules! types {
             f: fn($pat: $t) -> $t,
             #[purgify(skip)]
             g: Option<T>,
+            #[purgify(skip)]
+            h: Option<W>,
+            i: $m!(),
         }
     };
 }
 macro_rules! types_forwarded {
-    ($name:ident, $v:vis, $i:ident, $t:ty, $p:path, $q:path, $f:ident, $pat:pat) => {
-        types!($name, $v, $i, $t, $p, $q, $f, $pat);
+    ($name:ident, $v:vis, $i:ident, $t:ty, $p:path, $q:path, $f:ident, $pat:pat, $tr:ident, $m:ident) => {
+        types!($name, $v, $i, $t, $p, $q, $f, $pat, $tr, $m);
     };
 }
-types!(Types, pub, P, Probe, purgify::Purgify, Sized, a, x);
-types_forwarded!(TypesForwarded, , Q, Probe, ::purgify::Purgify, core::marker::Sized, a, _);
+macro_rules! probe_type {
+    () => {
+        Probe
+    };
+}
+types!(Types, pub, P, Probe, purgify::Purgify, Sized, a, x, PartialEq, probe_type);
+types_forwarded!(TypesForwarded, , Q, Probe, ::purgify::Purgify, core::marker::Sized, a, _, PartialEq, probe_type);
 
 // Const parameters: type from `$t`, defaults from `$e`, `$lit` and `$b`;
 // array lengths from the same fragments.
@@ -211,7 +220,7 @@ fn type_parameters_bounds_and_field_types() {
     }
     macro_rules! check {
         ($name:ident, $boxed:expr) => {{
-            let expected = ["a", "b", "c", "c", "d0", "d1"];
+            let expected = ["a", "b", "c", "c", "d0", "d1", "i"];
             let mut t = $name {
                 a: Probe("a"),
                 b: Probe("b"),
@@ -220,6 +229,8 @@ fn type_parameters_bounds_and_field_types() {
                 e: $boxed,
                 f,
                 g: None::<Probe>,
+                h: None::<u8>,
+                i: Probe("i"),
             };
             assert_eq!(wipe(&mut t), expected);
             assert_eq!(wiped_by(|| drop(t)), expected);

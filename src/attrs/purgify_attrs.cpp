@@ -66,11 +66,6 @@ void parse_bound(PurgifyAttrs& attrs, const syntax::DeriveInput& input, const Op
 
 }  // namespace
 
-PurgifyAttrs PurgifyAttrs::parse(const syntax::DeriveInput& input) {
-  AttrRecord record(input);
-  return parse(input, record);
-}
-
 PurgifyAttrs PurgifyAttrs::parse(const syntax::DeriveInput& input, AttrRecord& record) {
   PurgifyAttrs attrs;
   BoundAccumulator acc(*input.tree, input.root->child(slot::DeriveInput::generics));
@@ -78,17 +73,6 @@ PurgifyAttrs PurgifyAttrs::parse(const syntax::DeriveInput& input, AttrRecord& r
   walk_attrs(input, record, &options);
   attrs.inferred_params = std::move(acc.found_params);
   return attrs;
-}
-
-void parse_attr(PurgifyAttrs& attrs, const syntax::DeriveInput& input, const Node* attr,
-                const Node* variant, const Node* field) {
-  PurgifyArgs args(input.stream());
-  switch (args.read(attr)) {
-    case PurgifyArgs::Read::Other: return;
-    case PurgifyArgs::Read::Unparsable: args.stop_unparsable(attr, PurgifyArgs::Shown::Attribute);
-    case PurgifyArgs::Read::Items: break;
-  }
-  for (const Node* item : args.items()) parse_meta(attrs, input, item, variant, field);
 }
 
 // The record's options are tested for a second one, then where they stand,

@@ -22,15 +22,7 @@ struct PurgifyAttrs {
   // `record` keeps what every field's and variant's list comes to for the
   // body, so that no list is read twice.
   static PurgifyAttrs parse(const syntax::DeriveInput& input, AttrRecord& record);
-  static PurgifyAttrs parse(const syntax::DeriveInput& input);
 };
-
-// One attribute of the definition (`variant` and `field` both null), of a
-// variant (`variant` set) or of a field (`field` set; `variant` too when the
-// field belongs to an enum variant). Attributes other than `#[purgify(...)]`
-// pass silently.
-void parse_attr(PurgifyAttrs& attrs, const syntax::DeriveInput& input, const syntax::Node* attr,
-                const syntax::Node* variant, const syntax::Node* field);
 
 // One meta item from inside `#[purgify(...)]`.
 void parse_meta(PurgifyAttrs& attrs, const syntax::DeriveInput& input, const syntax::Node* item,

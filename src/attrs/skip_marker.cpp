@@ -38,9 +38,4 @@ bool read_skip(PurgifyArgs& args, const Slot& attrs, Place place) {
   return mark.marked;
 }
 
-bool attr_skip(const syntax::DeriveInput& input, const Slot& attrs, Place place) {
-  PurgifyArgs args(input.stream());
-  return read_skip(args, attrs, place);
-}
-
 }  // namespace purgify::attrs

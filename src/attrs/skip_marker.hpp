@@ -25,7 +25,4 @@ void add_skip_items(const PurgifyArgs& args, Place place, SkipMark& mark);
 // arguments that do not parse (shown by the attribute's content).
 bool read_skip(PurgifyArgs& args, const syntax::Slot& attrs, Place place);
 
-// The same for one list of `input`, with a parser of its own.
-bool attr_skip(const syntax::DeriveInput& input, const syntax::Slot& attrs, Place place);
-
 }  // namespace purgify::attrs

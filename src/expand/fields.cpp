@@ -131,14 +131,6 @@ void append_fields(TokenStream& out, const DeriveInput& input, const TokenStream
   out.close_group(body);
 }
 
-// The method tokens are taken over, as the callers hand them on.
-TokenStream generate_fields(const DeriveInput& input,
-                            TokenStream method) {  // NOLINT(performance-unnecessary-value-param)
-  TokenStream out;
-  append_fields(out, input, method);
-  return out;
-}
-
 void append_field_ident(TokenStream& out, std::size_t index, const DeriveInput& input,
                         const Node* field) {
   if (field->has(slot::Field::ident)) {
@@ -146,12 +138,6 @@ void append_field_ident(TokenStream& out, std::size_t index, const DeriveInput& 
   } else {
     out.ident("__purgify_field_" + syntax::decimal(index));
   }
-}
-
-TokenStream field_ident(std::size_t index, const DeriveInput& input, const Node* field) {
-  TokenStream out;
-  append_field_ident(out, index, input, field);
-  return out;
 }
 
 }  // namespace purgify::expand

@@ -22,15 +22,10 @@ void append_fields(syntax::TokenStream& out, const syntax::DeriveInput& input,
 // The same with a record of its own (the PurgifyOnDrop walk's).
 void append_fields(syntax::TokenStream& out, const syntax::DeriveInput& input,
                    const syntax::TokenStream& method);
-// The same as a stream of its own. Takes over `method`.
-syntax::TokenStream generate_fields(const syntax::DeriveInput& input, syntax::TokenStream method);
 
 // The name a field is bound to in a pattern: its own name (same span), or
 // `__purgify_field_<index>` with the call-site span.
 void append_field_ident(syntax::TokenStream& out, std::size_t index,
                         const syntax::DeriveInput& input, const syntax::Node* field);
-// The same as a stream of one identifier.
-syntax::TokenStream field_ident(std::size_t index, const syntax::DeriveInput& input,
-                                const syntax::Node* field);
 
 }  // namespace purgify::expand

@@ -1,5 +1,7 @@
 #include "expand/generics.hpp"
 
+#include <vector>
+
 #include "base/pod_array.hpp"
 
 namespace purgify::expand {
@@ -44,8 +46,8 @@ class PieceWriter {
 };
 
 // The node items of a list slot (separators, if the parser kept any, left out).
-PodArray<const Node*> nodes_of(const Slot& list) {
-  PodArray<const Node*> out;
+std::vector<const Node*> nodes_of(const Slot& list) {
+  std::vector<const Node*> out;
   for (const Slot& s : list) {
     if (s.is_node()) out.push_back(s.node);
   }
@@ -138,7 +140,7 @@ using ParamWriter = void (*)(PieceWriter&, const Node*);
 // there.
 TokenStream write_params(const TokenStream& ts, const Node* generics, ParamWriter write) {
   TokenStream tokens;
-  PodArray<const Node*> params = nodes_of(generics->list(slot::Generics::params));
+  std::vector<const Node*> params = nodes_of(generics->list(slot::Generics::params));
   if (params.empty()) return tokens;
   PieceWriter out(tokens, ts);
   if (generics->has(slot::Generics::lt_token)) {

@@ -128,7 +128,8 @@ expect "path too long in a walk: the rest" "// Purgify for A at tree/a/a.rs:1:27
 // Purgify for Z at tree/z/z.rs:1:27" "$(grep '^// ' out)"
 mkdir -p perm/closed perm/open
 printf '#[derive(Purgify)] struct P;\n' >perm/open/p.rs
-chmod 000 perm/closed
+printf '#[derive(Purgify)] struct Q;\n' >perm/open/closed.rs
+chmod 000 perm/closed perm/open/closed.rs
 as_user=()
 if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
   chmod 755 "$dir"
@@ -137,7 +138,8 @@ fi
 if [ "$(id -u)" != 0 ] || [ ${#as_user[@]} -gt 0 ]; then
   status=0
   "${as_user[@]}" timeout 60 "$exe" perm >out 2>err || status=$?
-  expect "closed directory" "1: purgify-expand: cannot list perm/closed: Permission denied" "$status: $(cat err)"
+  expect "closed directory and file" "1: purgify-expand: cannot list perm/closed: Permission denied
+purgify-expand: cannot read perm/open/closed.rs: Permission denied" "$status: $(cat err)"
   expect "closed directory: the rest" "// Purgify for P at perm/open/p.rs:1:27" "$(head -n 1 out)"
 fi
 

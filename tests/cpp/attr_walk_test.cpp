@@ -19,6 +19,7 @@
 #include "syntax/parse/parser.hpp"
 #include "syntax/tree/dump.hpp"
 #include "tools/render.hpp"
+#include "tools/test_entries.hpp"
 
 namespace purgify {
 namespace {

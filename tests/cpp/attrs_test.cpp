@@ -19,6 +19,7 @@
 #include "syntax/tree/dump.hpp"
 #include "tools/render.hpp"
 #include "tools/source_map.hpp"
+#include "tools/test_entries.hpp"
 
 namespace purgify::attrs {
 namespace {
@@ -40,7 +41,7 @@ struct Outcome {
 Outcome run(const Parsed& p) {
   Outcome out;
   try {
-    out.attrs = PurgifyAttrs::parse(p.input);
+    out.attrs = parse_options(p.input);
   } catch (const purgify::Stop& s) {
     out.message = s.message;
   }

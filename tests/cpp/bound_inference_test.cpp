@@ -13,6 +13,7 @@
 #include "syntax/parse/parser.hpp"
 #include "tools/render.hpp"
 #include "tools/source_map.hpp"
+#include "tools/test_entries.hpp"
 
 namespace purgify::attrs {
 namespace {
@@ -51,7 +52,7 @@ std::string inferred(std::string_view src) {
   Parsed p;
   parse_source(src, p);
   if (p.input.root == nullptr) return "<no parse>";
-  return joined(PurgifyAttrs::parse(p.input).inferred_params);
+  return joined(parse_options(p.input).inferred_params);
 }
 
 struct Case {
@@ -186,7 +187,7 @@ TEST(BoundInference, MacroTypeFragment) {
   Parsed p;
   parse_tokens(std::move(ts), p);
   ASSERT_NE(p.input.root, nullptr);
-  EXPECT_EQ(joined(PurgifyAttrs::parse(p.input).inferred_params), "T");
+  EXPECT_EQ(joined(parse_options(p.input).inferred_params), "T");
 }
 
 TEST(BoundInference, ListedIdentifierIsTheDeclaration) {
@@ -194,7 +195,7 @@ TEST(BoundInference, ListedIdentifierIsTheDeclaration) {
   Parsed p;
   parse_source(src, p);
   ASSERT_NE(p.input.root, nullptr);
-  std::vector<Ident> found = PurgifyAttrs::parse(p.input).inferred_params;
+  std::vector<Ident> found = parse_options(p.input).inferred_params;
   ASSERT_EQ(joined(found), "T, A");
   syntax::LineColumn t = p.map.start_of(found[0].span);
   syntax::LineColumn a = p.map.start_of(found[1].span);

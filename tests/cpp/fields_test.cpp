@@ -10,6 +10,7 @@
 #include "stop_messages.hpp"
 #include "syntax/tree/dump.hpp"
 #include "tools/render.hpp"
+#include "tools/test_entries.hpp"
 
 namespace purgify::expand {
 namespace {

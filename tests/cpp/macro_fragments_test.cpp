@@ -87,6 +87,8 @@ constexpr Case kCases[] = {
     {"struct K { $(pub) a: u8, $(pub(crate)) b: u8, $() c: u8 }", 0, 0},
     {"struct K($(pub) u8, $() $(u16));", 0, 0},
     {"struct K { a: $(m!()), b: $(std::string::String) }", 0, 0},
+    {"struct K<T: $(Fn)(u8) + $(Into)<u8> + $(core)::fmt::Debug> { a: $(m)!(x), b: $(a::m)![] }", 3,
+     6},
     // Variants and discriminants ($i, $e, $lit).
     {"enum E { $(A)(u8), $(B) { x: u8 }, $(C) }", 0, 0},
     {"enum E { A = $(1), B = $(1 + 1), C = $(-3), D = $(N) }", 0, 0},
@@ -155,6 +157,34 @@ TEST(MacroFragments, ReadThroughInEveryPosition) {
           EXPECT_TRUE(copied_from(t, f.tokens)) << name << " " << c.source;
         }
       }
+    }
+  }
+}
+
+// An empty invisible group (an empty `$v:vis`, or one a fuzzer makes) in
+// any position: the derives answer, and never read past it or stop on it.
+TEST(MacroFragments, EmptyGroupsAnywhere) {
+  const char* sources[] = {
+      "struct K { a: [u8; N $()] }",
+      "enum E { A = 1 $(), B = $() }",
+      "struct K { a: u8 = 1 $() }",
+      "struct K<T $()>(T);",
+      "struct K<T: Clone $()> { a: T $() }",
+      "struct K where T: $() { a: u8 }",
+      "struct K { a: u8, $() }",
+      "struct K $();",
+      "#[doc $()] struct K;",
+      "#[purgify(skip $())] struct K;",
+      "struct K { a: fn($()) -> $() }",
+      "$() $($()) struct $($() K $()) { $() }",
+  };
+  for (const char* src : sources) {
+    Fragments f(src);
+    Buffer buffer(f.tokens, f.map().count());
+    for (std::uint32_t d : {PURGIFY_DERIVE_PURGIFY, PURGIFY_DERIVE_PURGIFY_ON_DROP}) {
+      AbiAnswer a = call_abi(d, buffer);
+      EXPECT_TRUE(a.status == PURGIFY_STATUS_TOKENS || a.status == PURGIFY_STATUS_STOP)
+          << src << ": " << a.text;
     }
   }
 }

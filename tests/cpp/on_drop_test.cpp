@@ -7,8 +7,8 @@
 #include <string>
 
 #include "derive_fixture.hpp"
-#include "tools/on_drop_marker.hpp"
 #include "tools/render.hpp"
+#include "tools/test_entries.hpp"
 
 namespace purgify::expand {
 namespace {

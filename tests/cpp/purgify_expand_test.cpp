@@ -11,6 +11,7 @@
 #include "expand/purgify.hpp"
 #include "syntax/parse/parser.hpp"
 #include "tools/render.hpp"
+#include "tools/test_entries.hpp"
 
 namespace purgify::expand {
 namespace {

@@ -200,13 +200,23 @@ Node* parse_precise_capture(Parser& p) {
   return p.finish(n);
 }
 
+// True when the invisible group at the cursor is followed by what continues
+// a path (`$i<T>`, `$p::Tr`, `$i(u8)`): the group holds its first segments,
+// and the path is read through it.
+bool path_goes_on_after_group(const Parser& p) {
+  Parser after = p;
+  after.bump_group();
+  return after.peek_punct('<') || after.peek_op("::") || after.peek_group(Delimiter::Parenthesis);
+}
+
 // TypeParamBound : Lifetime | UseBound | `(` TraitBound `)` | TraitBound
-//                | an invisible group holding a TypeParamBound
+//                | an invisible group holding a TypeParamBound (and no
+//                  more of a path after it)
 Node* parse_bound(Parser& p) {
   NestingGuard guard(p);
   if (p.peek_lifetime()) return parse_lifetime(p);
   if (p.peek_keyword("use") && p.peek_punct('<', 1)) return parse_precise_capture(p);
-  if (p.peek_group(Delimiter::None)) {
+  if (p.peek_group(Delimiter::None) && !path_goes_on_after_group(p)) {
     TokenIndex g = p.bump_group();
     Parser in = p.inside(g);
     Node* inner = parse_bound(in);
@@ -252,6 +262,7 @@ Node* finish_trait_object(Parser& p, Node* n, Slot dyn, const SlotList& bounds) 
 }
 
 // GroupType : an invisible group holding a Type
+//           | the same holding a Path, then `!` DelimTokenTree
 //           | the same holding a TypePath, then ( `::`? GenericArgs )?
 //             ( `::` PathSegment )*   (the arguments only when its last
 //             segment has none)
@@ -267,6 +278,14 @@ Node* parse_type_group(Parser& p) {
   Parser in = p.inside(g);
   Node* elem = parse_type(in);
   in.expect_end();
+  if (elem->is(NodeKind::TypePath) && !elem->has(slot::TypePath::qself) && p.peek_punct('!') &&
+      !p.peek_op("!=")) {
+    // `$i!(...)`: a macro whose name an identifier fragment gives.
+    Node* n = p.start(NodeKind::TypeMacro, first);
+    n->slots[slot::TypeMacro::mac] =
+        Slot::of(parse_macro_rest(p, elem->child(slot::TypePath::path), first));
+    return p.finish(n);
+  }
   const bool more = p.peek_op("::") && p.peek_ident(2);
   Slot qself;
   Node* path = nullptr;

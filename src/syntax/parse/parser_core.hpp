@@ -116,10 +116,10 @@ class Parser {
   }
 
   // Moves past one token tree, looking through invisible groups, and
-  // returns its index.
+  // returns its index. Empty invisible groups at the end are passed over.
   TokenIndex bump() {
     TokenIndex i = invisible_ ? skip_none_at(pos_) : pos_;
-    if (i < end_) pos_ = ts_->next(i);
+    pos_ = i < end_ ? ts_->next(i) : end_;
     return i;
   }
   // Moves past the token tree at the cursor, an invisible group as a whole,
