@@ -59,29 +59,47 @@ job_tidy() {
   JOBS=$1 bash scripts/tidy.sh build/tidy
 }
 
-job_cargo_stable() {
-  CARGO_BUILD_JOBS=$1 cargo test --workspace --offline --no-fail-fast
-}
-
-# The minimum supported Rust (rust-version): Debian's toolchain, in its own
-# target directory.
-job_cargo_msrv() {
-  local msrv
-  msrv=$(sed -n 's/^rust-version = "\(.*\)"$/\1/p' Cargo.toml)
-  case "$(/usr/bin/rustc --version)" in
-    "rustc $msrv."*) ;;
-    *) echo "test.sh: /usr/bin/rustc is not Rust $msrv: $(/usr/bin/rustc --version)" >&2; return 1 ;;
+# The Rust tests on one toolchain: TOOLCHAIN TARGET_DIR CPUS CARGO_ARGS...
+# - stable: the toolchain first on PATH;
+# - msrv: the minimum supported Rust (rust-version), Debian's toolchain;
+# - libcxx: the other C++ toolchain, chosen the way users do (build.rs picks
+#   the C++ runtime from -stdlib=libc++).
+# Each job has its own target directory, so that no build undoes another.
+cargo_on() {
+  local toolchain=$1 target=$2 cpus=$3 msrv
+  shift 3
+  case "$toolchain" in
+    stable) CARGO_TARGET_DIR=$target CARGO_BUILD_JOBS=$cpus cargo "$@" ;;
+    msrv)
+      msrv=$(sed -n 's/^rust-version = "\(.*\)"$/\1/p' Cargo.toml)
+      case "$(/usr/bin/rustc --version)" in
+        "rustc $msrv."*) ;;
+        *) echo "test.sh: /usr/bin/rustc is not Rust $msrv: $(/usr/bin/rustc --version)" >&2; return 1 ;;
+      esac
+      RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc CARGO_TARGET_DIR=$target CARGO_BUILD_JOBS=$cpus \
+        /usr/bin/cargo "$@"
+      ;;
+    libcxx)
+      CXX=clang++ CXXFLAGS=-stdlib=libc++ CARGO_TARGET_DIR=$target CARGO_BUILD_JOBS=$cpus cargo "$@"
+      ;;
   esac
-  RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc CARGO_TARGET_DIR=target/msrv CARGO_BUILD_JOBS=$1 \
-    /usr/bin/cargo test --workspace --offline --no-fail-fast
 }
 
-# The same Rust tests with the other C++ toolchain, chosen the way users do
-# (build.rs picks the C++ runtime from -stdlib=libc++); its own target
-# directory, so that neither build undoes the other.
+# The runtime's release-build wipe test is the longest step that runs on one
+# CPU (fat LTO, one codegen unit), after the other test crates of its
+# package: it is a job of its own, and the other Rust jobs skip it by name (a
+# renamed test would run twice, never not at all).
+wipe_test=freed_blocks_hold_no_secret_in_release_and_debug_builds
+rust_tests() { cargo_on "$@" test --workspace --offline --no-fail-fast -- --skip "$wipe_test"; }
+wipe_tests() { cargo_on "$@" test -p purgify --offline --no-fail-fast --test release_wipe; }
+
+job_cargo_stable() { rust_tests stable target "$1"; }
+job_cargo_stable_wipe() { wipe_tests stable target/wipe "$1"; }
+job_cargo_msrv() { rust_tests msrv target/msrv "$1"; }
+job_cargo_msrv_wipe() { wipe_tests msrv target/msrv-wipe "$1"; }
+job_cargo_libcxx_wipe() { wipe_tests libcxx target/clang-libcxx-wipe "$1"; }
 job_cargo_libcxx() {
-  CXX=clang++ CXXFLAGS=-stdlib=libc++ CARGO_TARGET_DIR=target/clang-libcxx CARGO_BUILD_JOBS=$1 \
-    cargo test --workspace --offline --no-fail-fast
+  rust_tests libcxx target/clang-libcxx "$1"
   # The derive really links libc++, not libstdc++.
   local derive_so
   derive_so=$(ls target/clang-libcxx/debug/deps/libpurgify_derive-*.so | head -n 1)
@@ -103,17 +121,18 @@ job_package() {
 # (15 CPUs). The longest come first, so that they start first where the jobs
 # take turns.
 if $quick; then
-  jobs=(cpp_dev:130 cargo_stable:45)
+  jobs=(cpp_dev:130 cargo_stable:35 cargo_stable_wipe:25)
 else
-  jobs=(tidy:500 cpp_asan:150 cpp_dev:130 cargo_msrv:75 cargo_libcxx:50 cargo_stable:45 package:35 cpp_unity:20)
+  jobs=(tidy:500 cpp_asan:150 cpp_dev:130 cargo_msrv:60 cargo_msrv_wipe:35 cargo_libcxx:40
+    cargo_stable:35 cargo_libcxx_wipe:25 cargo_stable_wipe:25 package:30 cpp_unity:20)
 fi
 
 # --- Running them.
 
 cpus=$(nproc 2>/dev/null || echo 2)
-# At most one job per two CPUs at a time, so that a small machine is not
-# swamped by compilers; on a large one every job runs at once.
-slots=$(((cpus + 1) / 2))
+# At most one job per CPU at a time, so that a small machine is not swamped
+# by compilers; on a large one every job runs at once.
+slots=$cpus
 [ "$slots" -le "${#jobs[@]}" ] || slots=${#jobs[@]}
 total_weight=0
 for j in "${jobs[@]}"; do total_weight=$((total_weight + ${j#*:})); done
@@ -215,10 +234,10 @@ for j in "${jobs[@]}"; do
   esac
   if [ "$status" -eq 0 ]; then
     passed=$((passed + 1))
-    printf '  ok      %-13s %4s s (CPU %4s s)  %s\n' "$name" "$secs" "$cpu" "$log"
+    printf '  ok      %-17s %4s s (CPU %4s s)  %s\n' "$name" "$secs" "$cpu" "$log"
   else
     failed=$((failed + 1))
-    printf '  FAILED  %-13s %4s s (CPU %4s s)  %s (exit %s)\n' "$name" "$secs" "$cpu" "$log" "$status"
+    printf '  FAILED  %-17s %4s s (CPU %4s s)  %s (exit %s)\n' "$name" "$secs" "$cpu" "$log" "$status"
   fi
   [ -z "$closing" ] || printf '          %s\n' "$closing"
 done
