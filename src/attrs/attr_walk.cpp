@@ -38,6 +38,8 @@ bool read_options(OptionsReader& options, PurgifyArgs& args, const DeriveInput& 
 // carries the marker.
 bool walk_list(AttrRecord& record, OptionsReader* options, const DeriveInput& input,
                const Node* owner, const Slot& list, const Node* variant, const Node* field) {
+  // Most fields and variants have no attribute at all.
+  if (list.begin() == list.end()) return false;
   PurgifyArgs& args = record.args();
   const Place place = place_of(variant, field);
   SkipMark mark;

@@ -1,5 +1,7 @@
 // A stop ends an expansion at once with a message. Only the entry layer
-// catches it.
+// catches it to answer the host; the attribute walk (attrs/attr_walk.cpp)
+// holds one it met early and throws it again where the expansion reaches
+// that place, so faults are reported in the order the derive meets them.
 #pragma once
 
 #include <cstdint>

@@ -6,28 +6,28 @@
 
 namespace purgify::syntax {
 
-// Type, then the end of the stream.
-bool parse_type_stream(Tree& tree, const Node*& out, Error& err) {
+namespace {
+
+// `rule`, then the end of the stream.
+bool parse_whole(Tree& tree, Node* (*rule)(Parser&), const Node*& out, Error& err) {
   out = nullptr;
   const Node* node = nullptr;
   bool ok = run_parser(tree, err, [&](Parser& p) {
-    node = parse_type(p);
+    node = rule(p);
     p.expect_end();
   });
   if (ok) out = node;
   return ok;
 }
 
-// Expression, then the end of the stream.
+}  // namespace
+
+bool parse_type_stream(Tree& tree, const Node*& out, Error& err) {
+  return parse_whole(tree, parse_type, out, err);
+}
+
 bool parse_expr_stream(Tree& tree, const Node*& out, Error& err) {
-  out = nullptr;
-  const Node* node = nullptr;
-  bool ok = run_parser(tree, err, [&](Parser& p) {
-    node = parse_expr(p);
-    p.expect_end();
-  });
-  if (ok) out = node;
-  return ok;
+  return parse_whole(tree, parse_expr, out, err);
 }
 
 }  // namespace purgify::syntax

@@ -5,8 +5,9 @@
 # cycles, derives it cannot see, and large inputs whose peak memory must stay
 # within a bound per input byte. Each row: the message expected on standard
 # error and the exit status, within a time limit (nothing may block).
-# Sizes are smaller under the sanitizers (ASAN_OPTIONS set), still deep
-# enough that a recursion per level would exhaust the stack.
+# Sizes are smaller under the sanitizers (a binary built with them, or
+# ASAN_OPTIONS set), still deep enough that a recursion per level would
+# exhaust the stack.
 set -euo pipefail
 exe=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -16,6 +17,7 @@ source "$(dirname "$0")/expect.bash"
 cd "$dir"
 
 sanitized=${ASAN_OPTIONS:+1}
+if grep -q -a -m1 __asan_init "$exe"; then sanitized=1; fi
 deep=$([ -n "$sanitized" ] && echo 100000 || echo 1000000)
 
 # run NAME WANT_STATUS WANT_STDERR_LINE ARGS...: the status of one run, and

@@ -12,8 +12,10 @@
 
 namespace purgify::syntax::lexer_detail {
 
+// A fault in a literal, by byte offsets into the lexer's text: the scanner
+// returns false and fills one, and the lexer makes it a syntax::Error.
 struct Problem {
-  std::string message;  // empty: no problem
+  std::string message;
   std::size_t begin = 0;
   std::size_t end = 0;
   bool set(std::string msg, std::size_t b, std::size_t e) {

@@ -37,6 +37,10 @@
 // before an identifier or a literal (a missing `,`); a pattern only where
 // the parser failed at a word: there the parser's own error stands.
 //
+// The parse of a type, bound or pattern position and the check of its end
+// run for every field type and generic argument, so they stand outside the
+// cold part of this file; the scan and the fallback itself are cold.
+//
 // The rules of the functions that parse_internal.hpp declares stand there.
 #include <cstddef>
 #include <string_view>
@@ -44,31 +48,13 @@
 #include "base/cold_code.hpp"
 #include "syntax/parse/parse_exprs_internal.hpp"
 
-PURGIFY_COLD_BEGIN
-
 namespace purgify::syntax {
 
 namespace {
 
-// Identifiers after which an expression operand starts: keywords that take
-// an operand or a closure (`move`, `return`, `in`, `async`, ...), not the
-// ones that are values themselves.
-bool operand_follows(std::string_view word) {
-  if (word == "true" || word == "false" || word == "_") return false;
-  return is_reserved_keyword(word) || word == "async" || word == "gen" || word == "yeet";
-}
-
 // How the scan reads the tokens: in types and patterns every `<` opens a
 // list; only patterns hold `@`.
 enum class ScanMode { Expr, Type, Pattern };
-
-struct Extent {
-  TokenIndex end;
-  bool ok;  // balanced, and nothing in it that the mode refuses
-  // Whether the token `probe` given to the scan (or the end, when it is
-  // the end) stands outside every `<...>` list of the position.
-  bool probe_outside = false;
-};
 
 // True when the token `t` (followed by `after`, or the end) is one of
 // `follow`: `=` not of `=>`, a `:` not of `::`.
@@ -91,6 +77,87 @@ bool in_follow(const TokenStream& ts, TokenIndex i, const Token* after, unsigned
     default: return false;
   }
 }
+
+// True when the cursor stands where the position ends. The token after is
+// looked at only for a joint `=` or `:`.
+bool at_follow(const Parser& p, unsigned follow) {
+  const TokenIndex i = p.at();
+  if (i >= p.end()) return true;
+  const Token& t = p.ts()[i];
+  const bool pair = t.joint() && (t.is_punct('=') || t.is_punct(':'));
+  return in_follow(p.ts(), i, pair ? p.peek(1) : nullptr, follow);
+}
+
+// The fallback of a type, bound or pattern position at `first` whose parse
+// failed (`failed`) or stopped before the position's end: the Verbatim node
+// of `kind`, or nullptr when the parse's own result stands (its failure is
+// thrown again).
+Node* fall_back(Parser& p, TokenIndex first, unsigned follow, NodeKind kind, ScanMode mode,
+                bool failed);
+
+// Runs `parse` at the cursor for a type, bound or pattern position ending
+// before `follow`: its result stands where it ends there, else fall_back()
+// decides. Returns the Verbatim node, or nullptr for the parse's result.
+template <class Parse>
+Node* open_position(Parser& p, unsigned follow, NodeKind kind, ScanMode mode, Parse&& parse) {
+  const TokenIndex first = p.pos();
+  try {
+    parse(p);
+    if (at_follow(p, follow)) return nullptr;
+  } catch (const ParseFailure&) {
+    return fall_back(p, first, follow, kind, mode, true);
+  }
+  return fall_back(p, first, follow, kind, mode, false);
+}
+
+}  // namespace
+
+Node* parse_open_type(Parser& p, unsigned follow) {
+  Node* ty = nullptr;
+  Node* v = open_position(p, follow, NodeKind::TypeVerbatim, ScanMode::Type,
+                          [&](Parser& q) { ty = parse_type(q); });
+  return v != nullptr ? v : ty;
+}
+
+SlotList parse_open_bounds(Parser& p, unsigned follow) {
+  SlotList bounds;
+  Node* v = open_position(p, follow, NodeKind::BoundVerbatim, ScanMode::Type,
+                          [&](Parser& q) { bounds = parse_bounds(q); });
+  if (v != nullptr) return SlotList{Slot::of(v)};
+  return bounds;
+}
+
+Node* parse_open_pattern(Parser& p, unsigned follow, bool top_alt) {
+  Node* pat = nullptr;
+  Node* v = open_position(p, follow, NodeKind::PatVerbatim, ScanMode::Pattern, [&](Parser& q) {
+    pat = top_alt ? exprs::parse_pat_top(q) : exprs::parse_pat_no_top_alt(q);
+  });
+  return v != nullptr ? v : pat;
+}
+
+}  // namespace purgify::syntax
+
+PURGIFY_COLD_BEGIN
+
+namespace purgify::syntax {
+
+namespace {
+
+// Identifiers after which an expression operand starts: keywords that take
+// an operand or a closure (`move`, `return`, `in`, `async`, ...), not the
+// ones that are values themselves.
+bool operand_follows(std::string_view word) {
+  if (word == "true" || word == "false" || word == "_") return false;
+  return is_reserved_keyword(word) || word == "async" || word == "gen" || word == "yeet";
+}
+
+struct Extent {
+  TokenIndex end;
+  bool ok;  // balanced, and nothing in it that the mode refuses
+  // Whether the token `probe` given to the scan (or the end, when it is
+  // the end) stands outside every `<...>` list of the position.
+  bool probe_outside = false;
+};
 
 // The token trees of the position that starts at `first` and ends before
 // the first top-level token of `follow` (or at the end of the cursor's
@@ -178,14 +245,6 @@ Extent scan_extent(const Parser& p, TokenIndex first, unsigned follow, ScanMode 
   return {i, angle == 0 && !bars, probe_outside};
 }
 
-// True when the cursor stands where the position ends.
-bool at_follow(const Parser& p, unsigned follow) {
-  const TokenIndex i = p.at();
-  if (i >= p.end()) return true;
-  const TokenIndex next = p.at(1);
-  return in_follow(p.ts(), i, next < p.end() ? &p.ts()[next] : nullptr, follow);
-}
-
 // Verbatim : TokenTree*   (up to the token index `stop`)
 // A node of `kind` whose `tokens` slot lists the token trees and whose
 // `attrs` slot (if `with_attrs`) is empty.
@@ -228,35 +287,25 @@ bool own_failure(const Parser& p, TokenIndex first) {
          state.fail_at >= first;
 }
 
-// Runs `parse` at the cursor for a type, bound or pattern position ending
-// before `follow`. When it fails at the position's own level, or stops
-// before the position's end, and the scan finds a clean extent, the tokens
-// become one node of `kind` instead (returned; `out` untouched). Otherwise
-// the parse's result stands: its node in `out` (nullptr returned), or its
-// failure.
-template <class Parse>
-Node* open_position(Parser& p, unsigned follow, NodeKind kind, ScanMode mode, Parse&& parse) {
-  const TokenIndex first = p.pos();
+// The rules of fall_back() stand at its declaration above.
+Node* fall_back(Parser& p, TokenIndex first, unsigned follow, NodeKind kind, ScanMode mode,
+                bool failed) {
   ParseState& state = p.state();
-  bool failed = false;
   TokenIndex stop;
-  try {
-    parse(p);
-    if (at_follow(p, follow)) return nullptr;
-    // Stopped before an identifier or a literal: a missing `,` far more
-    // likely than a newer form. A pattern falls back only on a failure.
-    if (p.peek_ident() || p.peek_literal() || mode == ScanMode::Pattern) return nullptr;
-    stop = p.pos();
-  } catch (const ParseFailure&) {
-    if (!own_failure(p, first)) throw;
+  if (failed) {
+    if (!own_failure(p, first)) throw ParseFailure{};
     // A pattern's grammar fails at a word it does not know there (a newer
     // keyword), not at a mark (`1..= |` misses its end).
     if (mode == ScanMode::Pattern &&
         (state.fail_at >= p.end() || p.ts()[state.fail_at].kind != TokenKind::Ident)) {
-      throw;
+      throw ParseFailure{};
     }
-    failed = true;
     stop = state.fail_at;
+  } else {
+    // Stopped before an identifier or a literal: a missing `,` far more
+    // likely than a newer form. A pattern falls back only on a failure.
+    if (p.peek_ident() || p.peek_literal() || mode == ScanMode::Pattern) return nullptr;
+    stop = p.pos();
   }
   // Where the parser stopped inside a `<...>` list, that list's argument
   // was the position to fall back, and it did not.
@@ -289,29 +338,6 @@ Node* parse_open_expr(Parser& p, OpenEnd end) {
   const TokenIndex stop = expr_end(p, first, end);
   p.reset(first);
   return verbatim(p, NodeKind::ExprVerbatim, stop);
-}
-
-Node* parse_open_type(Parser& p, unsigned follow) {
-  Node* ty = nullptr;
-  Node* v = open_position(p, follow, NodeKind::TypeVerbatim, ScanMode::Type,
-                          [&](Parser& q) { ty = parse_type(q); });
-  return v != nullptr ? v : ty;
-}
-
-SlotList parse_open_bounds(Parser& p, unsigned follow) {
-  SlotList bounds;
-  Node* v = open_position(p, follow, NodeKind::BoundVerbatim, ScanMode::Type,
-                          [&](Parser& q) { bounds = parse_bounds(q); });
-  if (v != nullptr) return SlotList{Slot::of(v)};
-  return bounds;
-}
-
-Node* parse_open_pattern(Parser& p, unsigned follow, bool top_alt) {
-  Node* pat = nullptr;
-  Node* v = open_position(p, follow, NodeKind::PatVerbatim, ScanMode::Pattern, [&](Parser& q) {
-    pat = top_alt ? exprs::parse_pat_top(q) : exprs::parse_pat_no_top_alt(q);
-  });
-  return v != nullptr ? v : pat;
 }
 
 }  // namespace purgify::syntax
