@@ -295,3 +295,22 @@ fn source_list_read_by_layer() {
         assert_eq!(units::parse_list(text).err().as_deref(), Some(*message), "{:?}", text);
     }
 }
+
+// A source that opens a region of code for rare inputs closes it: build.rs
+// includes several sources into one unit, and an open region would leave the
+// next source unoptimised.
+#[test]
+fn cold_regions_closed() {
+    let list = units::parse_list(include_str!("../src/core_sources.txt")).unwrap();
+    let root = std::path::Path::new(env!("CARGO_MANIFEST_DIR"));
+    for source in &list.sources {
+        let text = std::fs::read_to_string(root.join(&source.path)).unwrap();
+        let lines: Vec<&str> = text.lines().map(str::trim).collect();
+        let begins: Vec<usize> = (0..lines.len()).filter(|&i| lines[i] == "PURGIFY_COLD_BEGIN").collect();
+        let ends: Vec<usize> = (0..lines.len()).filter(|&i| lines[i] == "PURGIFY_COLD_END").collect();
+        assert!(begins.len() <= 1 && begins.len() == ends.len(), "{}: {:?} {:?}", source.path, begins, ends);
+        if let (Some(b), Some(e)) = (begins.first(), ends.first()) {
+            assert!(b < e, "{}: the region ends before it begins", source.path);
+        }
+    }
+}
