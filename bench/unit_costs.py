@@ -89,8 +89,11 @@ def main():
     ap.add_argument("--write", action="store_true", help="put the figures into src/core_sources.txt")
     args = ap.parse_args()
     sources = [os.path.join(REPO, "src", s) for s in listed_sources()]
-    headers = sorted(glob.glob(os.path.join(REPO, "src", "**", "*.hpp"), recursive=True) +
-                     glob.glob(os.path.join(REPO, "src", "**", "*.h"), recursive=True))
+    # The derive's headers: not those of the tools layer.
+    tools_dir = os.path.join(REPO, "src", "tools") + os.sep
+    headers = sorted(h for h in glob.glob(os.path.join(REPO, "src", "**", "*.hpp"), recursive=True) +
+                     glob.glob(os.path.join(REPO, "src", "**", "*.h"), recursive=True)
+                     if not h.startswith(tools_dir))
     work = tempfile.mkdtemp(prefix="purgify-unit-costs-")
     flags = [args.std, "-fPIC", args.level, "-DPURGIFY_COLD_UNOPTIMIZED", "-Wall", "-Wextra", "-fvisibility=hidden", "-Isrc"]
     # Standard headers that sources include themselves belong to the shared

@@ -89,6 +89,7 @@ constexpr Case kCases[] = {
     {"struct K { a: $(m!()), b: $(std::string::String) }", 0, 0},
     {"struct K<T: $(Fn)(u8) + $(Into)<u8> + $(core)::fmt::Debug> { a: $(m)!(x), b: $(a::m)![] }", 3,
      6},
+    {"struct K { a: Box<$(Tr) + Send>, b: Box<$(a::Tr<u8>) + $('static)>, c: &$(Tr) }", 0, 0},
     // Variants and discriminants ($i, $e, $lit).
     {"enum E { $(A)(u8), $(B) { x: u8 }, $(C) }", 0, 0},
     {"enum E { A = $(1), B = $(1 + 1), C = $(-3), D = $(N) }", 0, 0},

@@ -132,7 +132,8 @@ enum Follow : unsigned {
 };
 // OpenType : Type | TokenTree+   (up to a token of `follow`)
 // A type in an open position (a field's type, a generic argument, a
-// parameter's default, a predicate's bounded type). When the parser fails
+// parameter's default, a predicate's bounded type, an element of a tuple,
+// an array or a fn parameter list). When the parser fails
 // at this level or stops before a token of `follow`, and the tokens up to
 // one form a balanced extent, they become one Type::Verbatim.
 Node* parse_open_type(Parser& p, unsigned follow);

@@ -84,6 +84,7 @@ const Node* only_segment(const Node* path) {
 }
 
 Node* parse_type_impl(Parser& p, bool allow_plus);
+Node* parse_path_type(Parser& p, bool allow_plus, Slot lifetimes, TokenIndex first);
 
 // --- paths ---------------------------------------------------------------------
 
@@ -262,68 +263,49 @@ Node* finish_trait_object(Parser& p, Node* n, Slot dyn, const SlotList& bounds) 
 }
 
 // GroupType : an invisible group holding a Type
-//           | the same holding a Path, then `!` DelimTokenTree
-//           | the same holding a TypePath, then ( `::`? GenericArgs )?
-//             ( `::` PathSegment )*   (the arguments only when its last
-//             segment has none)
+//           | the same holding a TypePath, read as a PathType through the
+//             group when the path goes on after it (`::` PathSegment,
+//             GenericArgs on a last segment without them, `!`, or `+` where
+//             bounds may follow)
 //           | the same holding any other Type, then ( `::` PathSegment )+
-// An invisible group around a type. A path inside may go on after the group
-// (`$t::Assoc`, `$i<T>`, `$p::<T>`), which makes one longer path; any other
-// type followed by `::` is the qualified self of the path after it
-// (`$t::Assoc` with `$t` = `[u8]` is `<[u8]>::Assoc`), the group standing
-// for the angle brackets.
-Node* parse_type_group(Parser& p) {
+// An invisible group around a type. A path in it may go on after the group
+// (`$t::Assoc`, `$i<T>`, `$p::<T>`, `$i!()`, `$p + Send`), which makes one
+// path type, as the compiler reads those fragments; any other type followed
+// by `::` is the qualified self of the path after it (`$t::Assoc` with `$t`
+// = `[u8]` is `<[u8]>::Assoc`), the group standing for the angle brackets.
+Node* parse_type_group(Parser& p, bool allow_plus) {
   TokenIndex first = p.pos();
   TokenIndex g = p.bump_group();
   Parser in = p.inside(g);
   Node* elem = parse_type(in);
   in.expect_end();
-  if (elem->is(NodeKind::TypePath) && !elem->has(slot::TypePath::qself) && p.peek_punct('!') &&
-      !p.peek_op("!=")) {
-    // `$i!(...)`: a macro whose name an identifier fragment gives.
-    Node* n = p.start(NodeKind::TypeMacro, first);
-    n->slots[slot::TypeMacro::mac] =
-        Slot::of(parse_macro_rest(p, elem->child(slot::TypePath::path), first));
-    return p.finish(n);
-  }
   const bool more = p.peek_op("::") && p.peek_ident(2);
-  Slot qself;
-  Node* path = nullptr;
-  SlotList segments;
   if (elem->is(NodeKind::TypePath)) {
-    const Node* inner = elem->child(slot::TypePath::path);
-    const Node* last = (inner->list(slot::Path::segments).end() - 1)->node;
+    const Node* last =
+        (elem->child(slot::TypePath::path)->list(slot::Path::segments).end() - 1)->node;
     const bool args = !last->has(slot::PathSegment::arguments) &&
                       ((p.peek_punct('<') && !p.peek_op("<=") && !p.peek_op("<-")) ||
                        (p.peek_op("::") && p.peek_punct('<', 2)));
-    if (args || more) {
-      qself = elem->slots[slot::TypePath::qself];
-      path = p.start(NodeKind::Path, qself.empty() ? first : inner->first);
-      path->slots[slot::Path::leading_colon] = inner->slots[slot::Path::leading_colon];
-      segments = items_of(inner->list(slot::Path::segments));
-      if (args) {
-        Node* seg = p.start(NodeKind::PathSegment, last->first);
-        seg->slots[slot::PathSegment::ident] = last->slots[slot::PathSegment::ident];
-        seg->slots[slot::PathSegment::arguments] = Slot::of(parse_angle_args(p));
-        segments.back() = Slot::of(p.finish(seg));
-      }
+    const bool plain = !elem->has(slot::TypePath::qself);
+    if (more || args || (plain && p.peek_punct('!') && !p.peek_op("!=")) ||
+        (plain && allow_plus && p.peek_punct('+'))) {
+      p.reset(first);
+      return parse_path_type(p, allow_plus, Slot(), first);
     }
   } else if (more) {
     Node* q = p.start(NodeKind::QSelf, first);
     q->slots[slot::QSelf::lt_token] = Slot::token(g);
     q->slots[slot::QSelf::ty] = Slot::of(elem);
     q->slots[slot::QSelf::gt_token] = Slot::token(g);
-    qself = Slot::of(p.finish(q));
-    path = p.start(NodeKind::Path);
+    p.finish(q);
+    Node* path = p.start(NodeKind::Path);
     path->slots[slot::Path::leading_colon] = p.take_op("::");
-    segments.push_back(Slot::of(parse_segment(p, PathStyle::Type)));
-  }
-  if (path != nullptr) {
+    SlotList segments{Slot::of(parse_segment(p, PathStyle::Type))};
     parse_more_segments(p, PathStyle::Type, segments);
     path->slots[slot::Path::segments] = p.list(segments);
     p.finish(path);
     Node* n = p.start(NodeKind::TypePath, first);
-    n->slots[slot::TypePath::qself] = qself;
+    n->slots[slot::TypePath::qself] = Slot::of(q);
     n->slots[slot::TypePath::path] = Slot::of(path);
     return p.finish(n);
   }
@@ -605,7 +587,7 @@ Node* parse_bracket_type(Parser& p) {
 Node* parse_type_impl(Parser& p, bool allow_plus) {
   NestingGuard guard(p);
   const TokenIndex first = p.pos();
-  if (p.peek_group(Delimiter::None)) return parse_type_group(p);
+  if (p.peek_group(Delimiter::None)) return parse_type_group(p, allow_plus);
 
   Slot lifetimes;
   if (p.peek_keyword("for")) {

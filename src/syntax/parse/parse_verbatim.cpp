@@ -14,7 +14,8 @@
 // the token that ends it, instead of failing the derive:
 // - expressions (Expr::Verbatim) in the open-ended positions above;
 // - field types, generic arguments, a type parameter's default, a const
-//   parameter's type and a where predicate's bounded type (Type::Verbatim);
+//   parameter's type, a where predicate's bounded type, and the types of
+//   tuple, array and fn parameter elements (Type::Verbatim);
 // - the bounds of a type parameter or a where predicate
 //   (TypeParamBound::Verbatim, the one item of the bound list);
 // - patterns of match arms, `let` statements and closure parameters
