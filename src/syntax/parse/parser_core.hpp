@@ -2,8 +2,17 @@
 // parsers: a cursor over one level of token trees, node construction, error
 // reporting and the nesting limit.
 //
-// Failures are thrown as ParseFailure after the message has been stored in
-// the shared ParseState; the public parse functions catch it.
+// How the parser fails: the failing read stores the message in the shared
+// ParseState's syntax::Error and throws ParseFailure, which unwinds to
+// run_parser (the parse API returns false with that Error filled) or to an
+// open position's verbatim fallback (parse_verbatim.cpp), which may take it
+// over. ParseFailure never leaves the parse API: between layers, errors are
+// syntax::Error values, and the stop (base/stop.hpp) is the one failure
+// thrown across them. So a parse function returns its node, and its caller
+// checks nothing after the call. It stays a throw because the corpus
+// parses without one, while a check after each of the ~270 nested calls
+// and expects cost 1.7% more instructions on it (docs/bench.md, section
+// 11); a throw costs ~70,000 instructions, on a syntax error or fallback.
 #pragma once
 
 #include <cstdint>

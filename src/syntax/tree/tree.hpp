@@ -138,6 +138,11 @@ const KindInfo& kind_info(NodeKind k);
 // A growable list of slots that keeps the first few inline, for the lists a
 // parser collects before it stores them (most hold one to four items). Past
 // that, all items live in one heap block that clear() keeps.
+// Not a std::vector<Slot>: the parser builds one per list of the grammar,
+// and with a vector a parse of the 289-token bench input allocates 147
+// times instead of 11, and the corpus parse takes 5% more instructions
+// (docs/bench.md, section 11). The parse API hands its node lists on as
+// std::vector<const Node*>, a few per derive, which outlive the parse.
 class SlotList {
  public:
   SlotList() = default;
