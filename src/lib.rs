@@ -120,18 +120,20 @@
 //! source order, reading every option of a field before that field's `skip`,
 //! and a variant's own `skip` (doubled, or with arguments) only after every
 //! option of the definition; `PurgifyOnDrop` looks at every variant before
-//! the fields of any, and at the first fault of each list. A second `drop` or `bound` counts as a
-//! duplicate before its place is looked at, so `drop` on a field of a type
-//! that already has `#[purgify(drop)]` gives the duplicate message with
-//! `Purgify` and the field message with `PurgifyOnDrop`.
+//! the fields of any, and at the first fault of each list. A second `drop`
+//! or `bound` counts as a duplicate before its place is looked at, so `drop`
+//! on a field of a type that already has `#[purgify(drop)]` gives the
+//! duplicate message with `Purgify` and the field message with
+//! `PurgifyOnDrop`.
 //!
 //! A `bound` string that parses but names something unknown is reported by
 //! the compiler at the string literal, since its tokens carry the literal's
 //! position. A field whose type implements neither `Purgify` nor
 //! `PurgifyOnDrop` is reported as ``error[E0599]: the method
 //! `purgify_or_on_drop` exists for mutable reference `&mut File`, but its
-//! trait bounds were not satisfied`` (for a `std::fs::File`), listing both
-//! traits: implement one of them for the type, or skip the field.
+//! trait bounds were not satisfied`` (for a `std::fs::File`), with the unmet
+//! `File: Purgify`: implement one of the traits for the type, hold it in
+//! `purgify::Purgified`, or skip the field.
 //!
 //! # Limits
 //!
