@@ -101,11 +101,14 @@ job_cargo_libcxx_wipe() { wipe_tests libcxx target/clang-libcxx-wipe "$1"; }
 job_cargo_libcxx() {
   rust_tests libcxx target/clang-libcxx "$1"
   # The derive really links libc++, not libstdc++.
-  local derive_so
+  # ldd's output is read whole first: under pipefail, `ldd | grep -q` fails
+  # whenever grep exits on a match before ldd has written its last line.
+  local derive_so libs
   derive_so=$(ls target/clang-libcxx/debug/deps/libpurgify_derive-*.so | head -n 1)
-  if ! ldd "$derive_so" | grep -q 'libc++\.so' || ldd "$derive_so" | grep -q 'libstdc++'; then
+  libs=$(ldd "$derive_so")
+  if ! grep -q 'libc++\.so' <<<"$libs" || grep -q 'libstdc++' <<<"$libs"; then
     echo "error: $derive_so is not linked with libc++ alone:" >&2
-    ldd "$derive_so" >&2
+    echo "$libs" >&2
     return 1
   fi
   echo "test.sh: $derive_so links libc++ alone"

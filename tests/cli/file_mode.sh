@@ -154,6 +154,6 @@ set +e
 set -e
 expect "unreadable" "1: purgify-expand: cannot read $dir/none.rs: No such file or directory" "$status: $(cat "$dir/err")"
 expect usage "usage: purgify-expand [--color[=WHEN]] FILE.rs|CRATE|DIR|- ..." "$("$exe" --help | head -1)"
-"$exe" --help | grep -q '^  -  *the source on standard input$' || { echo "FAIL usage: no -"; fail=1; }
-"$exe" --help | grep -q 'A parse check only' || { echo "FAIL usage: --check"; fail=1; }
+grep -q '^  -  *the source on standard input$' <<<"$("$exe" --help)" || { echo "FAIL usage: no -"; fail=1; }
+grep -q 'A parse check only' <<<"$("$exe" --help)" || { echo "FAIL usage: --check"; fail=1; }
 exit $fail

@@ -14,7 +14,7 @@ if [ "$installed" != "./bin/purgify-expand" ]; then
   printf 'FAIL installed files:\n%s\n' "$installed"
   fail=1
 fi
-"$dir/prefix/bin/purgify-expand" --help | grep -q '^usage: purgify-expand' ||
+grep -q '^usage: purgify-expand' <<<"$("$dir/prefix/bin/purgify-expand" --help)" ||
   { echo "FAIL the installed tool does not run"; fail=1; }
 
 # Configured as the README says for the tool alone, with both libraries

@@ -198,6 +198,6 @@ fi
 
 # --- What a user of a command-line tool expects.
 expect "--version" "purgify-expand $(sed -n 's/^version = "\(.*\)"$/\1/p' "$root/Cargo.toml" | head -1)" "$("$exe" --version)"
-"$exe" --help | grep -q '^  3  the tool itself failed' || { echo "FAIL --help: exit status 3"; fail=1; }
-"$exe" --help | grep -q -- '--max-file-size=SIZE' || { echo "FAIL --help: --max-file-size"; fail=1; }
+grep -q '^  3  the tool itself failed' <<<"$("$exe" --help)" || { echo "FAIL --help: exit status 3"; fail=1; }
+grep -q -- '--max-file-size=SIZE' <<<"$("$exe" --help)" || { echo "FAIL --help: --max-file-size"; fail=1; }
 exit $fail
