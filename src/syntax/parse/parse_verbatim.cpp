@@ -13,11 +13,14 @@
 // grammar), the position keeps a Verbatim node of its token trees up to
 // the token that ends it, instead of failing the derive:
 // - expressions (Expr::Verbatim) in the open-ended positions above;
-// - field types, generic arguments, a type parameter's default, a const
-//   parameter's type, a where predicate's bounded type, and the types of
-//   tuple, array and fn parameter elements (Type::Verbatim);
-// - the bounds of a type parameter or a where predicate
-//   (TypeParamBound::Verbatim, the one item of the bound list);
+// - field types, generic arguments and the types bound to associated
+//   items in them (`Item = T`), a type parameter's default, a const
+//   parameter's type, a where predicate's bounded type, a qualified path's
+//   self type, and the types of tuple, array and fn parameter elements
+//   (Type::Verbatim);
+// - the bounds of a type parameter, a where predicate or an associated
+//   item's constraint (`Item: Bound`) (TypeParamBound::Verbatim, the one
+//   item of the bound list);
 // - patterns of match arms, `let` statements and closure parameters
 //   (Pat::Verbatim).
 // Items inside blocks have their own treatment in parse_stmts.cpp: they are
@@ -27,7 +30,7 @@
 // what it holds: groups are single token trees, `<` ... `>` lists after a
 // path (and `::<` turbofish lists) and closure parameter bars `|a, b|` are
 // skipped whole, and the position's follow set (the `,`, `>`, `=`, `:`,
-// `;` or body group that may come after it) ends it at the top level.
+// `;`, `as` or body group that may come after it) ends it at the top level.
 //
 // The fallback never hides the nesting limit, and an empty position stays
 // the error it was ("expected expression"). A type, bound or pattern falls
@@ -63,7 +66,10 @@ bool in_follow(const TokenStream& ts, TokenIndex i, const Token* after, unsigned
   const Token& t = ts[i];
   if (t.kind == TokenKind::Group)
     return (follow & kFollowBrace) != 0 && t.is_group(Delimiter::Brace);
-  if (t.kind == TokenKind::Ident) return (follow & kFollowIf) != 0 && ts.is_ident(i, "if");
+  if (t.kind == TokenKind::Ident) {
+    return ((follow & kFollowIf) != 0 && ts.is_ident(i, "if")) ||
+           ((follow & kFollowAs) != 0 && ts.is_ident(i, "as"));
+  }
   if (t.kind != TokenKind::Punct) return false;
   const bool joined = t.joint() && after != nullptr && after->kind == TokenKind::Punct;
   switch (t.ch) {
