@@ -168,6 +168,9 @@ TEST(NewerSyntax, Expressions) {
           "{ try bikeshed Result<u8, E> { 1 } }",
           "{ do yeet; do yeet 1 }",
           "{ let f = async gen move || {}; let g = async gen || {}; 1 }",
+          // `static` items with a safety qualifier, delegations.
+          "{ unsafe static X: u8 = 1; pub unsafe static mut Y: u8 = 1; 1 }",
+          "{ reuse a::b; reuse Tr::{a, b}; reuse self::f { x } 1 }",
       });
 }
 
@@ -222,6 +225,10 @@ TEST(NewerSyntax, Types) {
                                    "<async Fn() as Tr>::X",
                                    "impl Tr<X = ?Sized + Send>",
                                    "fn() -> ?Sized",
+                                   // A lifetime before a `+` that belongs to
+                                   // the enclosing bounds.
+                                   "dyn Fn() -> 'a + Send",
+                                   "impl Fn() -> 'a + 'b +",
                                });
 }
 

@@ -82,6 +82,10 @@ const OpenCase kOpenCases[] = {
     {"enum E { A = do bikeshed x as Foo<u8, u16>, B(u8) }", "do bikeshed x as Foo < u8 , u16 >",
      NodeKind::ExprVerbatim, false},
     {"enum E { A = do bikeshed x < a, B(u8) }", "do bikeshed x < a", NodeKind::ExprVerbatim, false},
+    {"enum E { A = do bikeshed x as &'a Foo<u8, u16>, B(u8) }",
+     "do bikeshed x as & 'a Foo < u8 , u16 >", NodeKind::ExprVerbatim, false},
+    {"enum E { A = do bikeshed |a| -> Foo<u8, u16> { a }, B(u8) }",
+     "do bikeshed | a | -> Foo < u8 , u16 > { a }", NodeKind::ExprVerbatim, false},
     {"struct S { a: u8 = |a, b| do bikeshed a, b: u16 }", "| a , b | do bikeshed a",
      NodeKind::ExprVerbatim, false},
     {"struct S { a: u8 = move |a, b: Vec<u8>| a || do bikeshed b, b: u16 }",
@@ -118,6 +122,15 @@ const OpenCase kOpenCases[] = {
     {"struct S(dyn Tr<X = &frob mut Vec<u8>, Y = u8>);", "& frob mut Vec < u8 >",
      NodeKind::TypeVerbatim, false},
     {"struct S<T: Tr<X = safe fn()>>(T);", "safe fn ()", NodeKind::TypeVerbatim, true},
+    // A mark joint to the one before ends the position where the two make
+    // no operator (`!>`, `!,`); a macro call's braces are part of it.
+    {"struct S<T = safe fn() -> !>(T);", "safe fn () -> !", NodeKind::TypeVerbatim, false},
+    {"struct S<T>(T) where T: Tr<safe fn() -> !>;", "safe fn () -> !", NodeKind::TypeVerbatim,
+     true},
+    {"struct S { a: safe fn() -> m! { a, b }, b: u8 }", "safe fn () -> m ! { a , b }",
+     NodeKind::TypeVerbatim, false},
+    {"struct S<T>(T) where T == safe fn() -> !, T: Copy;", "safe fn () -> !",
+     NodeKind::TypeVerbatim, true},
     {"struct S<T>(T) where <safe extern \"C\" fn(T) as Tr>::X: Copy;", "safe extern \"C\" fn ( T )",
      NodeKind::TypeVerbatim, true},
     // Bounds of a parameter or a predicate, up to `,`, `>`, `=`, `{` or `;`.

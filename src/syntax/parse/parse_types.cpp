@@ -699,10 +699,13 @@ Node* parse_type_impl(Parser& p, bool allow_plus) {
     return p.finish(n);
   }
   if (p.peek_lifetime()) {
-    // `'a` alone is no type; `'a + 'b` is a trait object.
+    // `'a` alone is no type; `'a + 'b` is a trait object. Where a `+`
+    // after the type belongs to what encloses it (`dyn Fn() -> 'a + Send`),
+    // `'a` before a `+` is the object alone.
     Node* n = p.start(NodeKind::TypeTraitObject);
     SlotList bounds = parse_bound_list(p, allow_plus);
-    if (bounds.size() == 1 && !p.ts()[p.pos() - 1].is_punct('+')) {
+    if (bounds.size() == 1 && !p.ts()[p.pos() - 1].is_punct('+') &&
+        (allow_plus || !p.peek_punct('+'))) {
       p.fail_range("at least one trait is required for an object type", n->first, p.pos());
     }
     return finish_trait_object(p, n, Slot(), bounds);

@@ -158,6 +158,20 @@ bool operand_follows(std::string_view word) {
   return is_reserved_keyword(word) || word == "async" || word == "gen" || word == "yeet";
 }
 
+// True when the mark `t`, joint to the mark `prev` before it (0 for none),
+// is the second mark of an operator: `->`, `=>`, `>>`, `::`, `||`, or a
+// comparison or compound assignment ending in `=`.
+bool continues_operator(char prev, const Token& t) {
+  if (prev == 0 || t.kind != TokenKind::Punct) return false;
+  switch (t.ch) {
+    case '>': return prev == '-' || prev == '=' || prev == '>';
+    case '=': return std::string_view("=!<>+-*/%^&|.").find(prev) != std::string_view::npos;
+    case ':': return prev == ':';
+    case '|': return prev == '|';
+    default: return false;
+  }
+}
+
 struct Extent {
   TokenIndex end;
   bool ok;  // balanced, and nothing in it that the mode refuses
@@ -168,8 +182,8 @@ struct Extent {
 
 // The token trees of the position that starts at `first` and ends before
 // the first top-level token of `follow` (or at the end of the cursor's
-// range). In types and patterns a brace group outside a list, and in
-// types a literal first, are no part of one.
+// range). In types and patterns a brace group outside a list (other than a
+// macro call's), and in types a literal first, are no part of one.
 Extent scan_extent(const Parser& p, TokenIndex first, unsigned follow, ScanMode mode,
                    TokenIndex probe = TokenIndex{0}) {
   const TokenStream& ts = p.ts();
@@ -177,10 +191,11 @@ Extent scan_extent(const Parser& p, TokenIndex first, unsigned follow, ScanMode 
   int angle = 0;              // open `<` lists
   bool bars = false;          // inside closure parameter bars
   bool operand = true;        // an expression operand may start here
-  bool after_as = false;      // in the type path after `as`
+  bool after_as = false;      // in the type after `as` or `->`
   bool prev_ident = false;    // the previous token is an identifier
   char joined_to = 0;         // the previous mark, when it is joint to this token
   bool closed_angle = false;  // the previous mark closed a `<` list
+  bool bang = false;          // the previous token is a `!`
   bool probe_outside = false;
   TokenIndex i = first;
   if (mode == ScanMode::Type && i < end && ts[i].kind == TokenKind::Literal) return {i, false};
@@ -195,8 +210,15 @@ Extent scan_extent(const Parser& p, TokenIndex first, unsigned follow, ScanMode 
       continue;
     }
     // A mark that continues an operator (`->`, `::`, `>=`) ends nothing,
-    // unless the mark before closed a list (`Vec<u8>>`, `Tr<X>= D`).
-    if (angle == 0 && (joined_to == 0 || closed_angle) && in_follow(ts, i, after, follow)) break;
+    // unless the mark before closed a list (`Vec<u8>>`, `Tr<X>= D`); one
+    // that only touches the mark before (`-> !>`) does.
+    // A group after `!` is a macro call's, part of the position (`m! {}`).
+    const bool macro_body = bang && t.kind == TokenKind::Group;
+    if (angle == 0 && !macro_body && (closed_angle || !continues_operator(joined_to, t)) &&
+        in_follow(ts, i, after, follow)) {
+      break;
+    }
+    bang = t.is_punct('!');
     char mark = 0;
     bool closed = false;
     if (t.kind == TokenKind::Punct) {
@@ -233,7 +255,10 @@ Extent scan_extent(const Parser& p, TokenIndex first, unsigned follow, ScanMode 
       }
       mark = t.joint() ? c : 0;
       operand = c != '?' && !closed;
-      after_as = after_as && c == ':';
+      // A type goes on through `::`, `&`, `*` and a lifetime's `'`, and
+      // starts after a closure's `->`.
+      after_as = (after_as && (c == ':' || c == '&' || c == '*' || c == '\'')) ||
+                 (c == '>' && joined_to == '-');
       prev_ident = false;
     } else if (t.kind == TokenKind::Ident) {
       const std::string_view word = ts.text_of(i);
@@ -241,7 +266,9 @@ Extent scan_extent(const Parser& p, TokenIndex first, unsigned follow, ScanMode 
       after_as = after_as || word == "as";
       prev_ident = true;
     } else {
-      if (mode != ScanMode::Expr && angle == 0 && t.is_group(Delimiter::Brace)) return {i, false};
+      if (mode != ScanMode::Expr && angle == 0 && t.is_group(Delimiter::Brace) && !macro_body) {
+        return {i, false};
+      }
       operand = after_as = prev_ident = false;
     }
     joined_to = mark;
