@@ -71,11 +71,6 @@ bool peek_modified_bound(const Parser& p) {
   return p.peek_keyword("const") && !p.peek_group(Delimiter::Brace, 1);
 }
 
-// `async` before a trait's name (`async Fn()`): a bare trait object too.
-bool peek_async_bound(const Parser& p) {
-  return p.peek_keyword("async") && p.peek_ident(1) && !p.peek_keyword("move", 1);
-}
-
 bool peek_literal_or_bool(const Parser& p, unsigned n = 0) {
   return p.peek_literal(n) || p.peek_keyword("true", n) || p.peek_keyword("false", n);
 }
@@ -551,6 +546,7 @@ Node* parse_unsafe_binder(Parser& p) {
 
 // PathType : QualifiedPathType ( `::` PathSegment )+
 //          | TypePath `!` DelimTokenTree   (no ForLifetimes; `a::<u8>::m!()`)
+//          | `async` TypeParamBounds         (`async` then an identifier)
 //          | ForLifetimes? TypePath `+` TypeParamBounds?     (a trait object)
 //          | ForLifetimes TypePath                           (a trait object)
 //          | TypePath
@@ -563,6 +559,13 @@ Node* parse_path_type(Parser& p, bool allow_plus, Slot lifetimes, TokenIndex fir
     n->slots[slot::TypePath::qself] = qself;
     n->slots[slot::TypePath::path] = Slot::of(path);
     return p.finish(n);
+  }
+  // `async` before a trait's name (`async Fn()`) is a bound modifier: the
+  // type is a trait object. Checked after the path, off the common path.
+  if (lifetimes.empty() && path->last == path->first + 1 && p.ts()[path->first].len == 5 &&
+      p.ts().is_ident(path->first, "async") && p.peek_ident()) {
+    p.reset(first);
+    return parse_bare_bounds(p, allow_plus);
   }
   if (lifetimes.empty() && p.peek_punct('!') && !p.peek_op("!=")) {
     Node* n = p.start(NodeKind::TypeMacro, first);
@@ -651,7 +654,6 @@ Node* parse_type_impl(Parser& p, bool allow_plus) {
     return finish_trait_object(p, n, dyn, parse_bound_list(p, allow_plus));
   }
   if (p.peek_ident() || p.peek_op("::") || p.peek_punct('<')) {
-    if (lifetimes.empty() && peek_async_bound(p)) return parse_bare_bounds(p, allow_plus);
     return parse_path_type(p, allow_plus, lifetimes, first);
   }
   if (p.peek_group(Delimiter::Bracket)) return parse_bracket_type(p);

@@ -67,6 +67,7 @@ bool in_follow(const TokenStream& ts, TokenIndex i, const Token* after, unsigned
   if (t.kind == TokenKind::Group)
     return (follow & kFollowBrace) != 0 && t.is_group(Delimiter::Brace);
   if (t.kind == TokenKind::Ident) {
+    if ((follow & (kFollowIf | kFollowAs)) == 0) return false;
     return ((follow & kFollowIf) != 0 && ts.is_ident(i, "if")) ||
            ((follow & kFollowAs) != 0 && ts.is_ident(i, "as"));
   }
