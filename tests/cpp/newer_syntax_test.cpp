@@ -168,6 +168,9 @@ TEST(NewerSyntax, Expressions) {
           "{ try bikeshed Result<u8, E> { 1 } }",
           "{ do yeet; do yeet 1 }",
           "{ let f = async gen move || {}; let g = async gen || {}; 1 }",
+          // `static` items with a safety qualifier, delegations.
+          "{ unsafe static X: u8 = 1; pub unsafe static mut Y: u8 = 1; 1 }",
+          "{ reuse a::b; reuse Tr::{a, b}; reuse self::f { x } 1 }",
       });
 }
 
@@ -208,6 +211,24 @@ TEST(NewerSyntax, Types) {
                                    "&'static pin",
                                    "a::<u8>::m!()",
                                    "a<u8>::m![]",
+                                   // Trait objects without `dyn` whose first
+                                   // bound has a modifier; negative bounds.
+                                   "?Sized + Send",
+                                   "~const Tr + Send",
+                                   "const Tr",
+                                   "async Fn() -> u8",
+                                   "(?Sized,)",
+                                   "(u8, ?Sized + Send)",
+                                   "(?Sized + Send)",
+                                   "dyn !Send + 'a",
+                                   "<?Sized + Send>::X",
+                                   "<async Fn() as Tr>::X",
+                                   "impl Tr<X = ?Sized + Send>",
+                                   "fn() -> ?Sized",
+                                   // A lifetime before a `+` that belongs to
+                                   // the enclosing bounds.
+                                   "dyn Fn() -> 'a + Send",
+                                   "impl Fn() -> 'a + 'b +",
                                });
 }
 
@@ -358,6 +379,11 @@ TEST(NewerSyntax, TreeShapes) {
       {Fragment::Type, "&pin const u8", "Reference(Path(u8), pin, const)"},
       {Fragment::Type, "&pin", "Reference(Path(pin))"},
       {Fragment::Type, "a::<u8>::m!()", "Macro(Macro(a::<Path(u8)>::m))"},
+      {Fragment::Type, "?Sized + Send", "TraitObject(TraitBound(Sized), TraitBound(Send))"},
+      {Fragment::Type, "async Fn()", "TraitObject(TraitBound(async, Fn()))"},
+      {Fragment::Type, "(?Sized,)", "Tuple(TraitObject(TraitBound(Sized)))"},
+      {Fragment::Type, "(?Sized)", "TraitObject(TraitBound(Sized))"},
+      {Fragment::Type, "dyn !Send", "TraitObject(dyn, TraitBound(Send))"},
   };
   for (const Shape& c : shapes) {
     auto f = testing::parse_fragment(c.text, c.what);

@@ -82,6 +82,10 @@ const OpenCase kOpenCases[] = {
     {"enum E { A = do bikeshed x as Foo<u8, u16>, B(u8) }", "do bikeshed x as Foo < u8 , u16 >",
      NodeKind::ExprVerbatim, false},
     {"enum E { A = do bikeshed x < a, B(u8) }", "do bikeshed x < a", NodeKind::ExprVerbatim, false},
+    {"enum E { A = do bikeshed x as &'a Foo<u8, u16>, B(u8) }",
+     "do bikeshed x as & 'a Foo < u8 , u16 >", NodeKind::ExprVerbatim, false},
+    {"enum E { A = do bikeshed |a| -> Foo<u8, u16> { a }, B(u8) }",
+     "do bikeshed | a | -> Foo < u8 , u16 > { a }", NodeKind::ExprVerbatim, false},
     {"struct S { a: u8 = |a, b| do bikeshed a, b: u16 }", "| a , b | do bikeshed a",
      NodeKind::ExprVerbatim, false},
     {"struct S { a: u8 = move |a, b: Vec<u8>| a || do bikeshed b, b: u16 }",
@@ -109,12 +113,35 @@ const OpenCase kOpenCases[] = {
     {"struct S(fn(&frob mut u8, u16) -> u8);", "& frob mut u8", NodeKind::TypeVerbatim, false},
     {"struct S([&frob mut u8; 2]);", "& frob mut u8", NodeKind::TypeVerbatim, false},
     {"struct S<T: Fn(&frob mut u8) -> u8>(T);", "& frob mut u8", NodeKind::TypeVerbatim, true},
+    // A qualified path's self type, up to `as` or `>`; a type bound to an
+    // associated item, up to `,` or `>`.
+    {"struct S(<&frob mut u8 as Tr<u8, u16>>::X, u8);", "& frob mut u8", NodeKind::TypeVerbatim,
+     false},
+    {"struct S { a: <safe fn() -> Vec<u8>>::X }", "safe fn () -> Vec < u8 >",
+     NodeKind::TypeVerbatim, false},
+    {"struct S(dyn Tr<X = &frob mut Vec<u8>, Y = u8>);", "& frob mut Vec < u8 >",
+     NodeKind::TypeVerbatim, false},
+    {"struct S<T: Tr<X = safe fn()>>(T);", "safe fn ()", NodeKind::TypeVerbatim, true},
+    // A mark joint to the one before ends the position where the two make
+    // no operator (`!>`, `!,`); a macro call's braces are part of it.
+    {"struct S<T = safe fn() -> !>(T);", "safe fn () -> !", NodeKind::TypeVerbatim, false},
+    {"struct S<T>(T) where T: Tr<safe fn() -> !>;", "safe fn () -> !", NodeKind::TypeVerbatim,
+     true},
+    {"struct S { a: safe fn() -> m! { a, b }, b: u8 }", "safe fn () -> m ! { a , b }",
+     NodeKind::TypeVerbatim, false},
+    {"struct S<T>(T) where T == safe fn() -> !, T: Copy;", "safe fn () -> !",
+     NodeKind::TypeVerbatim, true},
+    {"struct S<T>(T) where <safe extern \"C\" fn(T) as Tr>::X: Copy;", "safe extern \"C\" fn ( T )",
+     NodeKind::TypeVerbatim, true},
     // Bounds of a parameter or a predicate, up to `,`, `>`, `=`, `{` or `;`.
     {"struct S<T: Tr + ~frob Tr2<u8, u16>, U>(T, U);", "Tr + ~ frob Tr2 < u8 , u16 >",
      NodeKind::BoundVerbatim, true},
     {"struct S<T: ~frob Tr = u8>(T);", "~ frob Tr", NodeKind::BoundVerbatim, true},
     {"struct S<T>(T) where T: ~frob Tr<u8>;", "~ frob Tr < u8 >", NodeKind::BoundVerbatim, true},
     {"struct S<T> where T: ~frob Tr, T: Copy { a: T }", "~ frob Tr", NodeKind::BoundVerbatim, true},
+    // An associated item's constraint, up to `,` or `>`.
+    {"struct S<T>(T) where T: Tr<X: ~frob Tr2<u8, u16>, Y = u8>;", "~ frob Tr2 < u8 , u16 >",
+     NodeKind::BoundVerbatim, true},
     // Patterns of match arms, `let` statements and closure parameters fall
     // back on a word the grammar does not know there.
     {"struct S { a: [u8; match x { yield y => 1, _ => 2 }] }", "yield y", NodeKind::PatVerbatim,

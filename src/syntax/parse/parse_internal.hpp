@@ -73,7 +73,7 @@ enum class PathStyle {
 // Path(style) : `::`? PathSegment ( `::` PathSegment )*   (PathSegment by `style`)
 Node* parse_path(Parser& p, PathStyle style);
 // QualifiedPath(style) : Path(style) | QualifiedPathType ( `::` PathSegment )+
-// QualifiedPathType : `<` Type ( `as` TypePath )? `>`
+// QualifiedPathType : `<` OpenType ( `as` TypePath )? `>`
 // A path that may start with `<Q as Tr>::`; the QSelf goes to `qself`
 // (left empty when there is none).
 Node* parse_qpath(Parser& p, PathStyle style, Slot& qself);
@@ -128,7 +128,8 @@ enum Follow : unsigned {
   kFollowBrace = 32,     // a `{ }` group (a body)
   kFollowFatArrow = 64,  // `=>`
   kFollowIf = 128,       // `if` (a guard)
-  kFollowBar = 256       // `|`
+  kFollowBar = 256,      // `|`
+  kFollowAs = 512        // `as` (a qualified path's self type)
 };
 // OpenType : Type | TokenTree+   (up to a token of `follow`)
 // A type in an open position (a field's type, a generic argument, a

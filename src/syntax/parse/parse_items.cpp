@@ -210,7 +210,7 @@ Node* parse_variant(Parser& p) {
   return p.finish(n);
 }
 
-// EqPredicate : ForLifetimes? Type ( `=` | `==` ) Type
+// EqPredicate : ForLifetimes? Type ( `=` | `==` ) OpenType
 // `T::Item = u8` or `A == B`, after the left type; `typed` holds what was
 // parsed so far as a type predicate.
 Node* parse_eq_predicate(Parser& p, const Node* typed) {
@@ -219,7 +219,8 @@ Node* parse_eq_predicate(Parser& p, const Node* typed) {
   n->slots[slot::PredicateEq::lifetimes] = typed->slots[slot::PredicateType::lifetimes];
   n->slots[slot::PredicateEq::lhs_ty] = typed->slots[slot::PredicateType::bounded_ty];
   n->slots[slot::PredicateEq::eq_token] = p.peek_op("==") ? p.take_op("==") : p.take();
-  n->slots[slot::PredicateEq::rhs_ty] = Slot::of(parse_type(p));
+  n->slots[slot::PredicateEq::rhs_ty] =
+      Slot::of(parse_open_type(p, kFollowComma | kFollowBrace | kFollowSemi));
   return p.finish(n);
 }
 

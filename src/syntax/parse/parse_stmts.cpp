@@ -69,8 +69,8 @@ enum class ItemEnd {
 // `unsafe`, `pub` with its group, `extern` with its ABI string), then an
 // item's keyword: items of any qualifier combination, also of syntax newer
 // than this grammar (`const async unsafe extern "C" fn`, `async gen fn`,
-// `const trait`, `macro m() {}`). No expression starts with two words of
-// this kind, so none is taken for an item.
+// `const trait`, `macro m() {}`, `unsafe static X: u8 = 1;`). No expression starts with two words
+// of this kind, so none is taken for an item.
 ItemEnd item_after_modifiers(const Parser& p, unsigned k) {
   for (;;) {
     if (p.peek_keyword("fn", k) || p.peek_keyword("trait", k) || p.peek_keyword("impl", k) ||
@@ -79,6 +79,11 @@ ItemEnd item_after_modifiers(const Parser& p, unsigned k) {
       return ItemEnd::BraceOrSemi;
     }
     if (p.peek_keyword("type", k)) return ItemEnd::Semi;
+    // `unsafe static X: u8 = 1;`, `safe static mut Y: u8;`
+    if (p.peek_keyword("static", k) &&
+        (p.peek_keyword("mut", k + 1) || (p.peek_ident(k + 1) && p.peek_punct(':', k + 2)))) {
+      return ItemEnd::Semi;
+    }
     if (p.peek_keyword("extern", k)) {
       k += p.peek_literal(k + 1) ? 2 : 1;
       if (p.peek_group(Delimiter::Brace, k)) return ItemEnd::BraceOrSemi;  // extern block
@@ -107,7 +112,7 @@ bool const_item_at(const Parser& p, unsigned k) {
 // Whether an item starts at the cursor, and how it ends: Visibility items;
 // `use` (not `use |`), `type`, `extern crate`, `static` and `const` items that
 // end at `;`; `fn`, `struct`, `enum`, `trait`, `impl`, `mod`, `union`,
-// `auto trait`, `macro_rules!`, `extern` blocks and the ones that
+// `auto trait`, `macro_rules!`, `extern` blocks, `reuse` and the ones that
 // item_after_modifiers finds, which end at a body or `;`. `static` before
 // a closure and `const` before a closure or a block are expressions.
 ItemEnd item_at(const Parser& p) {
@@ -170,6 +175,10 @@ ItemEnd item_at(const Parser& p) {
   if ((p.peek_keyword("union") && p.peek_ident(1)) ||
       (p.peek_keyword("auto") && p.peek_keyword("trait", 1)) ||
       (p.peek_keyword("macro_rules") && p.peek_punct('!', 1) && p.peek_ident(2))) {
+    return ItemEnd::BraceOrSemi;
+  }
+  // A delegation (`reuse a::b;`, `reuse <S as Tr>::f { self.0 }`).
+  if (p.peek_keyword("reuse") && (p.peek_ident(1) || p.peek_path_keyword(1))) {
     return ItemEnd::BraceOrSemi;
   }
   if (p.peek_ident() || p.peek_keyword("macro")) return item_after_modifiers(p, 0);

@@ -42,11 +42,12 @@ bool peek_const_brackets(const Parser& p, unsigned n = 0) {
 }
 
 // `dyn` is a keyword when a bound follows it, and a name when a path goes on
-// (`dyn::x`, `dyn<T>`), as in the 2015 edition.
+// (`dyn::x`, `dyn<T>`) or a macro call (`dyn!()`), as in the 2015 edition.
 bool peek_dyn(const Parser& p) {
   if (!p.peek_keyword("dyn")) return false;
   if (p.peek_punct('<', 1) || peek_path_sep(p, 1)) return false;
   return p.peek_ident(1) || p.peek_lifetime(1) || p.peek_punct('?', 1) || p.peek_punct('~', 1) ||
+         (p.peek_punct('!', 1) && (p.peek_ident(2) || peek_path_sep(p, 2))) ||
          p.peek_keyword("for", 1) || p.peek_keyword("const", 1) || p.peek_keyword("use", 1) ||
          peek_const_brackets(p, 1) || p.peek_group(Delimiter::Parenthesis, 1) ||
          p.peek_group(Delimiter::None, 1);
@@ -59,6 +60,15 @@ bool can_start_bound(const Parser& p) {
          p.peek_keyword("const") || p.peek_op("::") || p.peek_punct('?') || p.peek_punct('~') ||
          p.peek_punct('!') || peek_const_brackets(p) || p.peek_group(Delimiter::Parenthesis) ||
          p.peek_group(Delimiter::None);
+}
+
+// A bound modifier that starts a bare trait object type (`?Sized + Send`,
+// `~const Tr`, `const Tr`), as the compiler's parser reads them: `const`
+// not before a block.
+bool peek_modified_bound(const Parser& p) {
+  if (p.peek_punct('?')) return true;
+  if (p.peek_punct('~')) return p.peek_keyword("const", 1);
+  return p.peek_keyword("const") && !p.peek_group(Delimiter::Brace, 1);
 }
 
 bool peek_literal_or_bool(const Parser& p, unsigned n = 0) {
@@ -262,6 +272,12 @@ Node* finish_trait_object(Parser& p, Node* n, Slot dyn, const SlotList& bounds) 
   return p.finish(n);
 }
 
+// A trait object without `dyn` whose first bound starts with a modifier.
+Node* parse_bare_bounds(Parser& p, bool allow_plus) {
+  Node* n = p.start(NodeKind::TypeTraitObject);
+  return finish_trait_object(p, n, Slot(), parse_bound_list(p, allow_plus));
+}
+
 // GroupType : an invisible group holding a Type
 //           | the same holding a TypePath, read as a PathType through the
 //             group when the path goes on after it (`::` PathSegment,
@@ -343,8 +359,24 @@ Node* paren_as_bound(Parser& p, const Node* inner, TokenIndex group) {
   return nullptr;
 }
 
+// True when the group's tokens at `in` hold no `,` or `+` outside `<...>`
+// lists: `(?Sized)` is one parenthesised bound, `(?Sized,)` a tuple.
+bool holds_one_bound(const Parser& in) {
+  const TokenStream& ts = in.ts();
+  int angle = 0;
+  bool arrow = false;  // the previous mark is a joint `-`
+  for (TokenIndex i = in.at(); i < in.end(); i = ts.next(i)) {
+    const Token& t = ts[i];
+    if (angle == 0 && (t.is_punct(',') || t.is_punct('+'))) return false;
+    if (t.is_punct('<')) ++angle;
+    if (t.is_punct('>') && !arrow && angle > 0) --angle;
+    arrow = t.is_punct('-') && t.joint();
+  }
+  return true;
+}
+
 // ParenType : `(` `)` | `(` Type `)` | `(` ( Type `,` )+ Type? `)`
-//           | `(` `?` TraitBound `)` ( `+` TypeParamBounds? )?
+//           | `(` `?` TraitBound `)` ( `+` TypeParamBounds? )?   (no `,` or `+` inside)
 //           | `(` TypePath `)` `+` TypeParamBounds?             (`allow_plus`)
 //           | `(` TraitBound `)` `+` TypeParamBounds?           (`allow_plus`)
 // The last two are trait objects whose first bound is the parenthesised
@@ -359,7 +391,7 @@ Node* parse_paren_type(Parser& p, bool allow_plus) {
     n->slots[slot::TypeTuple::elems] = p.list({});
     return p.finish(n);
   }
-  if (in.peek_punct('?')) {
+  if (in.peek_punct('?') && holds_one_bound(in)) {
     // `(?Sized) + ...`: a parenthesised bound.
     Node* n = p.start(NodeKind::TypeTraitObject, first);
     Node* b = p.start(NodeKind::TraitBound, first);
@@ -514,6 +546,7 @@ Node* parse_unsafe_binder(Parser& p) {
 
 // PathType : QualifiedPathType ( `::` PathSegment )+
 //          | TypePath `!` DelimTokenTree   (no ForLifetimes; `a::<u8>::m!()`)
+//          | `async` TypeParamBounds         (`async` then an identifier)
 //          | ForLifetimes? TypePath `+` TypeParamBounds?     (a trait object)
 //          | ForLifetimes TypePath                           (a trait object)
 //          | TypePath
@@ -526,6 +559,13 @@ Node* parse_path_type(Parser& p, bool allow_plus, Slot lifetimes, TokenIndex fir
     n->slots[slot::TypePath::qself] = qself;
     n->slots[slot::TypePath::path] = Slot::of(path);
     return p.finish(n);
+  }
+  // `async` before a trait's name (`async Fn()`) is a bound modifier: the
+  // type is a trait object. Checked after the path, off the common path.
+  if (lifetimes.empty() && path->last == path->first + 1 && p.ts()[path->first].len == 5 &&
+      p.ts().is_ident(path->first, "async") && p.peek_ident()) {
+    p.reset(first);
+    return parse_bare_bounds(p, allow_plus);
   }
   if (lifetimes.empty() && p.peek_punct('!') && !p.peek_op("!=")) {
     Node* n = p.start(NodeKind::TypeMacro, first);
@@ -581,6 +621,9 @@ Node* parse_bracket_type(Parser& p) {
 //      | `&` Lifetime? ( `pin` ( `mut` | `const` ) | `mut` )? TypeNoBounds
 //      | `*` ( `const` | `mut` ) TypeNoBounds
 //      | `!` | `impl` TypeParamBounds | `_` | Lifetime `+` TypeParamBounds?
+//      | ( `?` | `~` `const` | `const` | `async` ) TypeParamBounds
+//        (a trait object whose first bound has a modifier; `async` before
+//        an identifier, `const` not before a block)
 // Without `allow_plus` (TypeNoBounds) `dyn`, `impl` and bare trait objects
 // take one bound. `for<...>` goes before a BareFunctionType or a trait path
 // only; `'a` alone fails (a lifetime-only object needs a `+`).
@@ -645,6 +688,7 @@ Node* parse_type_impl(Parser& p, bool allow_plus) {
     n->slots[slot::TypeNever::bang_token] = p.take();
     return p.finish(n);
   }
+  if (lifetimes.empty() && peek_modified_bound(p)) return parse_bare_bounds(p, allow_plus);
   if (p.peek_keyword("impl")) {
     Node* n = p.start(NodeKind::TypeImplTrait);
     n->slots[slot::TypeImplTrait::impl_token] = p.take();
@@ -657,10 +701,13 @@ Node* parse_type_impl(Parser& p, bool allow_plus) {
     return p.finish(n);
   }
   if (p.peek_lifetime()) {
-    // `'a` alone is no type; `'a + 'b` is a trait object.
+    // `'a` alone is no type; `'a + 'b` is a trait object. Where a `+`
+    // after the type belongs to what encloses it (`dyn Fn() -> 'a + Send`),
+    // `'a` before a `+` is the object alone.
     Node* n = p.start(NodeKind::TypeTraitObject);
     SlotList bounds = parse_bound_list(p, allow_plus);
-    if (bounds.size() == 1 && !p.ts()[p.pos() - 1].is_punct('+')) {
+    if (bounds.size() == 1 && !p.ts()[p.pos() - 1].is_punct('+') &&
+        (allow_plus || !p.peek_punct('+'))) {
       p.fail_range("at least one trait is required for an object type", n->first, p.pos());
     }
     return finish_trait_object(p, n, Slot(), bounds);
@@ -669,8 +716,8 @@ Node* parse_type_impl(Parser& p, bool allow_plus) {
 }
 
 // GenericArg : Lifetime | ConstArg | OpenType | AssocBinding | AssocConstraint
-// AssocBinding : IDENTIFIER GenericArgs? `=` ( ConstArg | Type )
-// AssocConstraint : IDENTIFIER ( GenericArgs | TypePathFn )? `:` TypeParamBounds?
+// AssocBinding : IDENTIFIER GenericArgs? `=` ( ConstArg | OpenType )
+// AssocConstraint : IDENTIFIER ( GenericArgs | TypePathFn )? `:` OpenBounds?
 // A lifetime followed by `+` is a Type (a trait object).
 // A generic argument: a lifetime, a const argument, a type, or an
 // associated item binding (`Item = T`, `Item<'a> = T`, `N = 3`, `Item: Bound`).
@@ -706,7 +753,7 @@ Node* parse_generic_arg(Parser& p) {
     n->slots[slot::AssocType::ident] = seg->slots[slot::PathSegment::ident];
     n->slots[slot::AssocType::generics] = seg->slots[slot::PathSegment::arguments];
     n->slots[slot::AssocType::eq_token] = eq;
-    n->slots[slot::AssocType::ty] = Slot::of(parse_type(p));
+    n->slots[slot::AssocType::ty] = Slot::of(parse_open_type(p, kFollowComma | kFollowGt));
     return p.finish(n);
   }
   // `Item: Bound`, and with return type notation `method(..): Send`.
@@ -716,7 +763,7 @@ Node* parse_generic_arg(Parser& p) {
     n->slots[slot::Constraint::generics] = seg->slots[slot::PathSegment::arguments];
     n->slots[slot::Constraint::colon_token] = p.take();
     SlotList bounds;
-    if (can_start_bound(p)) bounds = parse_bounds(p);
+    if (can_start_bound(p)) bounds = parse_open_bounds(p, kFollowComma | kFollowGt);
     n->slots[slot::Constraint::bounds] = p.list(bounds);
     return p.finish(n);
   }
@@ -740,7 +787,7 @@ Node* parse_qpath(Parser& p, PathStyle style, Slot& qself) {
   if (!p.peek_punct('<')) return parse_path(p, style);
   Node* q = p.start(NodeKind::QSelf);
   q->slots[slot::QSelf::lt_token] = p.take();
-  q->slots[slot::QSelf::ty] = Slot::of(parse_type(p));
+  q->slots[slot::QSelf::ty] = Slot::of(parse_open_type(p, kFollowGt | kFollowAs));
   Node* trait_path = nullptr;
   Slot as_token;
   if (p.eat_keyword("as", &as_token)) {

@@ -13,11 +13,14 @@
 // grammar), the position keeps a Verbatim node of its token trees up to
 // the token that ends it, instead of failing the derive:
 // - expressions (Expr::Verbatim) in the open-ended positions above;
-// - field types, generic arguments, a type parameter's default, a const
-//   parameter's type, a where predicate's bounded type, and the types of
-//   tuple, array and fn parameter elements (Type::Verbatim);
-// - the bounds of a type parameter or a where predicate
-//   (TypeParamBound::Verbatim, the one item of the bound list);
+// - field types, generic arguments and the types bound to associated
+//   items in them (`Item = T`), a type parameter's default, a const
+//   parameter's type, a where predicate's bounded type, a qualified path's
+//   self type, and the types of tuple, array and fn parameter elements
+//   (Type::Verbatim);
+// - the bounds of a type parameter, a where predicate or an associated
+//   item's constraint (`Item: Bound`) (TypeParamBound::Verbatim, the one
+//   item of the bound list);
 // - patterns of match arms, `let` statements and closure parameters
 //   (Pat::Verbatim).
 // Items inside blocks have their own treatment in parse_stmts.cpp: they are
@@ -27,7 +30,7 @@
 // what it holds: groups are single token trees, `<` ... `>` lists after a
 // path (and `::<` turbofish lists) and closure parameter bars `|a, b|` are
 // skipped whole, and the position's follow set (the `,`, `>`, `=`, `:`,
-// `;` or body group that may come after it) ends it at the top level.
+// `;`, `as` or body group that may come after it) ends it at the top level.
 //
 // The fallback never hides the nesting limit, and an empty position stays
 // the error it was ("expected expression"). A type, bound or pattern falls
@@ -63,7 +66,11 @@ bool in_follow(const TokenStream& ts, TokenIndex i, const Token* after, unsigned
   const Token& t = ts[i];
   if (t.kind == TokenKind::Group)
     return (follow & kFollowBrace) != 0 && t.is_group(Delimiter::Brace);
-  if (t.kind == TokenKind::Ident) return (follow & kFollowIf) != 0 && ts.is_ident(i, "if");
+  if (t.kind == TokenKind::Ident) {
+    if ((follow & (kFollowIf | kFollowAs)) == 0) return false;
+    return ((follow & kFollowIf) != 0 && ts.is_ident(i, "if")) ||
+           ((follow & kFollowAs) != 0 && ts.is_ident(i, "as"));
+  }
   if (t.kind != TokenKind::Punct) return false;
   const bool joined = t.joint() && after != nullptr && after->kind == TokenKind::Punct;
   switch (t.ch) {
@@ -152,6 +159,20 @@ bool operand_follows(std::string_view word) {
   return is_reserved_keyword(word) || word == "async" || word == "gen" || word == "yeet";
 }
 
+// True when the mark `t`, joint to the mark `prev` before it (0 for none),
+// is the second mark of an operator: `->`, `=>`, `>>`, `::`, `||`, or a
+// comparison or compound assignment ending in `=`.
+bool continues_operator(char prev, const Token& t) {
+  if (prev == 0 || t.kind != TokenKind::Punct) return false;
+  switch (t.ch) {
+    case '>': return prev == '-' || prev == '=' || prev == '>';
+    case '=': return std::string_view("=!<>+-*/%^&|.").find(prev) != std::string_view::npos;
+    case ':': return prev == ':';
+    case '|': return prev == '|';
+    default: return false;
+  }
+}
+
 struct Extent {
   TokenIndex end;
   bool ok;  // balanced, and nothing in it that the mode refuses
@@ -162,8 +183,8 @@ struct Extent {
 
 // The token trees of the position that starts at `first` and ends before
 // the first top-level token of `follow` (or at the end of the cursor's
-// range). In types and patterns a brace group outside a list, and in
-// types a literal first, are no part of one.
+// range). In types and patterns a brace group outside a list (other than a
+// macro call's), and in types a literal first, are no part of one.
 Extent scan_extent(const Parser& p, TokenIndex first, unsigned follow, ScanMode mode,
                    TokenIndex probe = TokenIndex{0}) {
   const TokenStream& ts = p.ts();
@@ -171,10 +192,11 @@ Extent scan_extent(const Parser& p, TokenIndex first, unsigned follow, ScanMode 
   int angle = 0;              // open `<` lists
   bool bars = false;          // inside closure parameter bars
   bool operand = true;        // an expression operand may start here
-  bool after_as = false;      // in the type path after `as`
+  bool after_as = false;      // in the type after `as` or `->`
   bool prev_ident = false;    // the previous token is an identifier
   char joined_to = 0;         // the previous mark, when it is joint to this token
   bool closed_angle = false;  // the previous mark closed a `<` list
+  bool bang = false;          // the previous token is a `!`
   bool probe_outside = false;
   TokenIndex i = first;
   if (mode == ScanMode::Type && i < end && ts[i].kind == TokenKind::Literal) return {i, false};
@@ -189,8 +211,15 @@ Extent scan_extent(const Parser& p, TokenIndex first, unsigned follow, ScanMode 
       continue;
     }
     // A mark that continues an operator (`->`, `::`, `>=`) ends nothing,
-    // unless the mark before closed a list (`Vec<u8>>`, `Tr<X>= D`).
-    if (angle == 0 && (joined_to == 0 || closed_angle) && in_follow(ts, i, after, follow)) break;
+    // unless the mark before closed a list (`Vec<u8>>`, `Tr<X>= D`); one
+    // that only touches the mark before (`-> !>`) does.
+    // A group after `!` is a macro call's, part of the position (`m! {}`).
+    const bool macro_body = bang && t.kind == TokenKind::Group;
+    if (angle == 0 && !macro_body && (closed_angle || !continues_operator(joined_to, t)) &&
+        in_follow(ts, i, after, follow)) {
+      break;
+    }
+    bang = t.is_punct('!');
     char mark = 0;
     bool closed = false;
     if (t.kind == TokenKind::Punct) {
@@ -227,7 +256,10 @@ Extent scan_extent(const Parser& p, TokenIndex first, unsigned follow, ScanMode 
       }
       mark = t.joint() ? c : 0;
       operand = c != '?' && !closed;
-      after_as = after_as && c == ':';
+      // A type goes on through `::`, `&`, `*` and a lifetime's `'`, and
+      // starts after a closure's `->`.
+      after_as = (after_as && (c == ':' || c == '&' || c == '*' || c == '\'')) ||
+                 (c == '>' && joined_to == '-');
       prev_ident = false;
     } else if (t.kind == TokenKind::Ident) {
       const std::string_view word = ts.text_of(i);
@@ -235,7 +267,9 @@ Extent scan_extent(const Parser& p, TokenIndex first, unsigned follow, ScanMode 
       after_as = after_as || word == "as";
       prev_ident = true;
     } else {
-      if (mode != ScanMode::Expr && angle == 0 && t.is_group(Delimiter::Brace)) return {i, false};
+      if (mode != ScanMode::Expr && angle == 0 && t.is_group(Delimiter::Brace) && !macro_body) {
+        return {i, false};
+      }
       operand = after_as = prev_ident = false;
     }
     joined_to = mark;
