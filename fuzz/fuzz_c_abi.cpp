@@ -207,7 +207,8 @@ bool compiler_texts(const Buffer& b) {
 
 // What the caller takes on trust: texts are UTF-8, each identifier is marked
 // as its form asks (raw without `r#`, non-ASCII ones the input did not hold
-// unverified), marks and groups carry no identifier bits.
+// and a macro's `$crate` unverified), marks and groups carry no identifier
+// bits.
 void check_answer_facts(const Answer& a, const Buffer& b) {
   for (const syntax::Token& t : a.tokens.toks) {
     if (t.kind == syntax::TokenKind::Literal) {
@@ -218,6 +219,10 @@ void check_answer_facts(const Answer& a, const Buffer& b) {
                 "unknown identifier bits");
     bool raw = (t.flag & PURGIFY_IDENT_RAW) != 0;
     std::string text = (raw ? "r#" : "") + std::string(a.tokens.text_of(t));
+    if (text == "$crate") {
+      fuzz::check(t.flag == PURGIFY_IDENT_UNVERIFIED, "`$crate` not marked unverified");
+      continue;
+    }
     entry::IdentForm form = entry::ident_form(text);
     fuzz::check(form.valid && form.raw == raw, "identifier handed out unfit", text);
     bool known = false;
