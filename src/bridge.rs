@@ -183,7 +183,9 @@ fn flatten(input: TokenStream) -> Flat {
                 }
                 None => {
                     // Groups close innermost first: put them in span order.
-                    flat.fragments.sort_unstable_by_key(|g| g.0);
+                    if flat.fragments.len() > 1 {
+                        flat.fragments.sort_unstable_by_key(|g| g.0);
+                    }
                     break;
                 }
             },
@@ -215,7 +217,8 @@ fn flatten(input: TokenStream) -> Flat {
                 token.kind = PURGIFY_KIND_IDENT;
                 token.span = flat.span_id(ident.span());
                 flat.push_text(&mut token, &ident);
-                if flat.text.as_bytes()[token.off as usize] == b'$' {
+                // Of all identifiers only `$crate` (six bytes) starts with `$`.
+                if token.len == 6 && flat.text.as_bytes()[token.off as usize] == b'$' {
                     flat.dollar_crates.push((token.span, ident));
                 }
             }
@@ -330,7 +333,9 @@ fn text_at<'a>(buf: &'a [u8], t: &RawToken) -> &'a [u8] {
 /// The compiler's tokens for a checked answer. Fails only on what the
 /// compiler itself refuses: a literal's text, or an unverified identifier.
 fn rebuild(toks: &[RawToken], text: &[u8], flat: &Flat) -> Result<TokenStream, String> {
-    let spans = &flat.spans;
+    // A slice: indexing a Vec costs a call more per token at opt-level 0.
+    let spans: &[Span] = &flat.spans;
+    let fragments = !flat.fragments.is_empty();
     let mut frames: Vec<Frame> = Vec::new();
     // The trees of the open groups, outermost first.
     let mut trees: Vec<TokenTree> = Vec::with_capacity(toks.len());
@@ -380,7 +385,7 @@ fn rebuild(toks: &[RawToken], text: &[u8], flat: &Flat) -> Result<TokenStream, S
             };
             trees.push(TokenTree::Ident(ident));
         } else if t.kind == PURGIFY_KIND_GROUP {
-            if !flat.fragments.is_empty() {
+            if fragments {
                 if let Some(group) = copied_fragment(toks, text, i, flat) {
                     trees.push(TokenTree::Group(group));
                     i += 1 + t.size as usize;
