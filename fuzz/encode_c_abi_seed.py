@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes a seed of fuzz_c_abi: a type definition encoded as the operations
 that the target's `build` reads (see fuzz_c_abi.cpp). `$( ... )` in the text
-stands for the invisible group that a macro fragment arrives in.
+stands for the invisible group that a macro fragment arrives in, and
+`$crate` for the identifier a macro's `$crate` arrives as.
 
     fuzz/encode_c_abi_seed.py 'struct K<$('a)> { c: &$('a) u8 }' > fuzz/seeds_c_abi/NAME
     fuzz/encode_c_abi_seed.py --on-drop '...'       # the PurgifyOnDrop derive
@@ -18,7 +19,7 @@ TOKEN = re.compile(
     r"""\s+|//[^\n]*
     |(?P<lifetime>'[A-Za-z_][A-Za-z0-9_]*(?!'))
     |(?P<literal>b?r\#*"(?:[^"\\]|\\.)*"\#*|[bc]?"(?:[^"\\]|\\.)*"|b?'(?:[^'\\]|\\.)'|[0-9][0-9A-Za-z_.]*)
-    |(?P<ident>(?:r\#)?[A-Za-z_][A-Za-z0-9_]*)
+    |(?P<ident>(?:r\#)?[A-Za-z_][A-Za-z0-9_]*|\$crate)
     |(?P<fragment>\$\()
     |(?P<open>[(\[{])|(?P<close>[)\]}])
     |(?P<mark>[=<>!~+\-*/%^&|@.,;:\#$?])""",

@@ -107,7 +107,7 @@ pub fn expand(derive: u32, input: TokenStream) -> TokenStream {
         Some(toks) => toks,
         None => return internal_error("malformed answer: bad token buffer"),
     };
-    match rebuild(toks, text, &flat.spans) {
+    match rebuild(toks, text, &flat) {
         Ok(stream) => stream,
         Err(what) => internal_error(&format!("malformed answer: {}", what)),
     }
@@ -119,6 +119,18 @@ struct Flat {
     text: String,
     /// Index 0 is the call site; every input token adds its own entries.
     spans: Vec<Span>,
+    /// The input's groups that hold an invisible group (a macro fragment's
+    /// `$x`) at any depth, the invisible ones too, as (span id, index in
+    /// `toks`, the group), by span id. An answer that copies one of them
+    /// unchanged gets the compiler's own group back: only inside that does
+    /// the fragment stay what it was (an expression keeps its precedence),
+    /// since the compiler reads an invisible group that a macro makes as if
+    /// it were not there.
+    fragments: Vec<(u32, usize, Group)>,
+    /// The input's `$crate` identifiers (from a macro's expansion), as
+    /// (span id, identifier): only the compiler makes one, and not every
+    /// version makes it anew, so the answer's copy gets the input's own.
+    dollar_crates: Vec<(u32, Ident)>,
 }
 
 // The span table starts with the call site.
@@ -146,20 +158,34 @@ fn flatten(input: TokenStream) -> Flat {
         toks: Vec::new(),
         text: String::new(),
         spans: vec![Span::call_site()],
+        fragments: Vec::new(),
+        dollar_crates: Vec::new(),
     };
-    // The iterators of the enclosing streams and the index of each group.
-    let mut stack: Vec<(proc_macro::token_stream::IntoIter, usize)> = Vec::new();
+    // The iterators of the enclosing streams, and each open group.
+    let mut stack: Vec<(proc_macro::token_stream::IntoIter, Open)> = Vec::new();
     let mut iter = input.into_iter();
     loop {
         let tree = match iter.next() {
             Some(tree) => tree,
             None => match stack.pop() {
-                Some((parent, index)) => {
+                Some((parent, open)) => {
+                    let index = open.index;
                     flat.toks[index].size = (flat.toks.len() - index - 1) as u32;
                     iter = parent;
+                    if open.holds_fragment {
+                        if let Some(outer) = stack.last_mut() {
+                            outer.1.holds_fragment = true;
+                        }
+                        let span = flat.toks[index].span;
+                        flat.fragments.push((span, index, open.group));
+                    }
                     continue;
                 }
-                None => break,
+                None => {
+                    // Groups close innermost first: put them in span order.
+                    flat.fragments.sort_unstable_by_key(|g| g.0);
+                    break;
+                }
             },
         };
         let mut token = EMPTY;
@@ -175,15 +201,23 @@ fn flatten(input: TokenStream) -> Flat {
                 token.span = flat.span_id(group.span());
                 token.open = flat.span_id(group.span_open());
                 token.close = flat.span_id(group.span_close());
+                let open = Open {
+                    index: flat.toks.len(),
+                    holds_fragment: token.flag == PURGIFY_DELIM_NONE,
+                    group,
+                };
                 stack.push((
-                    std::mem::replace(&mut iter, group.stream().into_iter()),
-                    flat.toks.len(),
+                    std::mem::replace(&mut iter, open.group.stream().into_iter()),
+                    open,
                 ));
             }
             TokenTree::Ident(ident) => {
                 token.kind = PURGIFY_KIND_IDENT;
                 token.span = flat.span_id(ident.span());
                 flat.push_text(&mut token, &ident);
+                if flat.text.as_bytes()[token.off as usize] == b'$' {
+                    flat.dollar_crates.push((token.span, ident));
+                }
             }
             TokenTree::Punct(punct) => {
                 token.kind = PURGIFY_KIND_PUNCT;
@@ -204,6 +238,14 @@ fn flatten(input: TokenStream) -> Flat {
         flat.toks.push(token);
     }
     flat
+}
+
+/// A group of the input while its contents are flattened.
+struct Open {
+    index: usize,
+    /// It is, or holds, an invisible group.
+    holds_fragment: bool,
+    group: Group,
 }
 
 /// A token with every field zero, its span the call site (a literal:
@@ -240,9 +282,55 @@ unsafe fn text_of<'a>(t: &RawToken, text: &'a [u8]) -> &'a str {
     std::str::from_utf8_unchecked(&text[start..start + t.len as usize])
 }
 
+/// The input's group holding a fragment that the answer's group at `i`
+/// copies unchanged (the same tokens, texts and span ids throughout), if any.
+fn copied_fragment(toks: &[RawToken], text: &[u8], i: usize, flat: &Flat) -> Option<Group> {
+    let k = flat
+        .fragments
+        .binary_search_by_key(&toks[i].span, |g| g.0)
+        .ok()?;
+    let (_, at, ref group) = flat.fragments[k];
+    let n = toks[i].size as usize + 1;
+    let input = flat.toks.get(at..at + n)?;
+    let answer = toks.get(i..i + n)?;
+    let same = input.iter().zip(answer).all(|(a, b)| {
+        a.kind == b.kind
+            && (a.flag == b.flag || a.kind == PURGIFY_KIND_IDENT)
+            && a.ch == b.ch
+            && a.span == b.span
+            && a.open == b.open
+            && a.close == b.close
+            && a.size == b.size
+            && same_text(flat.text.as_bytes(), a, text, b)
+    });
+    if same {
+        Some(group.clone())
+    } else {
+        None
+    }
+}
+
+/// Whether an input token and an answer token have the same text; the answer
+/// writes a raw identifier without its `r#`.
+fn same_text(input: &[u8], a: &RawToken, answer: &[u8], b: &RawToken) -> bool {
+    let (x, y) = (text_at(input, a), text_at(answer, b));
+    if b.kind == PURGIFY_KIND_IDENT && b.flag & PURGIFY_IDENT_RAW != 0 {
+        x.len() == y.len() + 2 && x.starts_with(b"r#") && x[2..] == *y
+    } else {
+        x == y
+    }
+}
+
+/// A token's text in its buffer (empty if it does not lie there).
+fn text_at<'a>(buf: &'a [u8], t: &RawToken) -> &'a [u8] {
+    let start = t.off as usize;
+    buf.get(start..start + t.len as usize).unwrap_or_default()
+}
+
 /// The compiler's tokens for a checked answer. Fails only on what the
 /// compiler itself refuses: a literal's text, or an unverified identifier.
-fn rebuild(toks: &[RawToken], text: &[u8], spans: &[Span]) -> Result<TokenStream, String> {
+fn rebuild(toks: &[RawToken], text: &[u8], flat: &Flat) -> Result<TokenStream, String> {
+    let spans = &flat.spans;
     let mut frames: Vec<Frame> = Vec::new();
     // The trees of the open groups, outermost first.
     let mut trees: Vec<TokenTree> = Vec::with_capacity(toks.len());
@@ -281,13 +369,24 @@ fn rebuild(toks: &[RawToken], text: &[u8], spans: &[Span]) -> Result<TokenStream
                 Ident::new_raw(name, span)
             } else {
                 debug_assert!(t.flag & PURGIFY_IDENT_UNVERIFIED != 0);
-                match unverified_ident(name, t.flag & PURGIFY_IDENT_RAW != 0, span) {
+                let made = match input_dollar_crate(name, t.span, flat) {
+                    Some(ident) => Some(ident),
+                    None => unverified_ident(name, t.flag & PURGIFY_IDENT_RAW != 0, span),
+                };
+                match made {
                     Some(ident) => ident,
                     None => return Err(not_valid(i, t, name, "identifier")),
                 }
             };
             trees.push(TokenTree::Ident(ident));
         } else if t.kind == PURGIFY_KIND_GROUP {
+            if !flat.fragments.is_empty() {
+                if let Some(group) = copied_fragment(toks, text, i, flat) {
+                    trees.push(TokenTree::Group(group));
+                    i += 1 + t.size as usize;
+                    continue;
+                }
+            }
             let delimiter = match t.flag {
                 PURGIFY_DELIM_PARENTHESIS => Delimiter::Parenthesis,
                 PURGIFY_DELIM_BRACE => Delimiter::Brace,
@@ -315,6 +414,18 @@ fn rebuild(toks: &[RawToken], text: &[u8], spans: &[Span]) -> Result<TokenStream
         }
         i += 1;
     }
+}
+
+/// The input's `$crate` that an answer's `$crate` copies, by its span id.
+fn input_dollar_crate(name: &str, span: u32, flat: &Flat) -> Option<Ident> {
+    if name != "$crate" {
+        return None;
+    }
+    let k = flat
+        .dollar_crates
+        .binary_search_by_key(&span, |d| d.0)
+        .ok()?;
+    Some(flat.dollar_crates[k].1.clone())
 }
 
 /// A non-ASCII identifier that the input did not hold. The standard library

@@ -188,6 +188,35 @@ macro_rules! discriminants_forwarded {
 discriminants!(Discriminants, DiscriminantsOnDrop, First, 1 + 1, 7);
 discriminants_forwarded!(DiscriminantsForwarded, DiscriminantsOnDropForwarded, First, 1 + 1, 7);
 
+// What the impls copy (bounds, where clauses) with fragments inside groups:
+// an expression keeps its precedence there (`$e * 2` with `$e = 1 + 1` is
+// 4), and `$crate` still names this crate.
+pub trait Len4 {}
+impl Len4 for [u8; 4] {}
+pub trait Arr<const N: usize> {}
+impl Arr<4> for Probe {}
+
+macro_rules! copied {
+    ($name:ident, $e:expr, $b:block) => {
+        #[derive(Purgify, PurgifyOnDrop)]
+        pub struct $name<T: Purgify + $crate::Arr<{ $e * 2 }>>
+        where
+            [u8; $e * 2]: $crate::Len4,
+            [u8; $b * 2]: Len4,
+        {
+            a: T,
+            b: [Probe; $e * 2],
+        }
+    };
+}
+macro_rules! copied_forwarded {
+    ($name:ident, $e:expr, $b:block) => {
+        copied!($name, $e, $b);
+    };
+}
+copied!(Copied, 1 + 1, { 1 + 1 });
+copied_forwarded!(CopiedForwarded, 1 + 1, { 1 + 1 });
+
 fn wipe<T: Purgify>(value: &mut T) -> Vec<&'static str> {
     wiped_by(|| value.purgify())
 }
@@ -258,6 +287,20 @@ fn const_parameters_and_array_lengths() {
     }
     check!(Consts);
     check!(ConstsForwarded);
+}
+
+#[test]
+fn fragments_in_copied_bounds_keep_their_meaning() {
+    macro_rules! check {
+        ($name:ident) => {{
+            let expected = ["a", "b", "b", "b", "b"];
+            let mut c = $name { a: Probe("a"), b: probes("b") };
+            assert_eq!(wipe(&mut c), expected);
+            assert_eq!(wiped_by(|| drop(c)), expected);
+        }};
+    }
+    check!(Copied);
+    check!(CopiedForwarded);
 }
 
 #[test]

@@ -31,6 +31,11 @@ bool mark_ident(Token& t, std::size_t i, std::string_view pool,
   if (!text_in_pool(t, pool)) return token_problem(err, i, "bad text range");
   std::string_view s(pool.data() + t.off, t.len);
   IdentForm form = ident_form(s);
+  if (!form.valid && s == "$crate") {
+    // A macro's `$crate`, copied: only the compiler can make it.
+    t.flag = PURGIFY_IDENT_UNVERIFIED;
+    return true;
+  }
   if (!form.valid) {
     // Shown with its text only if that is UTF-8: the message goes to the compiler.
     bool utf8 = chars::invalid_utf8_at(s) == std::string_view::npos;

@@ -70,9 +70,9 @@ bool load_input(const PurgifyToken* toks, std::size_t ntoks, const char* text, s
 
 // Checks the core's answer and marks its identifiers for the caller: the
 // raw ones lose their `r#` from the text range and get PURGIFY_IDENT_RAW; the
-// non-ASCII ones that the input did not hold get PURGIFY_IDENT_UNVERIFIED.
-// False when it is malformed, with what is wrong (and the token's index) in
-// `err`.
+// non-ASCII ones that the input did not hold, and a macro's `$crate`, get
+// PURGIFY_IDENT_UNVERIFIED. False when it is malformed, with what is wrong
+// (and the token's index) in `err`.
 bool check_answer(syntax::TokenStream& answer, std::uint32_t nspans,
                   const std::vector<std::string_view>& unicode_idents, syntax::Error& err);
 

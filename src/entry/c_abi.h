@@ -59,7 +59,8 @@ enum {
 enum {
   /* A raw identifier: make it with Ident::new_raw; the text is without `r#`. */
   PURGIFY_IDENT_RAW = 1,
-  /* Not ASCII and not an identifier of the input: the compiler may refuse it. */
+  /* Not ASCII and not an identifier of the input, or a macro's `$crate`:
+   * the compiler may refuse it. */
   PURGIFY_IDENT_UNVERIFIED = 2,
 };
 

@@ -85,6 +85,16 @@ TEST(AnswerCheck, WellFormedAnswersPassWithTheirIdentifiersMarked) {
   EXPECT_EQ(ts[4_tok].flag, 1);
   EXPECT_EQ(ts[13_tok].flag, 1);
 
+  // A macro's `$crate` copied from the input: only the compiler can make
+  // it. Nothing else with a `$` passes.
+  TokenStream crate_path =
+      stream({ident(0, 6), punct(':', 1), punct(':', 0), ident(6, 2)}, "$crateTr");
+  EXPECT_EQ(answer_problem(crate_path, 1, {}), "");
+  EXPECT_EQ(crate_path[0_tok].flag, PURGIFY_IDENT_UNVERIFIED);
+  EXPECT_EQ(crate_path[3_tok].flag, 0);
+  TokenStream not_crate = stream({ident(0, 5)}, "$crat");
+  EXPECT_EQ(answer_problem(not_crate, 1, {}), "token 0: `$crat` is not a valid identifier");
+
   TokenStream empty;
   EXPECT_EQ(answer_problem(empty, 1, {}), "");
 }
