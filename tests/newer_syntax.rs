@@ -54,6 +54,13 @@ const CASES: &[(&str, &str)] = &[
         }
         const fn g<A, B>() -> u8 { 1 }",
     ),
+    (
+        "fn_delegation",
+        "#[derive(Purgify, PurgifyOnDrop)]
+        pub struct Delegation {
+            pub a: [u8; { mod m { pub fn f() -> usize { 1 } } reuse m::f as g; 1 }],
+        }",
+    ),
     // Stable forms that only the newer parser reads as they are.
     (
         "",

@@ -160,17 +160,13 @@ bool operand_follows(std::string_view word) {
 }
 
 // True when the mark `t`, joint to the mark `prev` before it (0 for none),
-// is the second mark of an operator: `->`, `=>`, `>>`, `::`, `||`, or a
-// comparison or compound assignment ending in `=`.
+// continues an operator with it. The marks a type or bound may end with
+// (the never type's `!`, a trailing `+`) make one only with `=` (`!=`,
+// `+=`); any other joint pair counts as one, so `T: A:;` stays an error.
 bool continues_operator(char prev, const Token& t) {
-  if (prev == 0 || t.kind != TokenKind::Punct) return false;
-  switch (t.ch) {
-    case '>': return prev == '-' || prev == '=' || prev == '>';
-    case '=': return std::string_view("=!<>+-*/%^&|.").find(prev) != std::string_view::npos;
-    case ':': return prev == ':';
-    case '|': return prev == '|';
-    default: return false;
-  }
+  if (prev == 0) return false;
+  if (prev == '!' || prev == '+') return t.is_punct('=');
+  return true;
 }
 
 struct Extent {
@@ -212,7 +208,7 @@ Extent scan_extent(const Parser& p, TokenIndex first, unsigned follow, ScanMode 
     }
     // A mark that continues an operator (`->`, `::`, `>=`) ends nothing,
     // unless the mark before closed a list (`Vec<u8>>`, `Tr<X>= D`); one
-    // that only touches the mark before (`-> !>`) does.
+    // after a never type or a trailing `+` does (`-> !>`, `Tr +,`).
     // A group after `!` is a macro call's, part of the position (`m! {}`).
     const bool macro_body = bang && t.kind == TokenKind::Group;
     if (angle == 0 && !macro_body && (closed_angle || !continues_operator(joined_to, t)) &&
