@@ -137,6 +137,7 @@ const OpenCase kOpenCases[] = {
     {"struct S<T: Tr + ~frob Tr2<u8, u16>, U>(T, U);", "Tr + ~ frob Tr2 < u8 , u16 >",
      NodeKind::BoundVerbatim, true},
     {"struct S<T: ~frob Tr = u8>(T);", "~ frob Tr", NodeKind::BoundVerbatim, true},
+    {"struct S<T: ~frob Tr +, U>(T, U);", "~ frob Tr +", NodeKind::BoundVerbatim, true},
     {"struct S<T>(T) where T: ~frob Tr<u8>;", "~ frob Tr < u8 >", NodeKind::BoundVerbatim, true},
     {"struct S<T> where T: ~frob Tr, T: Copy { a: T }", "~ frob Tr", NodeKind::BoundVerbatim, true},
     // An associated item's constraint, up to `,` or `>`.
@@ -229,6 +230,10 @@ TEST(Verbatim, WhatDoesNotFallBack) {
       {"struct S { a: A<B }", "unexpected end of input, expected `,` @1:19"},
       {"struct S<T: Tr # x>(T);", "expected `,` @1:16"},
       {"struct S<T = 1>(T);", "expected type @1:14"},
+      // Two joint marks make an operator, which ends no position, unless
+      // the first ends a never type or a bound list (`-> !>`, `Tr +,`).
+      {"struct S<T>(T) where T: Cop:;", "expected `;` @1:28"},
+      {"struct S<T: Cop:>(T);", "expected `,` @1:16"},
   };
   for (const auto& c : failing) {
     auto parsed = parse_input(c[0]);
