@@ -82,8 +82,12 @@ inline std::size_t count_items(const syntax::TokenStream& ts, unsigned& hidden) 
   hidden = 0;
   std::size_t items = 0;
   syntax::TokenIndex i{0};
+  // Items begin and end at generated tokens (the call site's span): a part
+  // copied from the input, say a where clause the parser kept as tokens, may
+  // hold a `{ .. }` before an `impl` of its own.
+  auto generated = [&](syntax::TokenIndex at) { return ts[at].span == syntax::kCallSite; };
   auto item_start = [&](syntax::TokenIndex at) {
-    return at < ts.end() && (ts.is_ident(at, "impl") || ts[at].is_punct('#'));
+    return at < ts.end() && generated(at) && (ts.is_ident(at, "impl") || ts[at].is_punct('#'));
   };
   while (i < ts.end()) {
     if (ts[i].is_punct('#')) {
@@ -98,7 +102,8 @@ inline std::size_t count_items(const syntax::TokenStream& ts, unsigned& hidden) 
     while (i < ts.end()) {
       syntax::TokenIndex at = i;
       i = ts.next(i);
-      if (ts[at].is_group(syntax::Delimiter::Brace) && (i == ts.end() || item_start(i))) {
+      if (ts[at].is_group(syntax::Delimiter::Brace) && generated(at) &&
+          (i == ts.end() || item_start(i))) {
         closed = true;
         break;
       }
