@@ -9,6 +9,8 @@
 //! plain: child processes spawned and waited for, no threads, no sorting or
 //! iterator chains, few generic calls.
 
+#[path = "buildsys/jobserver.rs"]
+mod jobserver;
 #[path = "buildsys/toolchain.rs"]
 mod toolchain;
 #[path = "buildsys/units.rs"]
@@ -19,6 +21,7 @@ use std::fs;
 use std::io::{self, ErrorKind, Write};
 use std::path::Path;
 use std::process::{self, Child, Command, Output, Stdio};
+use std::time::Duration;
 
 use toolchain::{Family, Tool};
 
@@ -201,36 +204,158 @@ fn compile_core(setup: &Setup, sources: &[units::Source], cxx_names: &[String]) 
     objects
 }
 
-/// Runs every job's compiler, all started before any is waited for; their
-/// outputs, in order.
+/// Runs every job's compiler; their outputs, in order. Under cargo's
+/// jobserver one compiler runs per token held; without one (or one this
+/// system cannot poll), all are started before any is waited for.
 fn run_all(setup: &Setup, jobs: &[Job], cxx_names: &[String]) -> Vec<Output> {
+    let auth = match env::var("CARGO_MAKEFLAGS") {
+        Ok(flags) => jobserver::parse_auth(&flags),
+        Err(_) => None,
+    };
+    if let Some(auth) = auth {
+        if let Ok(server) = jobserver::Jobserver::open(&auth) {
+            return run_with_tokens(setup, jobs, cxx_names, server);
+        }
+    }
     let mut children: Vec<Child> = Vec::with_capacity(jobs.len());
     for job in jobs {
-        children.push(spawn_compiler(setup, &job.source, &job.object, cxx_names));
+        match spawn_compiler(setup, job, None) {
+            Ok(child) => children.push(child),
+            Err(e) => fail(&no_compiler(setup, cxx_names, &e.to_string())),
+        }
     }
     let mut outputs = Vec::with_capacity(children.len());
     for child in children {
         match child.wait_with_output() {
             Ok(output) => outputs.push(output),
-            Err(e) => fail(&concat(&["lost the C++ compiler `", &setup.compiler.program, "`: ", &e.to_string()])),
+            Err(e) => fail(&lost_compiler(setup, &e.to_string())),
         }
     }
     outputs
 }
 
-fn spawn_compiler(setup: &Setup, source: &str, object: &str, cxx_names: &[String]) -> Child {
-    let args = toolchain::compile_args(setup.family, &setup.compiler, &setup.flags, &[], source, object);
-    let spawned = Command::new(&setup.compiler.program)
-        .args(&args)
-        .stdin(Stdio::null())
-        .stdout(Stdio::piped())
-        .stderr(Stdio::piped())
-        .spawn();
-    match spawned {
-        Ok(child) => child,
-        // The first compile says it, and nothing else is tried.
-        Err(e) => fail(&no_compiler(setup, cxx_names, &e.to_string())),
+/// Runs the jobs one per token: the implicit one, and one more read from
+/// the jobserver whenever every held token is busy and a job waits. A token
+/// passes to the next waiting job when its compiler ends, and goes back to
+/// the jobserver once no job waits. The compilers write to files, so that
+/// they never wait on a full pipe while this loop polls.
+fn run_with_tokens(setup: &Setup, jobs: &[Job], cxx_names: &[String], mut server: jobserver::Jobserver) -> Vec<Output> {
+    let mut outputs: Vec<Option<Output>> = Vec::with_capacity(jobs.len());
+    for _ in jobs {
+        outputs.push(None);
     }
+    let mut running: Vec<(usize, Child)> = Vec::with_capacity(jobs.len());
+    let mut next = 0;
+    while next < jobs.len() || !running.is_empty() {
+        let mut progress = false;
+        while next < jobs.len() && running.len() < 1 + server.held() {
+            let logs = match create_logs(&jobs[next]) {
+                Ok(logs) => logs,
+                Err(e) => fail_releasing(&mut server, &e),
+            };
+            match spawn_compiler(setup, &jobs[next], Some(logs)) {
+                Ok(child) => running.push((next, child)),
+                Err(e) => fail_releasing(&mut server, &no_compiler(setup, cxx_names, &e.to_string())),
+            }
+            next += 1;
+            progress = true;
+        }
+        if next < jobs.len() {
+            match server.try_acquire() {
+                Ok(true) => continue,
+                Ok(false) => {}
+                Err(e) => fail_releasing(&mut server, &concat(&["cannot read the jobserver: ", &e.to_string()])),
+            }
+        }
+        let mut i = 0;
+        while i < running.len() {
+            let status = match running[i].1.try_wait() {
+                Ok(Some(status)) => status,
+                Ok(None) => {
+                    i += 1;
+                    continue;
+                }
+                Err(e) => fail_releasing(&mut server, &lost_compiler(setup, &e.to_string())),
+            };
+            let k = running.swap_remove(i).0;
+            match read_logs(&jobs[k], status) {
+                Ok(output) => outputs[k] = Some(output),
+                Err(e) => fail_releasing(&mut server, &e),
+            }
+            progress = true;
+        }
+        while next == jobs.len() && server.held() > 0 && running.len() < 1 + server.held() {
+            if let Err(e) = server.release_one() {
+                fail_releasing(&mut server, &concat(&["cannot give a token back to the jobserver: ", &e.to_string()]));
+            }
+        }
+        if !progress {
+            std::thread::sleep(Duration::from_millis(3));
+        }
+    }
+    let mut done = Vec::with_capacity(jobs.len());
+    for output in outputs {
+        match output {
+            Some(output) => done.push(output),
+            None => fail_releasing(&mut server, "a compiler's result went missing"),
+        }
+    }
+    done
+}
+
+/// Gives the held tokens back, then fails: the exit skips destructors.
+fn fail_releasing(server: &mut jobserver::Jobserver, message: &str) -> ! {
+    let _ = server.release_all();
+    fail(message)
+}
+
+/// A compiler for `job`; its stdout and stderr go to `logs`, else to pipes.
+fn spawn_compiler(setup: &Setup, job: &Job, logs: Option<(fs::File, fs::File)>) -> io::Result<Child> {
+    let args = toolchain::compile_args(setup.family, &setup.compiler, &setup.flags, &[], &job.source, &job.object);
+    let mut command = Command::new(&setup.compiler.program);
+    command.args(&args).stdin(Stdio::null());
+    match logs {
+        Some((out, err)) => command.stdout(Stdio::from(out)).stderr(Stdio::from(err)),
+        None => command.stdout(Stdio::piped()).stderr(Stdio::piped()),
+    };
+    command.spawn()
+}
+
+/// The files a job's compiler writes its stdout and stderr to.
+fn create_logs(job: &Job) -> Result<(fs::File, fs::File), String> {
+    let out = log_path(job, ".out");
+    let err = log_path(job, ".err");
+    match (fs::File::create(&out), fs::File::create(&err)) {
+        (Ok(a), Ok(b)) => Ok((a, b)),
+        (Err(e), _) => Err(concat(&["cannot write ", &out, ": ", &e.to_string()])),
+        (_, Err(e)) => Err(concat(&["cannot write ", &err, ": ", &e.to_string()])),
+    }
+}
+
+fn log_path(job: &Job, suffix: &str) -> String {
+    concat(&[&job.source, suffix])
+}
+
+/// A finished compiler's output, from the files it wrote.
+fn read_logs(job: &Job, status: process::ExitStatus) -> Result<Output, String> {
+    let mut output = Output {
+        status,
+        stdout: Vec::new(),
+        stderr: Vec::new(),
+    };
+    for &(suffix, is_out) in [(".out", true), (".err", false)].iter() {
+        let path = log_path(job, suffix);
+        match fs::read(&path) {
+            Ok(bytes) if is_out => output.stdout = bytes,
+            Ok(bytes) => output.stderr = bytes,
+            Err(e) => return Err(concat(&["cannot read the compiler's output ", &path, ": ", &e.to_string()])),
+        }
+    }
+    Ok(output)
+}
+
+fn lost_compiler(setup: &Setup, reason: &str) -> String {
+    concat(&["lost the C++ compiler `", &setup.compiler.program, "`: ", reason])
 }
 
 /// The one message when the compiler cannot be started at all.

@@ -1,0 +1,213 @@
+//! The build script under a jobserver: one compiler per token it holds
+//! (its implicit one and those it reads), every token given back, and the
+//! old way when the jobserver named cannot be used. The script is compiled
+//! with rustc and run directly, with a named pipe as the jobserver and a
+//! stand-in compiler that records how many compilers run at once. Linux
+//! only: there the script can poll a jobserver.
+#![cfg(target_os = "linux")]
+
+use std::env;
+use std::ffi::OsString;
+use std::fs::{self, OpenOptions};
+use std::io::{Read, Write};
+use std::os::unix::fs::PermissionsExt;
+use std::path::{Path, PathBuf};
+use std::process::Command;
+
+#[path = "../buildsys/jobserver.rs"]
+#[allow(dead_code)]
+mod jobserver;
+
+use jobserver::{parse_auth, Auth};
+
+const UNITS: usize = 8;
+
+fn work_dir() -> PathBuf {
+    PathBuf::from(env!("CARGO_TARGET_TMPDIR")).join("build-jobserver")
+}
+
+fn script(dir: &Path, name: &str, body: &str) -> PathBuf {
+    let path = dir.join(name);
+    fs::write(&path, format!("#!/bin/sh\n{}\n", body)).unwrap();
+    fs::set_permissions(&path, fs::Permissions::from_mode(0o755)).unwrap();
+    path
+}
+
+/// build.rs compiled on its own, as cargo would.
+fn build_script(dir: &Path) -> PathBuf {
+    let exe = dir.join("build-script");
+    let rustc = env::var_os("RUSTC").unwrap_or_else(|| OsString::from("rustc"));
+    let out = Command::new(rustc)
+        .args(["--edition", "2021", "--crate-name", "build_script_build", "-o"])
+        .arg(&exe)
+        .arg(Path::new(env!("CARGO_MANIFEST_DIR")).join("build.rs"))
+        .output()
+        .expect("cannot run rustc");
+    assert!(out.status.success(), "{}", String::from_utf8_lossy(&out.stderr));
+    exe
+}
+
+/// How the script is told where the jobserver is.
+enum Offer {
+    /// `--jobserver-auth=fifo:PATH`.
+    Fifo,
+    /// The pipe opened as descriptors 3 and 4 by a shell, named as make
+    /// and cargo name them.
+    Fds,
+    /// Descriptors that are not open.
+    Closed,
+}
+
+struct Run {
+    /// Compilers running at once, as each one saw it when it started.
+    most_at_once: usize,
+    compiles: usize,
+    /// The bytes left in the jobserver after the script ended.
+    tokens_after: Vec<u8>,
+}
+
+/// Runs the script with NUM_JOBS=8 (eight units) under a jobserver that
+/// holds `tokens` spare bytes.
+fn run(exe: &Path, dir: &Path, offer: Offer, tokens: &[u8]) -> Run {
+    let running = dir.join("running");
+    let _ = fs::remove_dir_all(&running);
+    fs::create_dir_all(&running).unwrap();
+    let log = dir.join("compiles.log");
+    let _ = fs::remove_file(&log);
+    // Marks itself running, counts the marks, works a while, writes the
+    // object named after -o.
+    let body = format!(
+        "mark=\"{run}/$$\"\ntouch \"$mark\"\nls \"{run}\" | wc -l >> \"{log}\"\nsleep 0.3\n\
+         while [ $# -gt 1 ]; do [ \"$1\" = -o ] && : > \"$2\"; shift; done\nrm \"$mark\"",
+        run = running.display(),
+        log = log.display()
+    );
+    let cxx = script(dir, "counting-c++", &body);
+    let ar = script(dir, "quiet-ar", "exit 0");
+    let fifo = dir.join("jobserver");
+    let _ = fs::remove_file(&fifo);
+    let made = Command::new("mkfifo").arg(&fifo).status().expect("cannot run mkfifo");
+    assert!(made.success());
+    // Open for reading and writing: never blocks, and keeps the pipe alive.
+    let mut pipe = OpenOptions::new().read(true).write(true).open(&fifo).unwrap();
+    pipe.write_all(tokens).unwrap();
+    let out_dir = dir.join("out");
+    fs::create_dir_all(&out_dir).unwrap();
+
+    let (mut cmd, flags) = match offer {
+        Offer::Fifo => (Command::new(exe), format!("-j --jobserver-auth=fifo:{}", fifo.display())),
+        Offer::Fds => {
+            let mut sh = Command::new("sh");
+            sh.args(["-c", "exec 3<\"$1\" 4>\"$1\"; exec \"$2\"", "sh"]).arg(&fifo).arg(exe);
+            (sh, String::from("-j --jobserver-fds=3,4 --jobserver-auth=3,4"))
+        }
+        Offer::Closed => (Command::new(exe), String::from("-j --jobserver-auth=61,62")),
+    };
+    // The stand-ins are named for this host, and win over every variable
+    // but the exact triple's (which a shell would drop: not a name); the
+    // host only picks flags they ignore.
+    let host = "x86_64-unknown-linux-gnu";
+    let underscored = "x86_64_unknown_linux_gnu";
+    for name in ["CXX_x86_64-unknown-linux-gnu", "AR_x86_64-unknown-linux-gnu", "CXXFLAGS", "HOST_CXX", "HOST_CXXFLAGS", "HOST_AR", "PURGIFY_CXX_STDLIB"] {
+        cmd.env_remove(name);
+    }
+    let out = cmd
+        .current_dir(env!("CARGO_MANIFEST_DIR"))
+        .env("CARGO_MAKEFLAGS", flags)
+        .env("NUM_JOBS", UNITS.to_string())
+        .env("HOST", host)
+        .env("OUT_DIR", &out_dir)
+        .env(format!("CXX_{}", underscored), &cxx)
+        .env(format!("AR_{}", underscored), &ar)
+        .output()
+        .expect("cannot run the build script");
+    assert!(out.status.success(), "{}", String::from_utf8_lossy(&out.stderr));
+
+    // A mark after whatever the script gave back: read up to it.
+    pipe.write_all(b"|").unwrap();
+    let mut tokens_after = Vec::new();
+    let mut byte = [0u8; 1];
+    loop {
+        pipe.read_exact(&mut byte).unwrap();
+        if byte[0] == b'|' {
+            break;
+        }
+        tokens_after.push(byte[0]);
+    }
+    let counts = fs::read_to_string(&log).unwrap();
+    let mut most_at_once = 0;
+    let mut compiles = 0;
+    for line in counts.lines() {
+        most_at_once = most_at_once.max(line.trim().parse::<usize>().unwrap());
+        compiles += 1;
+    }
+    Run {
+        most_at_once,
+        compiles,
+        tokens_after,
+    }
+}
+
+// One test: the runs share the stand-ins and must not run at once.
+#[test]
+fn one_compiler_per_token_and_every_token_back() {
+    let dir = work_dir();
+    fs::create_dir_all(&dir).unwrap();
+    let exe = build_script(&dir);
+
+    // No spare token: the implicit one alone, one compiler at a time, and
+    // no wait for a token that never comes.
+    for offer in [Offer::Fds, Offer::Fifo] {
+        let run = run(&exe, &dir, offer, b"");
+        assert_eq!(run.compiles, UNITS);
+        assert_eq!(run.most_at_once, 1);
+        assert!(run.tokens_after.is_empty(), "{:?}", run.tokens_after);
+    }
+
+    // N spare tokens: at most N + 1 compilers, more than one, and the same
+    // bytes back.
+    for (offer, tokens) in [(Offer::Fifo, &b"ab"[..]), (Offer::Fds, &b"+++"[..])] {
+        let run = run(&exe, &dir, offer, tokens);
+        assert_eq!(run.compiles, UNITS);
+        assert!(run.most_at_once > 1 && run.most_at_once <= tokens.len() + 1, "{}", run.most_at_once);
+        let mut back = run.tokens_after.clone();
+        back.sort_unstable();
+        assert_eq!(back, tokens, "tokens given back");
+    }
+
+    // A jobserver whose descriptors are not open: the old way, all units at
+    // once, none of the tokens touched.
+    let run = run(&exe, &dir, Offer::Closed, b"x");
+    assert_eq!(run.compiles, UNITS);
+    assert!(run.most_at_once > 1, "{}", run.most_at_once);
+    assert_eq!(run.tokens_after, b"x");
+}
+
+#[test]
+fn jobserver_named_by_make_flags() {
+    let fds = |r, w| Some(Auth::Fds(r, w));
+    let fifo = |p: &str| Some(Auth::Fifo(p.to_string()));
+    let cases = [
+        ("-j --jobserver-fds=6,7 --jobserver-auth=6,7", fds(6, 7)),
+        ("--jobserver-fds=3,4", fds(3, 4)),
+        (" -j8\t--jobserver-auth=fifo:/tmp/GMfifo12 ", fifo("/tmp/GMfifo12")),
+        // The last one wins, as in make.
+        ("--jobserver-auth=3,4 --jobserver-auth=fifo:/tmp/p", fifo("/tmp/p")),
+        ("--jobserver-auth=fifo:/tmp/p --jobserver-fds=5,6", fds(5, 6)),
+        // None, or none that can be used.
+        ("", None),
+        ("-j4 -k", None),
+        ("--jobserver-auth=-2,-2", None),
+        ("--jobserver-auth=3,4 --jobserver-auth=-1,-1", None),
+        ("--jobserver-auth=3", None),
+        ("--jobserver-auth=3,4,5", None),
+        ("--jobserver-auth=,4", None),
+        ("--jobserver-auth=3,", None),
+        ("--jobserver-auth=fifo:", None),
+        ("--jobserver-auth=99999999999,1", None),
+        ("--jobserver-authx=3,4", None),
+    ];
+    for (flags, expected) in cases.iter() {
+        assert_eq!(&parse_auth(flags), expected, "{:?}", flags);
+    }
+}
