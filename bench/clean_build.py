@@ -69,8 +69,9 @@ def sh(cmd, cwd, env=None):
     return done.stdout
 
 
-def make_registry(work, repo):
-    """A directory registry with the two crates of REPO packaged, the twins and Debian's crates."""
+def make_registry(work, repo, crates=DEBIAN_CRATES):
+    """A directory registry with the two crates of REPO packaged, the twins and Debian's CRATES
+    (None: every crate in Debian's registry)."""
     registry = os.path.join(work, "registry")
     os.makedirs(registry)
     pkg_target = os.path.join(work, "package-target")
@@ -89,10 +90,10 @@ def make_registry(work, repo):
     found = set()
     for name in sorted(os.listdir(DEBIAN_REGISTRY)):
         crate = name.rsplit("-", 1)[0]
-        if crate in DEBIAN_CRATES:
+        if crates is None or crate in crates:
             os.symlink(os.path.join(DEBIAN_REGISTRY, name), os.path.join(registry, name))
             found.add(crate)
-    missing = set(DEBIAN_CRATES) - found
+    missing = set(crates or DEBIAN_CRATES) - found
     if missing:
         sys.exit("clean_build.py: %s not in %s (apt-get install librust-syn-dev librust-quote-dev "
                  "librust-proc-macro2-dev)" % (", ".join(sorted(missing)), DEBIAN_REGISTRY))
