@@ -205,153 +205,126 @@ fn compile_core(setup: &Setup, sources: &[units::Source], cxx_names: &[String]) 
 }
 
 /// Runs every job's compiler; their outputs, in order. Under cargo's
-/// jobserver one compiler runs per token held; without one (or one this
-/// system cannot poll), all are started before any is waited for.
+/// jobserver one compiler runs per token held: the implicit one, and one
+/// more read from the jobserver whenever every held token is busy and a job
+/// waits. A token passes to the next waiting job when its compiler ends,
+/// and goes back to the jobserver once no job waits. Without a jobserver
+/// (or one this system cannot poll) all compilers start at once. They write
+/// to files, so that none waits on a full pipe while this loop polls.
 fn run_all(setup: &Setup, jobs: &[Job], cxx_names: &[String]) -> Vec<Output> {
-    let auth = match env::var("CARGO_MAKEFLAGS") {
-        Ok(flags) => jobserver::parse_auth(&flags),
+    let mut server = match env::var("CARGO_MAKEFLAGS") {
+        Ok(flags) => match jobserver::parse_auth(&flags) {
+            Some(auth) => jobserver::Jobserver::open(&auth),
+            None => None,
+        },
         Err(_) => None,
     };
-    if let Some(auth) = auth {
-        if let Ok(server) = jobserver::Jobserver::open(&auth) {
-            return run_with_tokens(setup, jobs, cxx_names, server);
-        }
-    }
+    // Job k's compiler is children[k]; a child keeps its status once
+    // reaped, so polling a finished one again costs nothing.
     let mut children: Vec<Child> = Vec::with_capacity(jobs.len());
-    for job in jobs {
-        match spawn_compiler(setup, job, None) {
-            Ok(child) => children.push(child),
-            Err(e) => fail(&no_compiler(setup, cxx_names, &e.to_string())),
+    let mut running = 0;
+    while children.len() < jobs.len() || running > 0 {
+        let was_running = running;
+        while children.len() < jobs.len() && running < tokens(&server, jobs.len()) {
+            let job = &jobs[children.len()];
+            let out = log_file(&mut server, job, ".out");
+            let err = log_file(&mut server, job, ".err");
+            match spawn_compiler(setup, job, out, err) {
+                Ok(child) => children.push(child),
+                Err(e) => fail_releasing(&mut server, &no_compiler(setup, cxx_names, &e.to_string())),
+            }
+            running += 1;
+        }
+        if children.len() < jobs.len() {
+            if let Some(ref mut tokens) = server {
+                match tokens.try_acquire() {
+                    Ok(true) => continue,
+                    Ok(false) => {}
+                    Err(e) => {
+                        fail_releasing(&mut server, &concat(&["cannot read the jobserver: ", &e.to_string()]))
+                    }
+                }
+            }
+        }
+        running = 0;
+        for child in children.iter_mut() {
+            match child.try_wait() {
+                Ok(Some(_)) => {}
+                Ok(None) => running += 1,
+                Err(e) => fail_releasing(&mut server, &lost_compiler(setup, &e.to_string())),
+            }
+        }
+        if children.len() == jobs.len() {
+            if let Some(ref mut tokens) = server {
+                while tokens.held() > 0 && running < 1 + tokens.held() {
+                    if let Err(e) = tokens.release_one() {
+                        let message = concat(&["cannot give a token back to the jobserver: ", &e.to_string()]);
+                        fail_releasing(&mut server, &message);
+                    }
+                }
+            }
+        }
+        if running == was_running {
+            std::thread::sleep(Duration::from_millis(3));
         }
     }
-    let mut outputs = Vec::with_capacity(children.len());
-    for child in children {
-        match child.wait_with_output() {
-            Ok(output) => outputs.push(output),
+    let mut outputs = Vec::with_capacity(jobs.len());
+    for k in 0..jobs.len() {
+        let status = match children[k].wait() {
+            Ok(status) => status,
             Err(e) => fail(&lost_compiler(setup, &e.to_string())),
-        }
+        };
+        let stdout = read_log(&jobs[k], ".out");
+        let stderr = read_log(&jobs[k], ".err");
+        outputs.push(Output { status, stdout, stderr });
     }
     outputs
 }
 
-/// Runs the jobs one per token: the implicit one, and one more read from
-/// the jobserver whenever every held token is busy and a job waits. A token
-/// passes to the next waiting job when its compiler ends, and goes back to
-/// the jobserver once no job waits. The compilers write to files, so that
-/// they never wait on a full pipe while this loop polls.
-fn run_with_tokens(setup: &Setup, jobs: &[Job], cxx_names: &[String], mut server: jobserver::Jobserver) -> Vec<Output> {
-    let mut outputs: Vec<Option<Output>> = Vec::with_capacity(jobs.len());
-    for _ in jobs {
-        outputs.push(None);
+/// How many compilers may run: one per token held, or all without a
+/// jobserver.
+fn tokens(server: &Option<jobserver::Jobserver>, jobs: usize) -> usize {
+    match server {
+        Some(tokens) => 1 + tokens.held(),
+        None => jobs,
     }
-    let mut running: Vec<(usize, Child)> = Vec::with_capacity(jobs.len());
-    let mut next = 0;
-    while next < jobs.len() || !running.is_empty() {
-        let mut progress = false;
-        while next < jobs.len() && running.len() < 1 + server.held() {
-            let logs = match create_logs(&jobs[next]) {
-                Ok(logs) => logs,
-                Err(e) => fail_releasing(&mut server, &e),
-            };
-            match spawn_compiler(setup, &jobs[next], Some(logs)) {
-                Ok(child) => running.push((next, child)),
-                Err(e) => fail_releasing(&mut server, &no_compiler(setup, cxx_names, &e.to_string())),
-            }
-            next += 1;
-            progress = true;
-        }
-        if next < jobs.len() {
-            match server.try_acquire() {
-                Ok(true) => continue,
-                Ok(false) => {}
-                Err(e) => fail_releasing(&mut server, &concat(&["cannot read the jobserver: ", &e.to_string()])),
-            }
-        }
-        let mut i = 0;
-        while i < running.len() {
-            let status = match running[i].1.try_wait() {
-                Ok(Some(status)) => status,
-                Ok(None) => {
-                    i += 1;
-                    continue;
-                }
-                Err(e) => fail_releasing(&mut server, &lost_compiler(setup, &e.to_string())),
-            };
-            let k = running.swap_remove(i).0;
-            match read_logs(&jobs[k], status) {
-                Ok(output) => outputs[k] = Some(output),
-                Err(e) => fail_releasing(&mut server, &e),
-            }
-            progress = true;
-        }
-        while next == jobs.len() && server.held() > 0 && running.len() < 1 + server.held() {
-            if let Err(e) = server.release_one() {
-                fail_releasing(&mut server, &concat(&["cannot give a token back to the jobserver: ", &e.to_string()]));
-            }
-        }
-        if !progress {
-            std::thread::sleep(Duration::from_millis(3));
-        }
-    }
-    let mut done = Vec::with_capacity(jobs.len());
-    for output in outputs {
-        match output {
-            Some(output) => done.push(output),
-            None => fail_releasing(&mut server, "a compiler's result went missing"),
-        }
-    }
-    done
 }
 
 /// Gives the held tokens back, then fails: the exit skips destructors.
-fn fail_releasing(server: &mut jobserver::Jobserver, message: &str) -> ! {
-    let _ = server.release_all();
+fn fail_releasing(server: &mut Option<jobserver::Jobserver>, message: &str) -> ! {
+    if let Some(ref mut tokens) = server {
+        let _ = tokens.release_all();
+    }
     fail(message)
 }
 
-/// A compiler for `job`; its stdout and stderr go to `logs`, else to pipes.
-fn spawn_compiler(setup: &Setup, job: &Job, logs: Option<(fs::File, fs::File)>) -> io::Result<Child> {
+/// A compiler for `job`, its stdout and stderr going to files.
+fn spawn_compiler(setup: &Setup, job: &Job, out: fs::File, err: fs::File) -> io::Result<Child> {
     let args = toolchain::compile_args(setup.family, &setup.compiler, &setup.flags, &[], &job.source, &job.object);
-    let mut command = Command::new(&setup.compiler.program);
-    command.args(&args).stdin(Stdio::null());
-    match logs {
-        Some((out, err)) => command.stdout(Stdio::from(out)).stderr(Stdio::from(err)),
-        None => command.stdout(Stdio::piped()).stderr(Stdio::piped()),
-    };
-    command.spawn()
+    Command::new(&setup.compiler.program)
+        .args(&args)
+        .stdin(Stdio::null())
+        .stdout(Stdio::from(out))
+        .stderr(Stdio::from(err))
+        .spawn()
 }
 
-/// The files a job's compiler writes its stdout and stderr to.
-fn create_logs(job: &Job) -> Result<(fs::File, fs::File), String> {
-    let out = log_path(job, ".out");
-    let err = log_path(job, ".err");
-    match (fs::File::create(&out), fs::File::create(&err)) {
-        (Ok(a), Ok(b)) => Ok((a, b)),
-        (Err(e), _) => Err(concat(&["cannot write ", &out, ": ", &e.to_string()])),
-        (_, Err(e)) => Err(concat(&["cannot write ", &err, ": ", &e.to_string()])),
+/// The file beside a job's unit that its compiler writes one stream to.
+fn log_file(server: &mut Option<jobserver::Jobserver>, job: &Job, suffix: &str) -> fs::File {
+    let path = concat(&[&job.source, suffix]);
+    match fs::File::create(&path) {
+        Ok(file) => file,
+        Err(e) => fail_releasing(server, &concat(&["cannot write ", &path, ": ", &e.to_string()])),
     }
 }
 
-fn log_path(job: &Job, suffix: &str) -> String {
-    concat(&[&job.source, suffix])
-}
-
-/// A finished compiler's output, from the files it wrote.
-fn read_logs(job: &Job, status: process::ExitStatus) -> Result<Output, String> {
-    let mut output = Output {
-        status,
-        stdout: Vec::new(),
-        stderr: Vec::new(),
-    };
-    for &(suffix, is_out) in [(".out", true), (".err", false)].iter() {
-        let path = log_path(job, suffix);
-        match fs::read(&path) {
-            Ok(bytes) if is_out => output.stdout = bytes,
-            Ok(bytes) => output.stderr = bytes,
-            Err(e) => return Err(concat(&["cannot read the compiler's output ", &path, ": ", &e.to_string()])),
-        }
+/// What a finished compiler wrote to one stream.
+fn read_log(job: &Job, suffix: &str) -> Vec<u8> {
+    let path = concat(&[&job.source, suffix]);
+    match fs::read(&path) {
+        Ok(bytes) => bytes,
+        Err(e) => fail(&concat(&["cannot read the compiler's output ", &path, ": ", &e.to_string()])),
     }
-    Ok(output)
 }
 
 fn lost_compiler(setup: &Setup, reason: &str) -> String {

@@ -45,17 +45,21 @@ pub fn parse_auth(flags: &str) -> Option<Auth> {
             i += 1;
         }
         let word = &flags[start..i];
-        let value = if let Some(rest) = word.strip_prefix("--jobserver-auth=") {
-            rest
-        } else if let Some(rest) = word.strip_prefix("--jobserver-fds=") {
-            rest
+        // Byte tests and slices rather than `strip_prefix`: fewer generic
+        // instances for every clean build to compile.
+        let value = if word.starts_with("--jobserver-auth=") {
+            &word["--jobserver-auth=".len()..]
+        } else if word.starts_with("--jobserver-fds=") {
+            &word["--jobserver-fds=".len()..]
         } else {
             continue;
         };
-        found = match value.strip_prefix("fifo:") {
-            Some(path) if !path.is_empty() => Some(Auth::Fifo(String::from(path))),
-            Some(_) => None,
-            None => parse_fds(value),
+        found = if !value.starts_with("fifo:") {
+            parse_fds(value)
+        } else if value.len() > "fifo:".len() {
+            Some(Auth::Fifo(String::from(&value["fifo:".len()..])))
+        } else {
+            None
         };
     }
     found
@@ -70,7 +74,7 @@ fn parse_fds(value: &str) -> Option<Auth> {
         if b == b',' && k == 0 && digits > 0 {
             k = 1;
             digits = 0;
-        } else if b.is_ascii_digit() && digits < 9 {
+        } else if b >= b'0' && b <= b'9' && digits < 9 {
             fds[k] = fds[k] * 10 + (b - b'0') as u32;
             digits += 1;
         } else {
@@ -100,20 +104,22 @@ pub struct Jobserver {
 }
 
 impl Jobserver {
-    /// The jobserver `auth` names, opened for polling; Err says why not.
-    pub fn open(auth: &Auth) -> Result<Jobserver, String> {
+    /// The jobserver `auth` names, opened for polling; None where it
+    /// cannot be.
+    pub fn open(auth: &Auth) -> Option<Jobserver> {
         let (read_path, write_path) = match auth {
             Auth::Fds(r, w) => (fd_path(*r), fd_path(*w)),
             Auth::Fifo(path) => (path.clone(), path.clone()),
         };
-        let reader = open_pipe(&read_path, false)?;
-        let writer = open_pipe(&write_path, true)?;
-        Ok(Jobserver {
-            reader,
-            writer,
-            held: Vec::new(),
-            closed: false,
-        })
+        match (open_pipe(&read_path, false), open_pipe(&write_path, true)) {
+            (Some(reader), Some(writer)) => Some(Jobserver {
+                reader,
+                writer,
+                held: Vec::new(),
+                closed: false,
+            }),
+            _ => None,
+        }
     }
 
     /// Tokens held besides the implicit one.
@@ -159,7 +165,7 @@ impl Jobserver {
             }
             tries += 1;
             if tries == 1000 {
-                return Err(io::Error::new(ErrorKind::WouldBlock, "the jobserver's pipe stays full"));
+                return Err(io::Error::from(ErrorKind::WouldBlock));
             }
             std::thread::sleep(std::time::Duration::from_millis(1));
         }
@@ -208,7 +214,7 @@ fn fd_path(fd: u32) -> String {
 /// name a pipe: an inherited descriptor that was closed, or reused for a
 /// file, is refused rather than read from.
 #[cfg(any(target_os = "linux", target_os = "android"))]
-fn open_pipe(path: &str, write: bool) -> Result<File, String> {
+fn open_pipe(path: &str, write: bool) -> Option<File> {
     use std::os::unix::fs::{FileTypeExt, OpenOptionsExt};
     // O_NONBLOCK, which differs on a few architectures.
     #[cfg(any(target_arch = "mips", target_arch = "mips64"))]
@@ -217,28 +223,17 @@ fn open_pipe(path: &str, write: bool) -> Result<File, String> {
     const NONBLOCK: i32 = 0x4000;
     #[cfg(not(any(target_arch = "mips", target_arch = "mips64", target_arch = "sparc", target_arch = "sparc64")))]
     const NONBLOCK: i32 = 0o4000;
-    let file = std::fs::OpenOptions::new()
-        .read(!write)
-        .write(write)
-        .custom_flags(NONBLOCK)
-        .open(path)
-        .map_err(|e| describe(path, &e.to_string()))?;
-    match file.metadata() {
-        Ok(meta) if meta.file_type().is_fifo() => Ok(file),
-        Ok(_) => Err(describe(path, "not a pipe")),
-        Err(e) => Err(describe(path, &e.to_string())),
+    let opened = std::fs::OpenOptions::new().read(!write).write(write).custom_flags(NONBLOCK).open(path);
+    match opened {
+        Ok(file) => match file.metadata() {
+            Ok(meta) if meta.file_type().is_fifo() => Some(file),
+            _ => None,
+        },
+        Err(_) => None,
     }
 }
 
 #[cfg(not(any(target_os = "linux", target_os = "android")))]
-fn open_pipe(path: &str, _write: bool) -> Result<File, String> {
-    Err(describe(path, "no way to read it without blocking on this system"))
-}
-
-fn describe(path: &str, why: &str) -> String {
-    let mut s = String::from("cannot use the jobserver at ");
-    s.push_str(path);
-    s.push_str(": ");
-    s.push_str(why);
-    s
+fn open_pipe(_path: &str, _write: bool) -> Option<File> {
+    None
 }
