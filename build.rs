@@ -155,10 +155,25 @@ fn compile_core(setup: &Setup, sources: &[units::Source], cxx_names: &[String]) 
     if jobs == 0 {
         jobs = 2;
     }
-    let groups = units::partition(sources, units::unit_count(jobs, sources.len()));
+    let mut units = units::unit_count(jobs, sources.len());
+    // Under a jobserver, as many units as tokens are free now (and the
+    // implicit one): a unit that waited for a token would repeat the
+    // headers' cost on a CPU that another unit could have used.
+    let mut server = open_jobserver();
+    if let Some(ref mut tokens) = server {
+        while 1 + tokens.held() < units {
+            match tokens.try_acquire() {
+                Ok(true) => {}
+                Ok(false) => break,
+                Err(e) => fail_releasing(&mut server, &concat(&["cannot read the jobserver: ", &e.to_string()])),
+            }
+        }
+        units = 1 + tokens.held();
+    }
+    let groups = units::partition(sources, units);
     let cwd = match env::current_dir() {
         Ok(dir) => toolchain::replace_bytes(&dir.to_string_lossy(), b'\\', b'\\', b'/'),
-        Err(e) => fail(&concat(&["cannot read the current directory: ", &e.to_string()])),
+        Err(e) => fail_releasing(&mut server, &concat(&["cannot read the current directory: ", &e.to_string()])),
     };
     let suffix = toolchain::object_suffix(setup.family);
 
@@ -176,7 +191,7 @@ fn compile_core(setup: &Setup, sources: &[units::Source], cxx_names: &[String]) 
         }
         let unit = concat(&[&setup.out_dir, "/unit_", &n, ".cpp"]);
         if let Err(e) = fs::write(&unit, text) {
-            fail(&concat(&["cannot write ", &unit, ": ", &e.to_string()]));
+            fail_releasing(&mut server, &concat(&["cannot write ", &unit, ": ", &e.to_string()]));
         }
         unit_jobs.push(Job {
             source: unit,
@@ -187,7 +202,7 @@ fn compile_core(setup: &Setup, sources: &[units::Source], cxx_names: &[String]) 
 
     let mut objects = Vec::with_capacity(unit_jobs.len());
     let mut errors = String::new();
-    let outputs = run_all(setup, &unit_jobs, cxx_names);
+    let outputs = run_all(setup, &unit_jobs, cxx_names, server);
     for k in 0..unit_jobs.len() {
         let (job, output) = (&unit_jobs[k], &outputs[k]);
         if output.status.success() {
@@ -204,21 +219,29 @@ fn compile_core(setup: &Setup, sources: &[units::Source], cxx_names: &[String]) 
     objects
 }
 
-/// Runs every job's compiler; their outputs, in order. Under cargo's
-/// jobserver one compiler runs per token held: the implicit one, and one
-/// more read from the jobserver whenever every held token is busy and a job
-/// waits. A token passes to the next waiting job when its compiler ends,
-/// and goes back to the jobserver once no job waits. Without a jobserver
-/// (or one this system cannot poll) all compilers start at once. They write
-/// to files, so that none waits on a full pipe while this loop polls.
-fn run_all(setup: &Setup, jobs: &[Job], cxx_names: &[String]) -> Vec<Output> {
-    let mut server = match env::var("CARGO_MAKEFLAGS") {
+/// Cargo's jobserver, if it offers one this system can poll.
+fn open_jobserver() -> Option<jobserver::Jobserver> {
+    match env::var("CARGO_MAKEFLAGS") {
         Ok(flags) => match jobserver::parse_auth(&flags) {
             Some(auth) => jobserver::Jobserver::open(&auth),
             None => None,
         },
         Err(_) => None,
-    };
+    }
+}
+
+/// Runs every job's compiler; their outputs, in order. Under cargo's
+/// jobserver one compiler runs per token held (there are as many jobs as
+/// tokens): a token passes to the next waiting job when its compiler ends,
+/// and goes back to the jobserver once no job waits. Without a jobserver
+/// (or one this system cannot poll) all compilers start at once. They write
+/// to files, so that none waits on a full pipe while this loop polls.
+fn run_all(
+    setup: &Setup,
+    jobs: &[Job],
+    cxx_names: &[String],
+    mut server: Option<jobserver::Jobserver>,
+) -> Vec<Output> {
     // Job k's compiler is children[k]; a child keeps its status once
     // reaped, so polling a finished one again costs nothing.
     let mut children: Vec<Child> = Vec::with_capacity(jobs.len());
@@ -234,17 +257,6 @@ fn run_all(setup: &Setup, jobs: &[Job], cxx_names: &[String]) -> Vec<Output> {
                 Err(e) => fail_releasing(&mut server, &no_compiler(setup, cxx_names, &e.to_string())),
             }
             running += 1;
-        }
-        if children.len() < jobs.len() {
-            if let Some(ref mut tokens) = server {
-                match tokens.try_acquire() {
-                    Ok(true) => continue,
-                    Ok(false) => {}
-                    Err(e) => {
-                        fail_releasing(&mut server, &concat(&["cannot read the jobserver: ", &e.to_string()]))
-                    }
-                }
-            }
         }
         running = 0;
         for child in children.iter_mut() {

@@ -1,6 +1,6 @@
-//! The build script under a jobserver: one compiler per token it holds
-//! (its implicit one and those it reads), every token given back, and the
-//! old way when the jobserver named cannot be used. The script is compiled
+//! The build script under a jobserver: one unit and one compiler per token
+//! it holds (its implicit one and those free when it starts), every token
+//! given back, and the old way when the jobserver named cannot be used. The script is compiled
 //! with rustc and run directly, with a named pipe as the jobserver and a
 //! stand-in compiler that records how many compilers run at once. Linux
 //! only: there the script can poll a jobserver.
@@ -155,25 +155,33 @@ fn one_compiler_per_token_and_every_token_back() {
     fs::create_dir_all(&dir).unwrap();
     let exe = build_script(&dir);
 
-    // No spare token: the implicit one alone, one compiler at a time, and
-    // no wait for a token that never comes.
+    // No spare token: the implicit one alone, one compiler (the core as
+    // one unit), and no wait for a token that never comes.
     for offer in [Offer::Fds, Offer::Fifo] {
         let run = run(&exe, &dir, offer, b"");
-        assert_eq!(run.compiles, UNITS);
+        assert_eq!(run.compiles, 1);
         assert_eq!(run.most_at_once, 1);
         assert!(run.tokens_after.is_empty(), "{:?}", run.tokens_after);
     }
 
-    // N spare tokens: at most N + 1 compilers, more than one, and the same
-    // bytes back.
+    // N spare tokens: N + 1 units, at most N + 1 compilers at once, more
+    // than one, and the same bytes back.
     for (offer, tokens) in [(Offer::Fifo, &b"ab"[..]), (Offer::Fds, &b"+++"[..])] {
         let run = run(&exe, &dir, offer, tokens);
-        assert_eq!(run.compiles, UNITS);
+        assert_eq!(run.compiles, tokens.len() + 1);
         assert!(run.most_at_once > 1 && run.most_at_once <= tokens.len() + 1, "{}", run.most_at_once);
         let mut back = run.tokens_after.clone();
         back.sort_unstable();
         assert_eq!(back, tokens, "tokens given back");
     }
+
+    // More tokens than units: no more than the units need are taken.
+    let many = run(&exe, &dir, Offer::Fifo, b"0123456789");
+    assert_eq!(many.compiles, UNITS);
+    assert!(many.most_at_once > 1 && many.most_at_once <= UNITS, "{}", many.most_at_once);
+    let mut back = many.tokens_after.clone();
+    back.sort_unstable();
+    assert_eq!(back, b"0123456789");
 
     // A jobserver whose descriptors are not open: the old way, all units at
     // once, none of the tokens touched.
