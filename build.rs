@@ -222,7 +222,7 @@ fn compile_core(setup: &Setup, sources: &[units::Source], cxx_names: &[String]) 
 /// Cargo's jobserver, if it offers one this system can poll.
 fn open_jobserver() -> Option<jobserver::Jobserver> {
     match env::var("CARGO_MAKEFLAGS") {
-        Ok(flags) => match jobserver::parse_auth(&flags) {
+        Ok(flags) => match jobserver::parse_auth(&toolchain::words(&flags)) {
             Some(auth) => jobserver::Jobserver::open(&auth),
             None => None,
         },

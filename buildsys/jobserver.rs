@@ -28,23 +28,14 @@ pub enum Auth {
     Fifo(String),
 }
 
-/// The jobserver that make-style `flags` name: `--jobserver-auth=R,W`,
-/// `--jobserver-auth=fifo:PATH` or the older `--jobserver-fds=R,W`; the
-/// last one wins, as in make. None when there is none, or when it names a
-/// negative descriptor (make's way of saying the jobserver is gone).
-pub fn parse_auth(flags: &str) -> Option<Auth> {
-    let bytes = flags.as_bytes();
+/// The jobserver that make-style flags (as `words`) name:
+/// `--jobserver-auth=R,W`, `--jobserver-auth=fifo:PATH` or the older
+/// `--jobserver-fds=R,W`; the last one wins, as in make. None when there is
+/// none, or when it names a negative descriptor (make's way of saying the
+/// jobserver is gone).
+pub fn parse_auth(words: &[String]) -> Option<Auth> {
     let mut found = None;
-    let mut i = 0;
-    while i < bytes.len() {
-        while i < bytes.len() && is_blank(bytes[i]) {
-            i += 1;
-        }
-        let start = i;
-        while i < bytes.len() && !is_blank(bytes[i]) {
-            i += 1;
-        }
-        let word = &flags[start..i];
+    for word in words {
         // Byte tests and slices rather than `strip_prefix`: fewer generic
         // instances for every clean build to compile.
         let value = if word.starts_with("--jobserver-auth=") {
@@ -86,10 +77,6 @@ fn parse_fds(value: &str) -> Option<Auth> {
     } else {
         None
     }
-}
-
-fn is_blank(b: u8) -> bool {
-    b == b' ' || b == b'\t' || b == b'\n' || b == b'\r'
 }
 
 /// The tokens this script holds besides its implicit one. Each is written
@@ -192,21 +179,8 @@ impl Drop for Jobserver {
 }
 
 fn fd_path(fd: u32) -> String {
-    let mut digits = [0u8; 10];
-    let mut n = fd;
-    let mut k = digits.len();
-    loop {
-        k -= 1;
-        digits[k] = b'0' + (n % 10) as u8;
-        n /= 10;
-        if n == 0 {
-            break;
-        }
-    }
     let mut path = String::from("/proc/self/fd/");
-    for &d in digits[k..].iter() {
-        path.push(d as char);
-    }
+    path.push_str(&fd.to_string());
     path
 }
 

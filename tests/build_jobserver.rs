@@ -17,6 +17,9 @@ use std::process::Command;
 #[path = "../buildsys/jobserver.rs"]
 #[allow(dead_code)]
 mod jobserver;
+#[path = "../buildsys/toolchain.rs"]
+#[allow(dead_code)]
+mod toolchain;
 
 use jobserver::{parse_auth, Auth};
 
@@ -216,6 +219,6 @@ fn jobserver_named_by_make_flags() {
         ("--jobserver-authx=3,4", None),
     ];
     for (flags, expected) in cases.iter() {
-        assert_eq!(&parse_auth(flags), expected, "{:?}", flags);
+        assert_eq!(&parse_auth(&toolchain::words(flags)), expected, "{:?}", flags);
     }
 }
