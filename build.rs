@@ -158,12 +158,19 @@ fn compile_core(setup: &Setup, sources: &[units::Source], cxx_names: &[String]) 
     let mut units = units::unit_count(jobs, sources.len());
     // Under a jobserver, as many units as tokens are free now (and the
     // implicit one): a unit that waited for a token would repeat the
-    // headers' cost on a CPU that another unit could have used.
+    // headers' cost on a CPU that another unit could have used. With none
+    // free, a short wait: a crate compiled beside this script often ends
+    // just after it starts, and one unit takes half as long again as two.
     let mut server = open_jobserver();
     if let Some(ref mut tokens) = server {
+        let mut waits = 0;
         while 1 + tokens.held() < units {
             match tokens.try_acquire() {
                 Ok(true) => {}
+                Ok(false) if tokens.held() == 0 && waits < GRACE_POLLS => {
+                    waits += 1;
+                    std::thread::sleep(Duration::from_millis(POLL_MS));
+                }
                 Ok(false) => break,
                 Err(e) => fail_releasing(&mut server, &concat(&["cannot read the jobserver: ", &e.to_string()])),
             }
@@ -218,6 +225,11 @@ fn compile_core(setup: &Setup, sources: &[units::Source], cxx_names: &[String]) 
     }
     objects
 }
+
+/// How often the jobserver and the compilers are polled, and how many
+/// polls a script without a spare token waits for one (100 ms).
+const POLL_MS: u64 = 4;
+const GRACE_POLLS: u32 = 25;
 
 /// Cargo's jobserver, if it offers one this system can poll.
 fn open_jobserver() -> Option<jobserver::Jobserver> {
@@ -277,7 +289,7 @@ fn run_all(
             }
         }
         if running == was_running {
-            std::thread::sleep(Duration::from_millis(3));
+            std::thread::sleep(Duration::from_millis(POLL_MS));
         }
     }
     let mut outputs = Vec::with_capacity(jobs.len());
