@@ -160,7 +160,7 @@ fn compile_core(setup: &Setup, sources: &[units::Source], cxx_names: &[String]) 
     // implicit one): a unit that waited for a token would repeat the
     // headers' cost on a CPU that another unit could have used. With none
     // free, a short wait: a crate compiled beside this script often ends
-    // just after it starts, and one unit takes half as long again as two.
+    // just after it starts, and two units on two CPUs end sooner than one.
     let mut server = open_jobserver();
     if let Some(ref mut tokens) = server {
         let mut waits = 0;
