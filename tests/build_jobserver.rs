@@ -62,6 +62,8 @@ enum Offer {
 }
 
 struct Run {
+    /// The script's stderr when it failed.
+    failure: Option<String>,
     /// Compilers running at once, as each one saw it when it started.
     most_at_once: usize,
     compiles: usize,
@@ -71,7 +73,8 @@ struct Run {
 
 /// Runs the script with NUM_JOBS=8 (eight units) under a jobserver that
 /// holds `tokens` spare bytes.
-fn run(exe: &Path, dir: &Path, offer: Offer, tokens: &[u8]) -> Run {
+/// With `missing_compiler`, the compiler named cannot be run.
+fn run_script(exe: &Path, dir: &Path, offer: Offer, tokens: &[u8], missing_compiler: bool) -> Run {
     let running = dir.join("running");
     let _ = fs::remove_dir_all(&running);
     fs::create_dir_all(&running).unwrap();
@@ -85,7 +88,10 @@ fn run(exe: &Path, dir: &Path, offer: Offer, tokens: &[u8]) -> Run {
         run = running.display(),
         log = log.display()
     );
-    let cxx = script(dir, "counting-c++", &body);
+    let mut cxx = script(dir, "counting-c++", &body);
+    if missing_compiler {
+        cxx = dir.join("no-such-c++");
+    }
     let ar = script(dir, "quiet-ar", "exit 0");
     let fifo = dir.join("jobserver");
     let _ = fs::remove_file(&fifo);
@@ -124,7 +130,11 @@ fn run(exe: &Path, dir: &Path, offer: Offer, tokens: &[u8]) -> Run {
         .env(format!("AR_{}", underscored), &ar)
         .output()
         .expect("cannot run the build script");
-    assert!(out.status.success(), "{}", String::from_utf8_lossy(&out.stderr));
+    let failure = if out.status.success() {
+        None
+    } else {
+        Some(String::from_utf8_lossy(&out.stderr).into_owned())
+    };
 
     // A mark after whatever the script gave back: read up to it.
     pipe.write_all(b"|").unwrap();
@@ -137,7 +147,7 @@ fn run(exe: &Path, dir: &Path, offer: Offer, tokens: &[u8]) -> Run {
         }
         tokens_after.push(byte[0]);
     }
-    let counts = fs::read_to_string(&log).unwrap();
+    let counts = fs::read_to_string(&log).unwrap_or_default();
     let mut most_at_once = 0;
     let mut compiles = 0;
     for line in counts.lines() {
@@ -145,6 +155,7 @@ fn run(exe: &Path, dir: &Path, offer: Offer, tokens: &[u8]) -> Run {
         compiles += 1;
     }
     Run {
+        failure,
         most_at_once,
         compiles,
         tokens_after,
@@ -161,7 +172,8 @@ fn one_compiler_per_token_and_every_token_back() {
     // No spare token: the implicit one alone, one compiler (the core as
     // one unit), and no wait for a token that never comes.
     for offer in [Offer::Fds, Offer::Fifo] {
-        let run = run(&exe, &dir, offer, b"");
+        let run = run_script(&exe, &dir, offer, b"", false);
+        assert_eq!(run.failure, None);
         assert_eq!(run.compiles, 1);
         assert_eq!(run.most_at_once, 1);
         assert!(run.tokens_after.is_empty(), "{:?}", run.tokens_after);
@@ -170,7 +182,8 @@ fn one_compiler_per_token_and_every_token_back() {
     // N spare tokens: N + 1 units, at most N + 1 compilers at once, more
     // than one, and the same bytes back.
     for (offer, tokens) in [(Offer::Fifo, &b"ab"[..]), (Offer::Fds, &b"+++"[..])] {
-        let run = run(&exe, &dir, offer, tokens);
+        let run = run_script(&exe, &dir, offer, tokens, false);
+        assert_eq!(run.failure, None);
         assert_eq!(run.compiles, tokens.len() + 1);
         assert!(run.most_at_once > 1 && run.most_at_once <= tokens.len() + 1, "{}", run.most_at_once);
         let mut back = run.tokens_after.clone();
@@ -179,7 +192,8 @@ fn one_compiler_per_token_and_every_token_back() {
     }
 
     // More tokens than units: no more than the units need are taken.
-    let many = run(&exe, &dir, Offer::Fifo, b"0123456789");
+    let many = run_script(&exe, &dir, Offer::Fifo, b"0123456789", false);
+    assert_eq!(many.failure, None);
     assert_eq!(many.compiles, UNITS);
     assert!(many.most_at_once > 1 && many.most_at_once <= UNITS, "{}", many.most_at_once);
     let mut back = many.tokens_after.clone();
@@ -188,10 +202,20 @@ fn one_compiler_per_token_and_every_token_back() {
 
     // A jobserver whose descriptors are not open: the old way, all units at
     // once, none of the tokens touched.
-    let run = run(&exe, &dir, Offer::Closed, b"x");
+    let run = run_script(&exe, &dir, Offer::Closed, b"x", false);
+    assert_eq!(run.failure, None);
     assert_eq!(run.compiles, UNITS);
     assert!(run.most_at_once > 1, "{}", run.most_at_once);
     assert_eq!(run.tokens_after, b"x");
+
+    // A compiler that cannot be run: the script fails with its message,
+    // after giving back the tokens it took for its units.
+    let missing = run_script(&exe, &dir, Offer::Fds, b"ab", true);
+    let stderr = missing.failure.expect("the script succeeded without a compiler");
+    assert!(stderr.contains("no usable C++17 compiler: cannot run `"), "{}", stderr);
+    let mut back = missing.tokens_after.clone();
+    back.sort_unstable();
+    assert_eq!(back, b"ab", "tokens given back");
 }
 
 #[test]
