@@ -243,11 +243,11 @@ fn open_jobserver() -> Option<jobserver::Jobserver> {
 }
 
 /// Runs every job's compiler; their outputs, in order. Under cargo's
-/// jobserver one compiler runs per token held (there are as many jobs as
-/// tokens): a token passes to the next waiting job when its compiler ends,
-/// and goes back to the jobserver once no job waits. Without a jobserver
-/// (or one this system cannot poll) all compilers start at once. They write
-/// to files, so that none waits on a full pipe while this loop polls.
+/// jobserver at most one compiler runs per token held (the implicit one
+/// included), and each token goes back to the jobserver as soon as fewer
+/// compilers run than tokens are held; without one, all start at once. The
+/// compilers write to files, so that none waits on a full pipe while this
+/// loop polls them.
 fn run_all(
     setup: &Setup,
     jobs: &[Job],
