@@ -6,14 +6,14 @@
 //! its implicit token and one more per byte it reads, and writes every byte
 //! back when the compiler it paid for is done.
 //!
-//! Reads never block: a blocked read would stop the script from starting
-//! the next unit on its implicit token when a compiler ends, and two build
-//! scripts each waiting for a byte the other holds would wait for ever. So
-//! the script reopens the pipe without blocking (Linux: through
-//! `/proc/self/fd`, which also proves the descriptor is open and a pipe)
-//! and polls. Where that is not possible (other systems, no `/proc`, a
-//! descriptor that is not a pipe) the script runs as without a jobserver.
-//! Plain code, shared with `tests/toolchain.rs`.
+//! Reads never block: a script blocked on a read cannot go on with its
+//! implicit token, and two build scripts each waiting for a byte the other
+//! holds would wait for ever. So the script reopens the pipe without
+//! blocking (Linux: through `/proc/self/fd`, which also proves the
+//! descriptor is open and a pipe) and polls. Where that is not possible
+//! (other systems, no `/proc`, a descriptor that is not a pipe) the script
+//! runs as without a jobserver. Plain code, shared with
+//! `tests/build_jobserver.rs`.
 
 use std::fs::File;
 use std::io::{self, ErrorKind, Read, Write};
