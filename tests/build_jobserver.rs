@@ -83,7 +83,7 @@ fn run_script(exe: &Path, dir: &Path, offer: Offer, tokens: &[u8], missing_compi
     // Marks itself running, counts the marks, works a while, writes the
     // object named after -o.
     let body = format!(
-        "mark=\"{run}/$$\"\ntouch \"$mark\"\nls \"{run}\" | wc -l >> \"{log}\"\nsleep 0.3\n\
+        "mark=\"{run}/$$\"\ntouch \"$mark\"\nls \"{run}\" | wc -l >> \"{log}\"\nsleep 0.5\n\
          while [ $# -gt 1 ]; do [ \"$1\" = -o ] && : > \"$2\"; shift; done\nrm \"$mark\"",
         run = running.display(),
         log = log.display()
