@@ -27,8 +27,10 @@ Usage: app_build.py [--rounds 5] [--sets 2,3:2 4-11:8] [--before CHECKOUT]
 """
 
 import argparse
+import json
 import os
 import random
+import re
 import shutil
 import statistics
 import sys
@@ -158,8 +160,6 @@ def make_app(home, name, derive_crate, path):
 
 def print_units(crate):
     """Each unit's duration from cargo's --timings report, longest first, and the sum per crate."""
-    import json
-    import re
     with open(os.path.join(crate, "target", "cargo-timings", "cargo-timing.html")) as f:
         html = f.read()
     units = json.loads(re.search(r"const UNIT_DATA = (\[.*?\]);", html, re.S).group(1))
