@@ -37,6 +37,7 @@ import sys
 import tempfile
 import types
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import clean_build  # noqa: E402
 
