@@ -218,6 +218,8 @@
 //! `Box`.
 
 #![no_std]
+// The registry's doc host marks each item with the feature it needs.
+#![cfg_attr(docsrs, feature(doc_cfg))]
 
 #[cfg(any(test, feature = "std"))]
 extern crate std;
