@@ -217,8 +217,14 @@ use proc_macro::TokenStream;
 /// - a union: `Unsupported untagged union ...`.
 ///
 /// The first fault in source order is reported, a variant's own `skip` after
-/// every option of the definition. The [crate documentation](crate#misuse)
-/// has every case.
+/// every option of the definition. The [crate documentation][misuse] has
+/// every case.
+///
+/// Examples that build and run against the runtime begin the runtime's page
+/// of this derive, [`purgify::Purgify`][example].
+///
+/// [misuse]: https://docs.rs/purgify_derive/latest/purgify_derive/#misuse
+/// [example]: https://docs.rs/purgify/latest/purgify/derive.Purgify.html
 #[proc_macro_derive(Purgify, attributes(purgify))]
 pub fn derive_purgify(input: TokenStream) -> TokenStream {
     bridge::expand(ffi::PURGIFY_DERIVE_PURGIFY, input)
@@ -250,7 +256,13 @@ pub fn derive_purgify(input: TokenStream) -> TokenStream {
 ///   attribute: ...`;
 /// - a union: `Cannot generate fields for untagged union ...`.
 ///
-/// The [crate documentation](crate#misuse) has every case.
+/// The [crate documentation][misuse] has every case.
+///
+/// Examples that build and run against the runtime begin the runtime's page
+/// of this derive, [`purgify::PurgifyOnDrop`][example].
+///
+/// [misuse]: https://docs.rs/purgify_derive/latest/purgify_derive/#misuse
+/// [example]: https://docs.rs/purgify/latest/purgify/derive.PurgifyOnDrop.html
 #[proc_macro_derive(PurgifyOnDrop, attributes(purgify))]
 pub fn derive_purgify_on_drop(input: TokenStream) -> TokenStream {
     bridge::expand(ffi::PURGIFY_DERIVE_PURGIFY_ON_DROP, input)

@@ -231,14 +231,17 @@ extern crate alloc;
 mod wipe;
 
 #[cfg(feature = "alloc")]
+#[cfg_attr(docsrs, doc(cfg(feature = "alloc")))]
 mod alloc_impls;
 mod core_types;
 mod impls;
 mod plain;
 mod purgified;
 #[cfg(feature = "simd")]
+#[cfg_attr(docsrs, doc(cfg(feature = "simd")))]
 mod simd;
 #[cfg(feature = "std")]
+#[cfg_attr(docsrs, doc(cfg(feature = "std")))]
 mod std_impls;
 mod zeroing_alloc;
 
@@ -315,10 +318,80 @@ pub trait PurgifyOnDrop {
     }
 }
 
-/// The derives, with the `derive` feature: `use purgify::Purgify;` then
-/// names both the trait and the derive.
+/// The derive of [`Purgify`](trait@Purgify), with the `derive` feature:
+/// `use purgify::Purgify;` then names both the trait and the derive.
+///
+/// ```
+/// use purgify::Purgify;
+///
+/// #[derive(Purgify)]
+/// struct Login {
+///     password: [u8; 16],
+///     otp: Option<u32>,
+///     #[purgify(skip)]
+///     user_id: u64, // not secret, left as it is
+/// }
+///
+/// /// An enum: the fields of the variant it holds.
+/// #[derive(Purgify)]
+/// enum Credential {
+///     Pin(u16),
+///     Key { bytes: [u8; 32], #[purgify(skip)] slot: u8 },
+/// }
+///
+/// /// `T: Purgify` is inferred from the field `secret: T`.
+/// #[derive(Purgify)]
+/// struct Tagged<T> {
+///     secret: T,
+///     #[purgify(skip)]
+///     tag: &'static str,
+/// }
+///
+/// let mut login = Login { password: *b"correct horse!!!", otp: Some(123_456), user_id: 7 };
+/// login.purgify();
+/// assert_eq!((login.password, login.otp, login.user_id), ([0; 16], None, 7));
+///
+/// let mut key = Credential::Key { bytes: [9; 32], slot: 2 };
+/// key.purgify();
+/// match key {
+///     Credential::Key { bytes, slot } => assert_eq!((bytes, slot), ([0; 32], 2)),
+///     Credential::Pin(_) => unreachable!(),
+/// }
+///
+/// let mut tagged = Tagged { secret: (1u8, true), tag: "db" };
+/// tagged.purgify();
+/// assert_eq!((tagged.secret, tagged.tag), ((0, false), "db"));
+/// ```
 #[cfg(feature = "derive")]
-pub use purgify_derive::{Purgify, PurgifyOnDrop};
+#[cfg_attr(docsrs, doc(cfg(feature = "derive")))]
+pub use purgify_derive::Purgify;
+
+/// The derive of [`PurgifyOnDrop`](trait@PurgifyOnDrop), with the `derive`
+/// feature: `use purgify::PurgifyOnDrop;` then names both the trait and the
+/// derive.
+///
+/// ```
+/// use purgify::PurgifyOnDrop;
+///
+/// /// Wipes `key` (the buffer it borrows) and `counter` when dropped.
+/// #[derive(PurgifyOnDrop)]
+/// struct Session<'a> {
+///     key: &'a mut [u8; 16],
+///     counter: u64,
+///     #[purgify(skip)]
+///     id: u32,
+/// }
+///
+/// let mut key = [0x5a; 16];
+/// {
+///     let session = Session { key: &mut key, counter: 3, id: 1 };
+///     assert_eq!((session.key[0], session.counter, session.id), (0x5a, 3, 1));
+/// } // `session` is dropped here, and its `Drop` wipes the fields
+/// assert_eq!(key, [0; 16]);
+/// ```
+#[cfg(feature = "derive")]
+#[cfg_attr(docsrs, doc(cfg(feature = "derive")))]
+pub use purgify_derive::PurgifyOnDrop;
 
 /// Support for the code that `purgify_derive` generates. Not public API.
 #[doc(hidden)]
