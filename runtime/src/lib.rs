@@ -86,6 +86,50 @@
 //! it. The project's tests check this from outside: a release build with
 //! fat LTO whose own C allocator scans every block as it is freed.
 //!
+//! # What cannot be wiped
+//!
+//! A wipe reaches the value where it lies now. It cannot reach:
+//!
+//! - **copies left by moves**: moving a value (returning it, passing it by
+//!   value, `mem::swap`, `Option::take`) copies its bytes and leaves the old
+//!   ones behind, unwiped;
+//! - **`Box::new` staging**: `Box::new(value)` builds `value` on the stack
+//!   and copies it to the heap; the stack copy stays;
+//! - **stack copies** of any kind: temporaries, spilled registers, the
+//!   frames of functions that handled the secret;
+//! - **padding bytes** between fields, which no field owns (a plain type
+//!   wiped as bytes is the exception, see [`ZeroDefault`]);
+//! - **blocks freed by a reallocation**: the allocator may move a buffer's
+//!   bytes to a new block and free the old one as it is whenever a `Vec` or
+//!   `String` grows past its capacity (`push`, `reserve`, `extend`, ...),
+//!   and whenever one gives capacity back: `shrink_to_fit`, `shrink_to`,
+//!   `Vec::into_boxed_slice` and `String::into_boxed_str` (which shrink to
+//!   the length first); [`ZeroingAlloc`] closes this one;
+//! - a type that implements `Purgify` but not `PurgifyOnDrop` and is
+//!   dropped without `purgify()`: nothing wipes it (hold it in
+//!   [`Purgified`], or use [`ZeroingAlloc`] for what it keeps on the heap).
+//!
+//! In practice: reserve the full capacity up front (`Vec::with_capacity`,
+//! `String::with_capacity`) and never let a secret buffer grow or shrink,
+//! or install [`ZeroingAlloc`] as the global allocator; keep a secret
+//! behind one heap allocation (a `Box`, or a collection that does not
+//! grow) and move the handle, not the bytes; build secrets in place rather
+//! than moving them around; derive `PurgifyOnDrop` on the types that hold
+//! them, and hold the others in [`Purgified`].
+//!
+//! # Fields that borrow
+//!
+//! A holder wipes through a `&mut T` field whose `T: Purgify`: dropping the
+//! holder (or calling `purgify()` on it) wipes the borrowed value in place,
+//! and the lender finds it wiped; a `&mut [u8]` field zeroes the borrowed
+//! buffer. A `&mut T` whose `T` only wipes itself on drop is left alone: the
+//! holder does not own it, and its owner's drop wipes it. A shared `&T`
+//! field cannot be wiped and does not compile unless it is skipped. Mark a
+//! `&mut` field `#[purgify(skip)]` when the holder must not wipe what it
+//! borrows. A field of an unsized type (a struct's last field `[T]` or
+//! `dyn Trait`) that only wipes itself on drop is refused too: hold it in a
+//! `Box`.
+//!
 //! # Features
 //!
 //! | feature | default | what it adds |
@@ -172,50 +216,6 @@
 //! `Purgify` or `PurgifyOnDrop` bound (a `Purgified<File>`, a generic
 //! function's bound) also says what to do: implement or derive the trait,
 //! hold the value in `Purgified`, or mark the field `#[purgify(skip)]`.
-//!
-//! # What cannot be wiped
-//!
-//! A wipe reaches the value where it lies now. It cannot reach:
-//!
-//! - **copies left by moves**: moving a value (returning it, passing it by
-//!   value, `mem::swap`, `Option::take`) copies its bytes and leaves the old
-//!   ones behind, unwiped;
-//! - **`Box::new` staging**: `Box::new(value)` builds `value` on the stack
-//!   and copies it to the heap; the stack copy stays;
-//! - **stack copies** of any kind: temporaries, spilled registers, the
-//!   frames of functions that handled the secret;
-//! - **padding bytes** between fields, which no field owns (a plain type
-//!   wiped as bytes is the exception, see [`ZeroDefault`]);
-//! - **blocks freed by a reallocation**: the allocator may move a buffer's
-//!   bytes to a new block and free the old one as it is whenever a `Vec` or
-//!   `String` grows past its capacity (`push`, `reserve`, `extend`, ...),
-//!   and whenever one gives capacity back: `shrink_to_fit`, `shrink_to`,
-//!   `Vec::into_boxed_slice` and `String::into_boxed_str` (which shrink to
-//!   the length first); [`ZeroingAlloc`] closes this one;
-//! - a type that implements `Purgify` but not `PurgifyOnDrop` and is
-//!   dropped without `purgify()`: nothing wipes it (hold it in
-//!   [`Purgified`], or use [`ZeroingAlloc`] for what it keeps on the heap).
-//!
-//! In practice: reserve the full capacity up front (`Vec::with_capacity`,
-//! `String::with_capacity`) and never let a secret buffer grow or shrink,
-//! or install [`ZeroingAlloc`] as the global allocator; keep a secret
-//! behind one heap allocation (a `Box`, or a collection that does not
-//! grow) and move the handle, not the bytes; build secrets in place rather
-//! than moving them around; derive `PurgifyOnDrop` on the types that hold
-//! them, and hold the others in [`Purgified`].
-//!
-//! # Fields that borrow
-//!
-//! A holder wipes through a `&mut T` field whose `T: Purgify`: dropping the
-//! holder (or calling `purgify()` on it) wipes the borrowed value in place,
-//! and the lender finds it wiped; a `&mut [u8]` field zeroes the borrowed
-//! buffer. A `&mut T` whose `T` only wipes itself on drop is left alone: the
-//! holder does not own it, and its owner's drop wipes it. A shared `&T`
-//! field cannot be wiped and does not compile unless it is skipped. Mark a
-//! `&mut` field `#[purgify(skip)]` when the holder must not wipe what it
-//! borrows. A field of an unsized type (a struct's last field `[T]` or
-//! `dyn Trait`) that only wipes itself on drop is refused too: hold it in a
-//! `Box`.
 
 #![no_std]
 // The registry's doc host marks each item with the feature it needs.
