@@ -92,7 +92,7 @@ cargo_on() {
 # renamed test would run twice, never not at all).
 wipe_test=freed_blocks_hold_no_secret_in_release_and_debug_builds
 rust_tests() { cargo_on "$@" test --workspace --offline --no-fail-fast -- --skip "$wipe_test"; }
-wipe_tests() { cargo_on "$@" test -p purgify --offline --no-fail-fast --test release_wipe -- "$wipe_test"; }
+wipe_tests() { cargo_on "$@" test -p purgify_tests --offline --no-fail-fast --test release_wipe -- "$wipe_test"; }
 
 job_cargo_stable() { rust_tests stable target "$1"; }
 job_cargo_stable_wipe() { wipe_tests stable target/wipe "$1"; }
