@@ -4,7 +4,9 @@
 //! the repository are the packages tests/repo and runtime/tests/repo, which
 //! list their files: a new file that none lists would never run.
 
-use std::collections::BTreeMap;
+mod support;
+
+use std::collections::{BTreeMap, BTreeSet};
 use std::env;
 use std::ffi::OsString;
 use std::fs;
@@ -39,18 +41,47 @@ fn target_paths(metadata: &str) -> Vec<PathBuf> {
         .collect()
 }
 
-#[test]
-fn every_test_and_example_file_is_a_target_of_one_package() {
-    let root = normal(&Path::new(env!("CARGO_MANIFEST_DIR")).join("../.."));
+/// The strings of the JSON array `"key":[...]` in `metadata`, if it has one.
+fn string_array<'a>(metadata: &'a str, key: &str) -> Option<BTreeSet<&'a str>> {
+    let open = format!("\"{}\":[", key);
+    let rest = &metadata[metadata.find(&open)? + open.len()..];
+    let list = &rest[..rest.find(']')?];
+    Some(list.split(',').map(|item| item.trim_matches('"')).filter(|item| !item.is_empty()).collect())
+}
+
+fn repository_root() -> PathBuf {
+    normal(&Path::new(env!("CARGO_MANIFEST_DIR")).join("../.."))
+}
+
+/// `cargo metadata --no-deps` of the workspace.
+fn metadata() -> String {
     let cargo = env::var_os("CARGO").unwrap_or_else(|| OsString::from("cargo"));
     let out = Command::new(cargo)
         .args(["metadata", "--no-deps", "--format-version", "1", "--offline", "--manifest-path"])
-        .arg(root.join("Cargo.toml"))
+        .arg(repository_root().join("Cargo.toml"))
         .output()
         .expect("cannot run cargo metadata");
     assert!(out.status.success(), "{}", String::from_utf8_lossy(&out.stderr));
+    String::from_utf8(out.stdout).expect("metadata that is not UTF-8")
+}
+
+/// A contributor's `cargo test` at the top tests every package.
+#[test]
+fn cargo_test_at_the_top_tests_every_package() {
+    let metadata = metadata();
+    let members = string_array(&metadata, "workspace_members").expect("no workspace_members");
+    match string_array(&metadata, "workspace_default_members") {
+        Some(default) => assert_eq!(default, members, "default-members must be every member"),
+        // Cargo 1.71 and later say; the other toolchains' runs check it.
+        None => support::skip("default-members", "this cargo's metadata does not list them"),
+    }
+}
+
+#[test]
+fn every_test_and_example_file_is_a_target_of_one_package() {
+    let root = repository_root();
     let mut targets: BTreeMap<PathBuf, usize> = BTreeMap::new();
-    for path in target_paths(&String::from_utf8(out.stdout).expect("metadata that is not UTF-8")) {
+    for path in target_paths(&metadata()) {
         *targets.entry(path).or_insert(0) += 1;
     }
     let mut files = Vec::new();
