@@ -2,8 +2,9 @@
 """Checks the generated documentation of the given crates: every link of
 their pages that stays inside the documentation (relative links, and links
 to https://docs.rs/CRATE of these crates) leads to a page that exists and,
-with a #fragment, to an element of that id; and the items that a feature
-gates carry its mark. rustdoc's own checks do not look at fragments of
+with a #fragment, to an element of that id; the items that a feature gates
+carry its mark; and no example is marked as not tested (`ignore`).
+rustdoc's own checks do not look at fragments of
 explicit links, nor at links in docs that a crate re-exports from another.
 
 Usage: doc_links.py DOC_DIR CRATE..."""
@@ -56,6 +57,8 @@ def main(doc_dir, crates):
                 pages += 1
                 with open(page, encoding="utf-8") as f:
                     text = f.read()
+                if "This example is not tested" in text:
+                    faults.append(f"{os.path.relpath(page, doc_dir)}: an example marked as not tested")
                 for href in HREF.findall(text):
                     href = html.unescape(href)
                     target = resolve(doc_dir, crates, page, href)
@@ -75,7 +78,7 @@ def main(doc_dir, crates):
         print(f"doc_links.py: {fault}", file=sys.stderr)
     if faults:
         return 1
-    print(f"doc_links.py: {pages} pages of {', '.join(crates)}: every link and feature mark holds")
+    print(f"doc_links.py: {pages} pages of {', '.join(crates)}: every link, feature mark and example holds")
     return 0
 
 
