@@ -133,8 +133,8 @@ job_docs() {
 if $quick; then
   jobs=(cpp_dev:130 cargo_stable:35 cargo_stable_wipe:25)
 else
-  jobs=(tidy:500 cpp_asan:150 cpp_dev:130 cargo_msrv:60 cargo_msrv_wipe:35 cargo_libcxx:40
-    cargo_stable:35 cargo_libcxx_wipe:25 cargo_stable_wipe:25 package:30 cpp_unity:20 docs:10)
+  jobs=(tidy:500 cpp_asan:150 cpp_dev:130 package:75 cargo_msrv:60 cargo_msrv_wipe:35 cargo_libcxx:40
+    cargo_stable:35 cargo_libcxx_wipe:25 cargo_stable_wipe:25 cpp_unity:20 docs:15)
 fi
 
 # --- Running them.
