@@ -372,11 +372,15 @@ TEST(Limits, HugeInputsExpandCompletely) {
     SCOPED_TRACE(on_drop ? "PurgifyOnDrop" : "Purgify");
     std::string_view method = on_drop ? "purgify_or_on_drop" : "purgify";
 
-    std::vector<std::string> calls = wiped(expand(named, on_drop).tokens, method);
+    EntryResult s = expand(named, on_drop);
+    std::vector<std::string> calls = wiped(s.tokens, method);
     ASSERT_EQ(calls.size(), n);
-    EXPECT_EQ(calls.front(), "f0");
-    EXPECT_EQ(calls[n / 2], "f" + std::to_string(n / 2));
-    EXPECT_EQ(calls.back(), "f" + std::to_string(n - 1));
+    EXPECT_EQ(calls.front(), "__purgify_field_0");
+    EXPECT_EQ(calls[n / 2], "__purgify_field_" + std::to_string(n / 2));
+    EXPECT_EQ(calls.back(), "__purgify_field_" + std::to_string(n - 1));
+    std::string last = std::to_string(n - 1);
+    EXPECT_NE(syntax::render(s.tokens).find("f" + last + " : __purgify_field_" + last + " }"),
+              std::string::npos);
 
     calls = wiped(expand(tuple, on_drop).tokens, method);
     ASSERT_EQ(calls.size(), n);
@@ -419,10 +423,15 @@ TEST(Limits, HugeAttributesAndTextsCopyExactly) {
     ASSERT_TRUE(is_impl(r));
     std::vector<std::string> calls = wiped(r.tokens, on_drop ? "purgify_or_on_drop" : "purgify");
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0], field);
+    EXPECT_EQ(calls[0], "__purgify_field_0");
     bool named = false;
-    for (syntax::TokenIndex i{0}; i < r.tokens.end(); ++i) named |= r.tokens.is_ident(i, name);
+    bool field_named = false;
+    for (syntax::TokenIndex i{0}; i < r.tokens.end(); ++i) {
+      named |= r.tokens.is_ident(i, name);
+      field_named |= r.tokens.is_ident(i, field);
+    }
     EXPECT_TRUE(named);
+    EXPECT_TRUE(field_named);
   }
   // The literals were lexed whole: the type parses with them in place.
   EXPECT_EQ(parse(text).first, "ok");
