@@ -59,13 +59,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "#[purgify(skip)] Hidden(u32), D }",
                  arm("Sample::A(__purgify_field_0, __purgify_field_1) => "
                      "{ __purgify_field_0.purgify() },") +
-                     " " + arm("Sample::B { x: __purgify_field_0 } => { __purgify_field_0.purgify() },") + " " +
-                     arm("Sample::D => {}")},
+                     " " +
+                     arm("Sample::B { x: __purgify_field_0 } => { __purgify_field_0.purgify() },") +
+                     " " + arm("Sample::D => {}")},
         BodyCase{"struct S;", arm("S => {}")}, BodyCase{"struct S {}", arm("S {} => {}")},
         BodyCase{"struct S();", arm("S () => {}")},
-        BodyCase{"struct S { a: A, #[purgify(skip)] b: B }", arm("S { a: __purgify_field_0, b: __purgify_field_1 } => "
+        BodyCase{"struct S { a: A, #[purgify(skip)] b: B }",
+                 arm("S { a: __purgify_field_0, b: __purgify_field_1 } => "
                      "{ __purgify_field_0.purgify() }")},
-        BodyCase{"struct S<T> where T: Clone { a: T }", arm("S { a: __purgify_field_0 } => { __purgify_field_0.purgify() }")},
+        BodyCase{"struct S<T> where T: Clone { a: T }",
+                 arm("S { a: __purgify_field_0 } => { __purgify_field_0.purgify() }")},
         BodyCase{"pub struct S(pub u8, u16, u32);",
                  arm("S(__purgify_field_0, __purgify_field_1, __purgify_field_2) => "
                      "{ __purgify_field_0.purgify(); __purgify_field_1.purgify(); "
@@ -87,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                  arm("E::V(__purgify_field_0, __purgify_field_1, __purgify_field_2) => "
                      "{ __purgify_field_0.purgify(); __purgify_field_2.purgify() }")},
         BodyCase{"enum E { A { #[purgify(skip)] x: u8, #[purgify(skip)] y: u8 }, B }",
-                 arm("E::A { x: __purgify_field_0, y: __purgify_field_1 } => {},") + " " + arm("E::B => {}")},
+                 arm("E::A { x: __purgify_field_0, y: __purgify_field_1 } => {},") + " " +
+                     arm("E::B => {}")},
         BodyCase{"enum E { A = 1, B = 2 }", arm("E::A => {},") + " " + arm("E::B => {}")}));
 
 // Which attribute lists carry the skip marker, and which the skip test
