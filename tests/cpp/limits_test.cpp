@@ -181,8 +181,20 @@ std::vector<Nesting> nestings() {
          return "struct S<T> where " + repeat("Vec<", d) + "T" + repeat(">", d) +
                 ": Clone { a: T }";
        }},
+      {"bound arguments",
+       [](std::size_t d) {
+         return "struct S<T: " + repeat("Tr<", d) + "u8" + repeat(">", d) + "> { a: T }";
+       }},
   };
 }
+
+// The nestings in which each wrapper is one nested type: their deepest
+// accepted input is the documented limit, kMaxNesting types in all.
+const char* const kOneTypePerLevel[] = {
+    "generic arguments",   "references",         "raw pointers",    "tuple types",
+    "parenthesised types", "array types",        "slice types",     "fn pointer returns",
+    "qualified self",      "where-clause types", "bound arguments",
+};
 
 // The largest depth that still parses, found by bisection; 0 when even one
 // level fails.
@@ -211,6 +223,17 @@ TEST(Limits, NestingPastTheLimitIsACleanErrorWithASpan) {
       EXPECT_EQ(o.first, "nesting too deep") << "depth " << d;
       EXPECT_TRUE(o.span_known) << "depth " << d;
     }
+  }
+}
+
+TEST(Limits, EachNestedTypeIsOneLevel) {
+  for (const Nesting& n : nestings()) {
+    bool one_type = false;
+    for (const char* what : kOneTypePerLevel) one_type |= std::string_view(n.what) == what;
+    if (!one_type) continue;
+    SCOPED_TRACE(n.what);
+    // The wrappers and the innermost type.
+    EXPECT_EQ(deepest_accepted(n) + 1, static_cast<std::size_t>(syntax::kMaxNesting));
   }
 }
 
