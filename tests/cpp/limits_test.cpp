@@ -401,9 +401,11 @@ TEST(Limits, HugeInputsExpandCompletely) {
     EXPECT_EQ(calls.front(), "__purgify_field_0");
     EXPECT_EQ(calls[n / 2], "__purgify_field_" + std::to_string(n / 2));
     EXPECT_EQ(calls.back(), "__purgify_field_" + std::to_string(n - 1));
-    std::string last = std::to_string(n - 1);
-    EXPECT_NE(syntax::render(s.tokens).find("f" + last + " : __purgify_field_" + last + " }"),
-              std::string::npos);
+    // The last field of the pattern, bound by its number.
+    std::string last = "f" + std::to_string(n - 1);
+    last += " : __purgify_field_";
+    last += std::to_string(n - 1);
+    EXPECT_NE(syntax::render(s.tokens).find(last + " }"), std::string::npos);
 
     calls = wiped(expand(tuple, on_drop).tokens, method);
     ASSERT_EQ(calls.size(), n);
