@@ -1,6 +1,7 @@
 #include "expand/fields.hpp"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "attrs/attr_walk.hpp"
@@ -146,7 +147,20 @@ void append_field_ident(TokenStream& out, std::size_t index, const DeriveInput& 
   const SpanId span = field->has(slot::Field::ident)
                           ? input.stream()[field->token(slot::Field::ident)].span
                           : syntax::kCallSite;
-  out.ident("__purgify_field_" + syntax::decimal(index), span);
+  // Formatted on the stack: every field is named twice, and the text is
+  // longer than a short string holds.
+  constexpr std::string_view kPrefix = "__purgify_field_";
+  char text[kPrefix.size() + 20];
+  kPrefix.copy(text, kPrefix.size());
+  char digits[20];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + index % 10);
+    index /= 10;
+  } while (index != 0);
+  std::size_t len = kPrefix.size();
+  while (n != 0) text[len++] = digits[--n];
+  out.ident(std::string_view(text, len), span);
 }
 
 }  // namespace purgify::expand
