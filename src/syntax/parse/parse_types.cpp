@@ -831,7 +831,8 @@ SlotList parse_bounds(Parser& p) { return parse_bound_list(p, true); }
 
 // Counts no level of its own: every argument that nests goes on through a
 // type, a bound or an expression, each of which counts one, so that
-// `Option<Option<u8>>` is two levels deep, as the documented limit reads.
+// `Option<Option<u8>>` is three levels deep (one per type), as the
+// documented limit reads.
 Node* parse_angle_args(Parser& p) {
   Node* n = p.start(NodeKind::AngleBracketedArgs);
   Slot colon2;
