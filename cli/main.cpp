@@ -42,7 +42,7 @@ const char kUsage[] =
     "                         default)\n"
     "  --max-file-size=SIZE   larger files (and standard input) are not read: a\n"
     "                         number of bytes, or with K, M or G (1024-based);\n"
-    "                         64M by default\n"
+    "                         12M by default\n"
     "\n"
     "--records: the input holds type definitions separated by lines that are\n"
     "exactly //---; prints one line per record.\n"

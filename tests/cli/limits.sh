@@ -3,7 +3,9 @@
 # nesting, devices, FIFOs, sockets and directories where a file is expected,
 # files over the size limit, directories that cannot be listed, module
 # cycles, derives it cannot see, and large inputs whose peak memory must stay
-# within a bound per input byte. Each row: the message expected on standard
+# within a bound per input byte; module files that cannot be read, names
+# with control characters, a deep chain of module files, and standard
+# output on a full device or closed. Each row: the message expected on standard
 # error and the exit status, within a time limit (nothing may block).
 # Sizes are smaller under the sanitizers (a binary built with them, or
 # ASAN_OPTIONS set), still deep enough that a recursion per level would
@@ -110,7 +112,7 @@ head -c 5000 /dev/zero | timeout 60 "$exe" --max-file-size=4K - 2>err >/dev/null
 expect "stdin over the limit" "1: purgify-expand: cannot read <stdin>: larger than 4 KiB (--max-file-size sets the limit)" "$status: $(cat err)"
 status=0
 timeout 60 "$exe" --records --check - </dev/zero 2>err >/dev/null || status=$?
-expect "endless stdin, --records" "1: purgify-expand: cannot read -: larger than 64 MiB (--max-file-size sets the limit)" "$status: $(cat err)"
+expect "endless stdin, --records" "1: purgify-expand: cannot read -: larger than 12 MiB (--max-file-size sets the limit)" "$status: $(cat err)"
 for bad in 12X K 99999999999999999999 ''; do
   run "--max-file-size=$bad" 2 "purgify-expand: --max-file-size takes a number of bytes, with K, M or G" "--max-file-size=$bad" big.rs
 done
@@ -253,8 +255,13 @@ def write(name, text):
 write("types.rs", "".join(f"#[derive(Purgify, Debug)]\npub struct Secret{i} {{ key: [u8; 32], id: u64 }}\n" for i in range(60000)))
 write("fields.rs", "#[derive(PurgifyOnDrop)]\nstruct Wide {\n" + "".join(f"    f{i}: u8,\n" for i in range(300000)) + "}\n")
 write("expr.rs", "#[derive(Purgify)]\nstruct Long {\n    a: [u8; " + "1 + " * 999999 + "1],\n}\n")
+# The densest shapes, near 290 bytes per input byte (the default size limit
+# is set by them).
+write("where.rs", "#[derive(Purgify)]\nstruct S<T> where " + "T:A," * 500000 + " { a: T }\n")
+write("tuple.rs", "#[derive(PurgifyOnDrop)]\nstruct S(" + "u8," * 600000 + ");\n")
+write("bounds.rs", "#[derive(Purgify)]\nstruct S<T: " + "A+" * 1000000 + "A> { a: T }\n")
 PY
-  for input in types.rs:30 fields.rs:80 expr.rs:100; do
+  for input in types.rs:30 fields.rs:80 expr.rs:100 where.rs:320 tuple.rs:320 bounds.rs:320; do
     file=${input%%:*} bound=${input##*:}
     /usr/bin/time -f %M -o rss "$exe" "$file" >/dev/null 2>&1 || true
     per_byte=$(( $(cat rss) * 1024 / $(stat -c %s "$file") ))
