@@ -194,11 +194,11 @@ mkdir names
 esc=$(printf '\033')
 printf '#[derive(Purgify)] struct N;\n' >"names/a
 b.rs"
-printf '#[derive(Purgify)] struct E { a: u8 }\n' >"names/${esc}[31m$(printf '\xff\xe2\x80\xae').rs"
+printf '#[derive(Purgify)] struct E { a: u8 }\n' >"names/${esc}[31m$(printf '\xff\xe2\x80\xae\xc2\x9b').rs"
 printf 'struct Plain;\n' >"names/$(printf '\t')tab.rs"
 mkfifo "names/$(printf '\a')bell.rs"
 run "names escaped" 1 "purgify-expand: not read: names/\\x07bell.rs is a FIFO, not a regular file" names
-expect "names escaped: headers" '// Purgify for E at names/\x1b[31m\xff\u{202e}.rs:1:27
+expect "names escaped: headers" '// Purgify for E at names/\x1b[31m\xff\u{202e}\u{9b}.rs:1:27
 // Purgify for N at names/a\nb.rs:1:27' "$(grep '^// ' out)"
 expect "names escaped: note" 'note: names/\ttab.rs: no type derives Purgify or PurgifyOnDrop' "$(grep '^note' err)"
 expect "names escaped: no control byte out" "" "$(cat out err | LC_ALL=C tr -d '\n -~' | od -An -c)"
