@@ -93,8 +93,9 @@ void Inputs::walk(const std::string& dir) {
     dirs.pop_back();
     entries.clear();
     std::string why;
-    if (!files_.list(d.string(), entries, why))
+    if (!files_.list(d.string(), entries, why)) {
       error("cannot list " + shown_name(d.string()) + ": " + why);
+    }
     for (const Files::Entry& e : entries) {
       fs::path p = d / e.name;
       if (!e.error.empty()) {
@@ -183,13 +184,15 @@ void Inputs::follow(const OutlineModule& m) {
   FileKind own_kind = own_probe.kind;
   Probe in_dir_probe = own_kind == FileKind::Regular ? Probe{} : files_.probe(in_dir.string());
   FileKind in_dir_kind = in_dir_probe.kind;
-  // A file that exists but cannot be examined (a directory without
-  // permissions on the way, a symbolic link loop) is read all the same, so
-  // that the reason it cannot be is named.
-  if (own_kind == FileKind::Regular || own_probe.error != 0) {
+  if (own_kind == FileKind::Regular) {
     enter(own.string(), module, false, &m);
-  } else if (in_dir_kind == FileKind::Regular || in_dir_probe.error != 0) {
+  } else if (in_dir_kind == FileKind::Regular) {
     enter(in_dir.string(), module, true, &m);
+  } else if (own_probe.error != 0 || in_dir_probe.error != 0) {
+    // There but not to be examined (a directory without permissions on the
+    // way, a symbolic link loop): the read names the system's reason.
+    bool own_failed = own_probe.error != 0;
+    enter((own_failed ? own : in_dir).string(), module, !own_failed, &m);
   } else if (own_kind != FileKind::Missing) {
     not_regular(own, own_kind);
   } else if (in_dir_kind != FileKind::Missing) {

@@ -175,6 +175,13 @@ expect "module files that cannot be read: every one named" "purgify-expand: cann
 warning: unread/src/lib.rs:3:5: the path of module crate::nul, \"a\\0b.rs\", holds a NUL byte, which names no file; not read
 purgify-expand: cannot read $deep_path/deep.rs: File name too long" "$(cat err)"
 expect "module files that cannot be read: the rest" "// Purgify for crate::Kept at unread/src/lib.rs:27:27" "$(head -n 1 out)"
+# The compiler takes a loop for no file: a mod.rs beside it is read.
+mkdir unread/src/beside
+ln -s beside.rs unread/src/beside.rs
+printf '#[derive(Purgify)] struct Beside;\n' >unread/src/beside/mod.rs
+printf 'mod beside;\n' >unread/src/lib.rs
+run "a loop beside a mod.rs" 0 "note: unread/src/lib.rs: no type derives Purgify or PurgifyOnDrop" unread
+expect "a loop beside a mod.rs: read" "// Purgify for crate::beside::Beside at unread/src/beside/mod.rs:1:27" "$(head -n 1 out)"
 printf 'mod locked;\n#[derive(Purgify)] struct Kept;\n' >unread/src/lib.rs
 printf '#[derive(Purgify)] struct Locked;\n' >unread/src/locked/mod.rs
 chmod 000 unread/src/locked
