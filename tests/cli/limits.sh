@@ -280,7 +280,11 @@ fi
 # closed, in every mode (the write of --help and --version too, found only
 # when the stream is closed at the end), standard error likewise.
 printf '#[derive(Purgify)] struct W;\n' >write.rs
-for mode in "write.rs" "--records --check write.rs" "--help" "--version"; do
+mkdir -p wcrate/src
+printf '[package]\nname = "w"\nversion = "0.0.0"\n' >wcrate/Cargo.toml
+printf 'mod a;\n#[derive(Purgify)] struct W;\n' >wcrate/src/lib.rs
+printf '#[derive(PurgifyOnDrop)] struct A;\n' >wcrate/src/a.rs
+for mode in "write.rs" "wcrate" "--records --check write.rs" "--help" "--version"; do
   for target in full closed; do
     status=0
     if [ $target = full ]; then
