@@ -209,6 +209,13 @@ expect "names escaped: headers" '// Purgify for E at names/\x1b[31m\xff\u{202e}\
 // Purgify for N at names/a\nb.rs:1:27' "$(grep '^// ' out)"
 expect "names escaped: note" 'note: names/\ttab.rs: no type derives Purgify or PurgifyOnDrop' "$(grep '^note' err)"
 expect "names escaped: no control byte out" "" "$(cat out err | LC_ALL=C tr -d '\n -~' | od -An -c)"
+if command -v rustfmt >/dev/null; then
+  cp out names_out.rs
+  rustfmt --edition 2021 --emit stdout names_out.rs >/dev/null 2>err ||
+    { echo "FAIL names escaped: the output is not Rust"; cat err; fail=1; }
+else
+  echo "note: names escaped: the output not parsed (no rustfmt)"
+fi
 
 # --- A chain of #[path] module files as deep as the input makes it: the
 # headers name long module paths shortened, so the output stays linear in
