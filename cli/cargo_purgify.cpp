@@ -73,37 +73,59 @@ bool stdout_wants_color() {
          !(term != nullptr && std::strcmp(term, "dumb") == 0);
 }
 
-// The value of `--NAME VALUE` or `--NAME=VALUE` at argv[i] (i moves past a
-// separate value); nullptr when argv[i] is not that option.
-struct Args {
-  int argc;
-  char** argv;
-  int i;
+// The options that take a value, as `--NAME VALUE` or `--NAME=VALUE`.
+const char* const kValueOptions[] = {"--manifest-path", "-p",     "--package", "--bin",
+                                     "--example",       "--test", "--bench",   "--max-file-size"};
 
-  const char* value(const char* name, bool& missing) {
-    const char* a = argv[i];
+// The value option that `arg` is, with its value after `=` when it has one.
+const char* value_option(const char* arg, const char*& inline_value) {
+  for (const char* name : kValueOptions) {
     std::size_t n = std::strlen(name);
-    if (std::strncmp(a, name, n) != 0) return nullptr;
-    if (a[n] == '=') return a + n + 1;
-    if (a[n] != '\0') return nullptr;
-    if (i + 1 == argc) {
-      missing = true;
-      return nullptr;
+    if (std::strncmp(arg, name, n) == 0 && (arg[n] == '\0' || arg[n] == '=')) {
+      inline_value = arg[n] == '=' ? arg + n + 1 : nullptr;
+      return name;
     }
-    return argv[++i];
   }
-};
+  return nullptr;
+}
+
+// Puts the value of option `name` where it belongs; false for a wrong one.
+bool set_value(TargetSelection& s, std::uint64_t& max_file_size, const std::string& name,
+               const char* value) {
+  if (name == "--manifest-path") {
+    s.manifest_path = value;
+  } else if (name == "-p" || name == "--package") {
+    s.packages.emplace_back(value);
+  } else if (name == "--bin") {
+    s.bin_names.emplace_back(value);
+  } else if (name == "--example") {
+    s.example_names.emplace_back(value);
+  } else if (name == "--test") {
+    s.test_names.emplace_back(value);
+  } else if (name == "--bench") {
+    s.bench_names.emplace_back(value);
+  } else {
+    return parse_size(value, max_file_size);
+  }
+  return true;
+}
 
 int run_expand(int argc, char** argv, int first) {
   TargetSelection selection;
   std::uint64_t max_file_size = kDefaultMaxFileSize;
   const char* color = nullptr;
-  Args args{argc, argv, first};
-  for (; args.i < argc; ++args.i) {
-    const char* a = argv[args.i];
-    bool missing = false;
-    const char* v = nullptr;
-    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+  for (int i = first; i < argc; ++i) {
+    const char* a = argv[i];
+    const char* value = nullptr;
+    if (const char* name = value_option(a, value)) {
+      if (value == nullptr) {
+        if (i + 1 == argc) return usage_error(kExpandUsage, std::string(name) + " needs a value");
+        value = argv[++i];
+      }
+      if (!set_value(selection, max_file_size, name, value)) {
+        return usage_error(kExpandUsage, "--max-file-size takes a number of bytes, with K, M or G");
+      }
+    } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
       std::fputs(kExpandUsage, stdout);
       return 0;
     } else if (std::strcmp(a, "--lib") == 0) {
@@ -122,25 +144,6 @@ int run_expand(int argc, char** argv, int first) {
       color = "always";
     } else if (std::strncmp(a, "--color=", 8) == 0) {
       color = a + 8;
-    } else if ((v = args.value("--manifest-path", missing)) != nullptr) {
-      selection.manifest_path = v;
-    } else if ((v = args.value("--package", missing)) != nullptr ||
-               (!missing && (v = args.value("-p", missing)) != nullptr)) {
-      selection.packages.emplace_back(v);
-    } else if ((v = args.value("--bin", missing)) != nullptr) {
-      selection.bin_names.emplace_back(v);
-    } else if ((v = args.value("--example", missing)) != nullptr) {
-      selection.example_names.emplace_back(v);
-    } else if ((v = args.value("--test", missing)) != nullptr) {
-      selection.test_names.emplace_back(v);
-    } else if ((v = args.value("--bench", missing)) != nullptr) {
-      selection.bench_names.emplace_back(v);
-    } else if ((v = args.value("--max-file-size", missing)) != nullptr) {
-      if (!parse_size(v, max_file_size)) {
-        return usage_error(kExpandUsage, "--max-file-size takes a number of bytes, with K, M or G");
-      }
-    } else if (missing) {
-      return usage_error(kExpandUsage, std::string(a) + " needs a value");
     } else {
       return usage_error(kExpandUsage, std::string("unknown option ") + a);
     }
