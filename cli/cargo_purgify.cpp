@@ -1,8 +1,6 @@
 // `cargo purgify SUBCOMMAND`: the cargo subcommand. Cargo runs
 // `cargo-purgify purgify SUBCOMMAND ...`; run directly, `cargo-purgify
 // SUBCOMMAND ...` does the same.
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -63,14 +61,6 @@ const char kExpandUsage[] =
 int usage_error(const char* usage, const std::string& msg) {
   std::fprintf(stderr, "cargo-purgify: %s\n\n%s", msg.c_str(), usage);
   return 2;
-}
-
-// `--color=auto`: a terminal that is not marked as colourless (as
-// purgify-expand decides it).
-bool stdout_wants_color() {
-  const char* term = std::getenv("TERM");
-  return isatty(STDOUT_FILENO) != 0 && std::getenv("NO_COLOR") == nullptr &&
-         !(term != nullptr && std::strcmp(term, "dumb") == 0);
 }
 
 // The options that take a value, as `--NAME VALUE` or `--NAME=VALUE`.
@@ -149,14 +139,8 @@ int run_expand(int argc, char** argv, int first) {
     }
   }
   bool paint = false;
-  if (color != nullptr) {
-    if (std::strcmp(color, "auto") == 0) {
-      paint = stdout_wants_color();
-    } else if (std::strcmp(color, "always") == 0) {
-      paint = true;
-    } else if (std::strcmp(color, "never") != 0) {
-      return usage_error(kExpandUsage, "--color takes always, auto or never");
-    }
+  if (color != nullptr && !color_for(color, paint)) {
+    return usage_error(kExpandUsage, "--color takes always, auto or never");
   }
   TargetList list = package_targets(selection);
   if (!list.error.empty()) {
