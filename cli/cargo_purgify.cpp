@@ -41,6 +41,7 @@ const char kExpandUsage[] =
     "\n"
     "  --manifest-path PATH   the package's Cargo.toml\n"
     "  -p, --package PKG      that member of the workspace (repeatable)\n"
+    "  --workspace            every member of the workspace\n"
     "  --lib                  the library\n"
     "  --bin NAME, --bins     that binary (repeatable), every binary\n"
     "  --example NAME, --examples\n"
@@ -118,6 +119,8 @@ int run_expand(int argc, char** argv, int first) {
     } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
       std::fputs(kExpandUsage, stdout);
       return 0;
+    } else if (std::strcmp(a, "--workspace") == 0) {
+      selection.workspace = true;
     } else if (std::strcmp(a, "--lib") == 0) {
       selection.lib = true;
     } else if (std::strcmp(a, "--bins") == 0) {
