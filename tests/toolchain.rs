@@ -294,6 +294,15 @@ fn source_list_read_by_layer() {
     for (text, message) in refused {
         assert_eq!(units::parse_list(text).err().as_deref(), Some(*message), "{:?}", text);
     }
+    // The CLI's package: the folder under another name, the tools kept.
+    let list = units::parse_list_in("layer a\n  a/x.cpp 12\ntools t\n  t/z.cpp 5\n", "core/", true).unwrap();
+    assert_eq!(list.layers, ["core/a", "core/t"]);
+    let sources: Vec<(&str, u32)> = list.sources.iter().map(|s| (s.path.as_str(), s.cost)).collect();
+    assert_eq!(sources, [("core/a/x.cpp", 12), ("core/t/z.cpp", 5)]);
+    assert_eq!(
+        units::parse_list_in("tools t\n", "core/", true).err().as_deref(),
+        Some("it names no source")
+    );
 }
 
 // A source that opens a region of code for rare inputs closes it: build.rs
