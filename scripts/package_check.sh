@@ -110,7 +110,7 @@ if find "$work/$cli" -type l | grep -q .; then
   echo "error: $cli.crate holds symbolic links" >&2
   exit 1
 fi
-(cd "$work/$cli" && cargo install --offline --locked --path . --root "$work/installed")
+(cd "$work/$cli" && on_stable install --offline --locked --path . --root "$work/installed")
 installed=$(cd "$work/installed/bin" && ls | tr '\n' ' ')
 [ "$installed" = "cargo-purgify purgify-expand " ] || { echo "error: installed: $installed" >&2; exit 1; }
 "$work/installed/bin/purgify-expand" --version

@@ -79,12 +79,19 @@ fn generated_items(expansion: &str) -> Vec<String> {
 
 #[test]
 fn generated_items_are_the_compilers() {
+    // The fixture and the derive it builds are the repository's: a package
+    // unpacked alone has neither.
+    let fixture = repository().join("tests/cli/package");
+    if !fixture.join("Cargo.toml").is_file() {
+        eprintln!("note: no repository around this package; nothing to compare");
+        return;
+    }
     let tmp = PathBuf::from(env!("CARGO_TARGET_TMPDIR"));
     let dir = tmp.join("package-fixture");
     let _ = fs::remove_dir_all(&dir);
     // Kept from run to run: the derive is built once.
     let target_dir = tmp.join("package-fixture-target");
-    copy_fixture(&repository().join("tests/cli/package"), &dir);
+    copy_fixture(&fixture, &dir);
     let cargo = env::var_os("CARGO").unwrap_or_else(|| OsString::from("cargo"));
     let manifest = dir.join("Cargo.toml");
     // (the tool's target option, cargo rustc's)
