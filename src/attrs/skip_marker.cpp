@@ -15,12 +15,9 @@ void add_skip_items(const PurgifyArgs& args, Place place, SkipMark& mark) {
     const Node* path = meta_path(item);
     const OptionRow* row = find_option(ts, path);
     if (row == nullptr) stop_unknown(args.tree(), path);
-    const syntax::SpanId at = span_of(ts, item);
-    if (!row->allowed(place)) stop_misplaced(*row, place, at);
-    if (row->name != OptionName::Skip) continue;
-    if (!item->is(NodeKind::MetaPath)) stop_malformed(*row, at);
-    if (mark.marked) stop_duplicate(*row, at);
-    mark = {true, at};
+    OptionValue value;
+    check_use(*row, Reader::SkipTest, place, ts, item, mark.marked, value);
+    if (row->name == OptionName::Skip) mark = {true, span_of(ts, item)};
   }
 }
 
