@@ -141,8 +141,9 @@ const KindInfo& kind_info(NodeKind k);
 // Not a std::vector<Slot>: the parser builds one per list of the grammar,
 // and with a vector a parse of the 289-token bench input allocates 147
 // times instead of 11, and the corpus parse takes 5% more instructions
-// (docs/bench.md, section 12). The parse API hands its node lists on as
-// std::vector<const Node*>, a few per derive, which outlive the parse.
+// (docs/bench-history.md, "The parser's lists and its failures"). The
+// parse API hands its node lists on as std::vector<const Node*>, a few per
+// derive, which outlive the parse.
 class SlotList {
  public:
   SlotList() = default;
