@@ -48,8 +48,11 @@ namespace purgify::expand {
 syntax::TokenStream generate_fields(
     const syntax::DeriveInput& input,
     syntax::TokenStream method) {  // NOLINT(performance-unnecessary-value-param)
+  // With a record of its own, as the PurgifyOnDrop walk makes it.
+  attrs::AttrRecord record(input);
+  attrs::walk_attrs(input, record, nullptr);
   syntax::TokenStream out;
-  append_fields(out, input, method);
+  append_fields(out, input, method, record);
   return out;
 }
 
