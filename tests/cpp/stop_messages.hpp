@@ -1,5 +1,5 @@
-// The fixed texts of the stops, as the tests expect them: written here once,
-// apart from the table the core takes them from.
+// The fixed texts of the stops, as the tests and the fuzz targets expect
+// them: written here once, apart from the table the core takes them from.
 #pragma once
 
 #include <string>
