@@ -7,8 +7,10 @@ mod support;
 
 use support::messages;
 
+/// A file of the repository, whose root is two levels above this package's
+/// manifest (tests/repo).
 fn read(path: &str) -> String {
-    let full = format!("{}/{}", env!("CARGO_MANIFEST_DIR"), path);
+    let full = format!("{}/../../{}", env!("CARGO_MANIFEST_DIR"), path);
     std::fs::read_to_string(&full).unwrap_or_else(|e| panic!("cannot read {}: {}", full, e))
 }
 
