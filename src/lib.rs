@@ -131,7 +131,9 @@
 //! | `drop`, in any form | a struct's field | `The #[purgify(drop)] attribute is not allowed on struct fields. Use it on the containing struct instead.` |
 //! | `drop`, in any form | an enum variant's field | `The #[purgify(drop)] attribute is not allowed on enum fields. Use it on the containing enum instead.` |
 //! | `drop`, in any form | an enum variant | `The #[purgify(drop)] attribute is not allowed on enum variants. Use it on the containing enum instead.` |
-//! | `bound`, in any form | a field or variant | as for `drop`, with `#[purgify(bound)]` |
+//! | `bound`, in any form | a struct's field | `The #[purgify(bound)] attribute is not allowed on struct fields. Use it on the containing struct instead.` |
+//! | `bound`, in any form | an enum variant's field | `The #[purgify(bound)] attribute is not allowed on enum fields. Use it on the containing enum instead.` |
+//! | `bound`, in any form | an enum variant | `The #[purgify(bound)] attribute is not allowed on enum variants. Use it on the containing enum instead.` |
 //! | `drop = false`, `drop(x)` | the type (`Purgify`) | `The #[purgify(drop)] attribute takes no arguments. Write it as #[purgify(drop)].` |
 //! | `bound`, `bound = 5`, `bound = b"..."`, `bound("...")` | the type (`Purgify`) | `The #[purgify(bound)] attribute expects a name-value syntax with a string literal value.E.g. #[purgify(bound = "T: MyTrait")].` |
 //! | a second `drop` anywhere in the definition | (`Purgify`) | `duplicate #[purgify] drop flags` |

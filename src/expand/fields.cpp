@@ -94,12 +94,6 @@ void append_arm(TokenStream& out, const DeriveInput& input, const AttrRecord& re
 
 }  // namespace
 
-void append_fields(TokenStream& out, const DeriveInput& input, const TokenStream& method) {
-  AttrRecord record(input);
-  attrs::walk_attrs(input, record, nullptr);
-  append_fields(out, input, method, record);
-}
-
 void append_fields(TokenStream& out, const DeriveInput& input, const TokenStream& method,
                    const AttrRecord& record) {
   const Node* data = input.root->child(slot::DeriveInput::data);

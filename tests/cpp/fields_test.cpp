@@ -232,23 +232,22 @@ TEST_P(BodyStopTest, Message) {
       << c.source;
 }
 
-const char kDup[] = "duplicate #[purgify] skip flags";
-
 INSTANTIATE_TEST_SUITE_P(
     Duplicates, BodyStopTest,
     ::testing::Values(
-        StopCase{"struct S { #[purgify(skip, skip)] a: u8 }", kDup},
-        StopCase{"struct S(#[purgify(skip)] #[purgify(skip)] u8);", kDup},
-        StopCase{"struct S(#[purgify(skip)] #[other] #[purgify[skip]] u8);", kDup},
-        StopCase{"enum E { #[purgify(skip)] #[purgify(skip)] A }", kDup},
+        StopCase{"struct S { #[purgify(skip, skip)] a: u8 }", kDupSkip},
+        StopCase{"struct S(#[purgify(skip)] #[purgify(skip)] u8);", kDupSkip},
+        StopCase{"struct S(#[purgify(skip)] #[other] #[purgify[skip]] u8);", kDupSkip},
+        StopCase{"enum E { #[purgify(skip)] #[purgify(skip)] A }", kDupSkip},
         // A skipped variant must not skip its fields as well.
-        StopCase{"enum E { #[purgify(skip)] A(u8, #[purgify(skip)] u8) }", kDup},
-        StopCase{"enum E { #[purgify(skip)] A { a: u8, #[purgify(skip)] b: u8 } }", kDup},
+        StopCase{"enum E { #[purgify(skip)] A(u8, #[purgify(skip)] u8) }", kDupSkip},
+        StopCase{"enum E { #[purgify(skip)] A { a: u8, #[purgify(skip)] b: u8 } }", kDupSkip},
         // Variants are examined before any arm is built: the fault in B's
         // attributes wins over the unparsable attribute in A's arm.
-        StopCase{"enum E { A(#[purgify(skip skip)] u8), #[purgify(skip, skip)] B }", kDup},
+        StopCase{"enum E { A(#[purgify(skip skip)] u8), #[purgify(skip, skip)] B }", kDupSkip},
         // Within one list the first fault met is reported.
-        StopCase{"struct S(#[purgify(skip)] #[purgify(skip)] #[purgify(skip skip)] u8);", kDup}));
+        StopCase{"struct S(#[purgify(skip)] #[purgify(skip)] #[purgify(skip skip)] u8);",
+                 kDupSkip}));
 
 TEST(BodyStop, UnionIsRefusedWithTheDumpOfItsData) {
   Parsed p("union U { #[purgify(skip, skip)] a: u8, b: u16 }");
@@ -257,7 +256,7 @@ TEST(BodyStop, UnionIsRefusedWithTheDumpOfItsData) {
   EXPECT_EQ(dump.rfind("Data::Union", 0), 0u) << dump;
   // The union test comes before any skip marker is looked at.
   EXPECT_EQ(stop_message([&] { generate_fields(p.input, method("purgify")); }),
-            "Cannot generate fields for untagged union " + dump);
+            kUnionOnDropPrefix + dump);
 }
 
 // The content of the first `#[purgify(...)]` attribute of the first field.
@@ -291,7 +290,7 @@ TEST(BodyStop, UnparsableArgumentsNameTheAttributeAndTheParserMessage) {
         syntax::parse_meta_list(tree, meta->token(syntax::slot::MetaList::delimiter), items, err))
         << source;
     EXPECT_EQ(stop_message([&] { generate_fields(p.input, method("purgify")); }),
-              "error parsing attribute: " + dump + " (" + err.message + ")")
+              kUnparsablePrefix + dump + " (" + err.message + ")")
         << source;
   }
 }

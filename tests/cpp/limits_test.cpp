@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "entry/entry.hpp"
+#include "stop_messages.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/tree/token.hpp"
@@ -298,7 +299,7 @@ TEST(Limits, DeepGroupsInPurgifyArgumentsStopCleanly) {
   });
   ASSERT_EQ(messages.size(), 3u);
   for (const std::string& m : messages) {
-    EXPECT_EQ(m.rfind("error parsing attribute: ", 0), 0u) << m.substr(0, 80);
+    EXPECT_EQ(m.rfind(kUnparsablePrefix, 0), 0u) << m.substr(0, 80);
     EXPECT_GT(m.size(), depth);
   }
 }
@@ -347,9 +348,8 @@ TEST(Limits, LongChainsFitASmallStack) {
         // The union's message dumps the field types, the chain included.
         Source u(as_union);
         EntryResult r = run(u.tokens);
-        const char* message = run == entry::derive_purgify
-                                  ? "Unsupported untagged union "
-                                  : "Cannot generate fields for untagged union ";
+        const char* message =
+            run == entry::derive_purgify ? kUnionPurgifyPrefix : kUnionOnDropPrefix;
         if (r.kind != EntryResult::Kind::Stop || r.message.rfind(message, 0) != 0) {
           failures.push_back("union: no stop with its message");
         }

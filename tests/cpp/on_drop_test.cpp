@@ -7,6 +7,7 @@
 #include <string>
 
 #include "derive_fixture.hpp"
+#include "stop_messages.hpp"
 #include "tools/render.hpp"
 #include "tools/test_entries.hpp"
 
@@ -120,7 +121,7 @@ TEST(OnDrop, MarkerImplAlone) {
 }
 
 TEST(OnDrop, StopsComeFromTheBodyBeforeAnythingIsMade) {
-  const char* dup = "duplicate #[purgify] skip flags";
+  const char* dup = kDupSkip;
   for (const char* source : {"struct S(#[purgify(skip, skip)] u8);",
                              "enum E { #[purgify(skip)] A(#[purgify(skip)] u8) }"}) {
     Parsed p(source);
@@ -129,11 +130,11 @@ TEST(OnDrop, StopsComeFromTheBodyBeforeAnythingIsMade) {
   }
   Parsed u("union U { a: u8 }");
   std::string msg = stop_message([&] { derive_purgify_on_drop_impl(std::move(u.input)); });
-  EXPECT_EQ(msg.rfind("Cannot generate fields for untagged union Data::Union", 0), 0u) << msg;
+  EXPECT_EQ(msg.rfind(std::string(kUnionOnDropPrefix) + "Data::Union", 0), 0u) << msg;
 
   Parsed bad("struct S { #[purgify(skip skip)] a: u8 }");
   msg = stop_message([&] { derive_purgify_on_drop_impl(std::move(bad.input)); });
-  EXPECT_EQ(msg.rfind("error parsing attribute: Meta::List", 0), 0u) << msg;
+  EXPECT_EQ(msg.rfind(std::string(kUnparsablePrefix) + "Meta::List", 0), 0u) << msg;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "derive_fixture.hpp"
 #include "expand/fields.hpp"
 #include "expand/purgify.hpp"
+#include "stop_messages.hpp"
 #include "syntax/parse/parser.hpp"
 #include "tools/render.hpp"
 #include "tools/test_entries.hpp"
@@ -139,12 +140,11 @@ TEST(PurgifyExpand, Body) {
 
 TEST(PurgifyExpand, Stops) {
   const Case cases[] = {
-      {"union U { a: u8 }", "Unsupported untagged union "},
-      {"enum E { #[purgify(skip)] V(#[purgify(skip)] u8) }", "duplicate #[purgify] skip flags"},
+      {"union U { a: u8 }", kUnionPurgifyPrefix},
+      {"enum E { #[purgify(skip)] V(#[purgify(skip)] u8) }", kDupSkip},
       // Options are read whole before the body is built.
-      {"enum E { #[purgify(skip)] V(#[purgify(skip)] u8), #[purgify(other)] W }",
-       "unknown #[purgify] attribute type: "},
-      {"#[purgify(bound = \"T\")] struct S;", "error parsing bounds: "},
+      {"enum E { #[purgify(skip)] V(#[purgify(skip)] u8), #[purgify(other)] W }", kUnknownPrefix},
+      {"#[purgify(bound = \"T\")] struct S;", kBadBoundsPrefix},
   };
   for (const Case& c : cases) {
     std::string out = expand_source(c.source);

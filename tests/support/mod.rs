@@ -6,6 +6,8 @@
 
 #![allow(dead_code)]
 
+pub mod messages;
+
 use std::env;
 use std::ffi::OsString;
 use std::fs;
