@@ -238,6 +238,8 @@ mod purgified;
 mod simd;
 #[cfg(feature = "std")]
 mod std_impls;
+#[cfg(feature = "testing")]
+pub mod testing;
 mod zeroing_alloc;
 
 pub use plain::{purgify_bytes, purgify_zeroed, purgify_zeroed_slice, ZeroDefault};
