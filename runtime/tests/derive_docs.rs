@@ -13,10 +13,7 @@ fn ignored_examples(text: &str) -> Vec<String> {
     let mut open: Option<String> = None;
     for line in text.lines() {
         let line = line.trim_start();
-        let doc = match line
-            .strip_prefix("//!")
-            .or_else(|| line.strip_prefix("///"))
-        {
+        let doc = match line.strip_prefix("//!").or_else(|| line.strip_prefix("///")) {
             Some(doc) => doc.strip_prefix(' ').unwrap_or(doc),
             None => continue,
         };
@@ -46,11 +43,7 @@ fn derive_crate_examples_build() {
     );
     for (i, example) in examples.iter().enumerate() {
         let source = format!("#![allow(dead_code)]\n{}", example);
-        let dir = write_crate(
-            &format!("derive_doc_{}", i),
-            &deps,
-            &[("src/lib.rs", &source)],
-        );
+        let dir = write_crate(&format!("derive_doc_{}", i), &deps, &[("src/lib.rs", &source)]);
         let out = cargo(&dir, &["build"]);
         assert!(
             out.status.success(),

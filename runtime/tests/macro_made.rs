@@ -78,18 +78,7 @@ macro_rules! probe_type {
         Probe
     };
 }
-types!(
-    Types,
-    pub,
-    P,
-    Probe,
-    purgify::Purgify,
-    Sized,
-    a,
-    x,
-    PartialEq,
-    probe_type
-);
+types!(Types, pub, P, Probe, purgify::Purgify, Sized, a, x, PartialEq, probe_type);
 types_forwarded!(TypesForwarded, , Q, Probe, ::purgify::Purgify, core::marker::Sized, a, _, PartialEq, probe_type);
 
 // Const parameters: type from `$t`, defaults from `$e`, `$lit` and `$b`;
@@ -142,15 +131,7 @@ macro_rules! attributes_forwarded {
         attributes!($name, $skip, $purgify, $item, $word, $bound, $doc);
     };
 }
-attributes!(
-    Attributes,
-    purgify(skip),
-    purgify,
-    skip,
-    skip,
-    bound = "T: Purgify",
-    "made"
-);
+attributes!(Attributes, purgify(skip), purgify, skip, skip, bound = "T: Purgify", "made");
 attributes_forwarded!(
     AttributesForwarded,
     purgify(skip),
@@ -205,13 +186,7 @@ macro_rules! discriminants_forwarded {
     };
 }
 discriminants!(Discriminants, DiscriminantsOnDrop, First, 1 + 1, 7);
-discriminants_forwarded!(
-    DiscriminantsForwarded,
-    DiscriminantsOnDropForwarded,
-    First,
-    1 + 1,
-    7
-);
+discriminants_forwarded!(DiscriminantsForwarded, DiscriminantsOnDropForwarded, First, 1 + 1, 7);
 
 // What the impls copy (bounds, where clauses) with fragments inside groups:
 // an expression keeps its precedence there (`$e * 2` with `$e = 1 + 1` is
@@ -258,11 +233,7 @@ fn lifetimes_and_their_bounds() {
     macro_rules! check {
         ($name:ident) => {{
             let (mut a, mut b) = (Probe("a"), Probe("b"));
-            let mut k = $name {
-                a: &mut a,
-                b: &mut b,
-                c: id,
-            };
+            let mut k = $name { a: &mut a, b: &mut b, c: id };
             assert_eq!(wipe(&mut k), ["a", "b"]);
             assert_eq!(wiped_by(|| drop(k)), ["a", "b"]);
         }};
@@ -323,10 +294,7 @@ fn fragments_in_copied_bounds_keep_their_meaning() {
     macro_rules! check {
         ($name:ident) => {{
             let expected = ["a", "b", "b", "b", "b"];
-            let mut c = $name {
-                a: Probe("a"),
-                b: probes("b"),
-            };
+            let mut c = $name { a: Probe("a"), b: probes("b") };
             assert_eq!(wipe(&mut c), expected);
             assert_eq!(wiped_by(|| drop(c)), expected);
         }};
@@ -360,38 +328,19 @@ fn variants_fields_and_discriminants() {
     type Make = fn() -> (Variants, VariantsForwarded);
     let cases: [(Make, &[&str]); 3] = [
         (
-            || {
-                (
-                    Variants::A(Probe("a"), Probe("kept")),
-                    VariantsForwarded::A(Probe("a"), Probe("kept")),
-                )
-            },
+            || (Variants::A(Probe("a"), Probe("kept")), VariantsForwarded::A(Probe("a"), Probe("kept"))),
             &["a"],
         ),
         (
             || {
                 (
-                    Variants::B {
-                        x: Probe("x"),
-                        y: Probe("kept"),
-                    },
-                    VariantsForwarded::B {
-                        x: Probe("x"),
-                        y: Probe("kept"),
-                    },
+                    Variants::B { x: Probe("x"), y: Probe("kept") },
+                    VariantsForwarded::B { x: Probe("x"), y: Probe("kept") },
                 )
             },
             &["x"],
         ),
-        (
-            || {
-                (
-                    Variants::C(Probe("kept")),
-                    VariantsForwarded::C(Probe("kept")),
-                )
-            },
-            &[],
-        ),
+        (|| (Variants::C(Probe("kept")), VariantsForwarded::C(Probe("kept"))), &[]),
     ];
     for (make, expected) in cases {
         let (mut direct, mut forwarded) = make();
