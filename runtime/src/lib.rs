@@ -94,6 +94,7 @@
 //! | `std` | no | `alloc`, and impls for `CString`, `OsString`, `PathBuf`, `Mutex`, `RwLock` |
 //! | `simd` | no | impls for the target's SIMD register types |
 //! | `derive` | no | re-exports both derives |
+//! | `testing` | no | `std`, and `purgify::testing`: a leak check for your tests |
 //!
 //! The crate is `#![no_std]` in every tier: with
 //! `default-features = false` it needs only `core`, for embedded and kernel
@@ -216,6 +217,17 @@
 //! borrows. A field of an unsized type (a struct's last field `[T]` or
 //! `dyn Trait`) that only wipes itself on drop is refused too: hold it in a
 //! `Box`.
+//!
+//! # Checking that your secrets are gone
+//!
+//! With the `testing` feature, a test can prove that a piece of your code
+//! leaves a secret in no heap block it freed or still holds:
+//! `testing::Scanner` is the test binary's global allocator, and
+//! `testing::assert_no_trace(secret, || ...)` runs the code and fails with
+//! a report of each block (freed or live, its size, the offset, where it
+//! was allocated) that still held the secret's bytes. The `testing`
+//! module has a complete test file to copy, what the check proves and
+//! what it cannot, and how to use it with [`ZeroingAlloc`].
 
 #![no_std]
 

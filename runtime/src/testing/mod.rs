@@ -63,11 +63,14 @@
 //!
 //! ```text
 //! the secret was found 1 time(s):
-//!   1. in a freed block of 28 bytes, at offset 0; allocated at:    0: ...
+//!   1. in a freed block of 28 bytes, at offset 0; allocated at:
+//!        8: <T as alloc::slice::<impl [T]>::to_vec_in::ConvertVec>::to_vec
+//!                  at /rustc/.../library/alloc/src/slice.rs:448:29
 //!        ...
-//!        5: alloc::string::String::from ...
-//!        6: secrets::a_plain_copy_is_found::{{closure}}
-//!              at ./tests/secrets.rs:33:24
+//!       15: <T as alloc::string::ToString>::to_string
+//!                  at /rustc/.../library/alloc/src/string.rs:2894:9
+//!       16: secrets::a_plain_copy_is_found::{{closure}}
+//!                  at ./tests/secrets.rs:32:29
 //!        ...
 //! (1 block(s) allocated by the check's thread; stack not scanned)
 //! ```

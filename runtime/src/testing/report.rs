@@ -127,16 +127,20 @@ impl fmt::Display for Report {
                 place => {
                     write!(
                         f,
-                        "\n  {}. in a {} of {} bytes, at offset {}; allocated at: ",
+                        "\n  {}. in a {} of {} bytes, at offset {}; allocated at:",
                         i + 1,
                         place,
                         hit.size,
                         hit.offset
                     )?;
                     let site = std::format!("{}", hit.site);
-                    for (n, line) in site.lines().enumerate() {
+                    if !site.starts_with('\n') {
+                        f.write_str(" ")?;
+                    }
+                    // The frames of a backtrace, indented under the hit.
+                    for (n, line) in site.split('\n').enumerate() {
                         if n > 0 {
-                            f.write_str("\n     ")?;
+                            f.write_str("\n    ")?;
                         }
                         f.write_str(line)?;
                     }

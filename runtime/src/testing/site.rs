@@ -97,7 +97,7 @@ impl fmt::Display for Site {
         #[cfg(purgify_backtrace)]
         {
             if let Some(trace) = &self.trace {
-                return write!(f, "{}", trace);
+                return write_callers(f, &std::format!("{}", trace));
             }
         }
         if !self.asked {
@@ -108,6 +108,53 @@ impl fmt::Display for Site {
             f.write_str("not recorded (backtraces need Rust 1.65 or later)")
         }
     }
+}
+
+/// The frames of a printed backtrace from the first one that is not the
+/// allocator's or the standard library's (the one that asked for the
+/// block), at most `MAX_FRAMES` of them.
+#[cfg(purgify_backtrace)]
+fn write_callers(f: &mut fmt::Formatter<'_>, trace: &str) -> fmt::Result {
+    const MAX_FRAMES: usize = 12;
+    const INNER: &[&str] = &[
+        "purgify::testing::",
+        "<purgify::testing::",
+        "__rust",
+        "alloc::",
+        "<alloc::",
+        "core::",
+        "<core::",
+        "std::",
+        "<std::",
+    ];
+    let mut frames: std::vec::Vec<std::vec::Vec<&str>> = std::vec::Vec::new();
+    for line in trace.lines() {
+        let head = line.trim_start();
+        let numbered = head
+            .split_once(": ")
+            .map_or(false, |(n, _)| !n.is_empty() && n.bytes().all(|b| b.is_ascii_digit()));
+        match frames.last_mut() {
+            Some(frame) if !numbered => frame.push(line),
+            _ => frames.push(std::vec![line]),
+        }
+    }
+    let inner = |frame: &[&str]| {
+        let name = frame[0].trim_start().split_once(": ").map_or("", |(_, n)| n);
+        INNER.iter().any(|p| name.starts_with(p))
+    };
+    let first = frames
+        .iter()
+        .position(|frame| !inner(frame))
+        .unwrap_or(0);
+    for frame in frames.iter().skip(first).take(MAX_FRAMES) {
+        for line in frame {
+            write!(f, "\n{}", line)?;
+        }
+    }
+    if frames.len() > first + MAX_FRAMES {
+        f.write_str("\n      ...")?;
+    }
+    Ok(())
 }
 
 impl fmt::Debug for Site {
