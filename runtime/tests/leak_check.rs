@@ -54,7 +54,10 @@ fn documented_test_file() -> String {
         "A test file (`tests/secrets.rs`), complete:",
         "```rust,ignore",
     );
-    assert_eq!(file, in_docs, "the README and the module docs show different test files");
+    assert_eq!(
+        file, in_docs,
+        "the README and the module docs show different test files"
+    );
     file
 }
 

@@ -361,3 +361,31 @@ impl Check {
         (StackScan::Unsupported, [0; 8], 0)
     }
 }
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+    use std::string::ToString;
+
+    /// The unit tests' global allocator is the system's, not the scanner.
+    #[test]
+    fn a_check_refuses_to_run_without_the_scanner() {
+        let panic = std::panic::catch_unwind(|| assert_no_trace(b"key", || {})).unwrap_err();
+        let message = match panic.downcast_ref::<&str>() {
+            Some(text) => text.to_string(),
+            None => panic.downcast_ref::<std::string::String>().unwrap().clone(),
+        };
+        assert!(
+            message.contains("is not `purgify::testing::Scanner`"),
+            "{}",
+            message
+        );
+        // Disarmed again: the thread can run a check (which fails the same way).
+        assert!(std::panic::catch_unwind(|| assert_no_trace(b"key", || {})).is_err());
+    }
+
+    #[test]
+    fn a_secret_of_zeros_is_refused() {
+        assert!(std::panic::catch_unwind(|| assert_no_trace(&[0; 8], || {})).is_err());
+    }
+}

@@ -130,22 +130,22 @@ fn write_callers(f: &mut fmt::Formatter<'_>, trace: &str) -> fmt::Result {
     let mut frames: std::vec::Vec<std::vec::Vec<&str>> = std::vec::Vec::new();
     for line in trace.lines() {
         let head = line.trim_start();
-        let numbered = head
-            .split_once(": ")
-            .map_or(false, |(n, _)| !n.is_empty() && n.bytes().all(|b| b.is_ascii_digit()));
+        let numbered = head.split_once(": ").map_or(false, |(n, _)| {
+            !n.is_empty() && n.bytes().all(|b| b.is_ascii_digit())
+        });
         match frames.last_mut() {
             Some(frame) if !numbered => frame.push(line),
             _ => frames.push(std::vec![line]),
         }
     }
     let inner = |frame: &[&str]| {
-        let name = frame[0].trim_start().split_once(": ").map_or("", |(_, n)| n);
+        let name = frame[0]
+            .trim_start()
+            .split_once(": ")
+            .map_or("", |(_, n)| n);
         INNER.iter().any(|p| name.starts_with(p))
     };
-    let first = frames
-        .iter()
-        .position(|frame| !inner(frame))
-        .unwrap_or(0);
+    let first = frames.iter().position(|frame| !inner(frame)).unwrap_or(0);
     for frame in frames.iter().skip(first).take(MAX_FRAMES) {
         for line in frame {
             write!(f, "\n{}", line)?;

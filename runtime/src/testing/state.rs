@@ -315,6 +315,49 @@ pub(crate) unsafe fn find(ptr: *const u8, len: usize, needle: &[u8]) -> Option<u
 mod tests {
     use super::*;
 
+    /// Addresses past any heap, `n` of them with the same home.
+    fn colliding(n: usize) -> std::vec::Vec<usize> {
+        let base = 0x7f00_0000_0000usize;
+        let want = home(base);
+        (0..1 << 20)
+            .map(|i| base + i * 16)
+            .filter(|&a| home(a) == want)
+            .take(n)
+            .collect()
+    }
+
+    #[test]
+    fn the_table_finds_every_entry_after_removals_in_a_run() {
+        let addrs = colliding(5);
+        // Neighbours whose homes follow, so that the run holds other homes.
+        let next: std::vec::Vec<usize> = (0..1 << 20)
+            .map(|i| 0x7e00_0000_0000usize + i * 16)
+            .filter(|&a| home(a) == (home(addrs[0]) + 2) % TABLE_SIZE)
+            .take(2)
+            .collect();
+        let check = MAX_CHECKS - 1;
+        let mut s = lock();
+        for (i, &addr) in addrs.iter().chain(&next).enumerate() {
+            let entry = Entry {
+                addr,
+                size: i,
+                check,
+                trace: core::ptr::null_mut(),
+            };
+            assert!(s.insert(entry));
+        }
+        assert_eq!(s.remove(addrs[1]).map(|e| e.size), Some(1));
+        assert!(s.remove(addrs[1]).is_none());
+        assert_eq!(s.remove(next[1]).map(|e| e.size), Some(6));
+        for (i, &addr) in addrs.iter().enumerate().filter(|&(i, _)| i != 1) {
+            assert_eq!(s.remove(addr).map(|e| e.size), Some(i), "entry {}", i);
+        }
+        let mut out = [Entry::EMPTY; 4];
+        assert_eq!(s.take_of_check(check, &mut out), 1);
+        assert_eq!((out[0].addr, out[0].size), (next[0], 5));
+        assert_eq!(s.take_of_check(check, &mut out), 0);
+    }
+
     #[test]
     fn find_locates_the_first_occurrence() {
         let hay = b"xxabcabcab";
