@@ -154,8 +154,8 @@
 //! array that held it, a temporary of `Box::new`. A hit has the place
 //! [`Place::Stack`]. It can miss:
 //!
-//! - what lies deeper than `bytes` below the current frame (a deep call
-//!   chain), and the 4 KiB just below the check's own frame;
+//! - what lies deeper than `bytes` below the check's own frame (a deep
+//!   call chain), or closer than 32 KiB to the end of the thread's stack;
 //! - values held in registers only, and copies that a later call
 //!   overwrote (frames reuse the same addresses: a secret in a frame that
 //!   another call used afterwards is gone, which is also why it is not a
