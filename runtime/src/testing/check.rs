@@ -7,7 +7,7 @@ use std::vec::Vec;
 use super::report::{Hit, Report, StackScan};
 use super::scanner::{quietly, set_thread, thread, Thread};
 use super::site::{self, Site};
-use super::state::{self, find, Entry, Place, RawHit, Slot, ARMED, MAX_CHECKS};
+use super::state::{self, find, Entry, Place, RawHit, Slot, ARMED};
 
 /// Where the arming probe's block goes, so that the optimiser cannot
 /// remove the allocation.
@@ -28,22 +28,21 @@ impl Armed {
             thread().check.is_none(),
             "purgify::testing: a check is already running on this thread (checks do not nest)"
         );
-        let check = {
-            let mut s = state::lock();
-            match s.slots.iter().position(|slot| !slot.armed) {
-                Some(i) => {
+        let check = loop {
+            let free = {
+                let mut s = state::lock();
+                let free = s.slots.iter().position(|slot| !slot.armed);
+                if let Some(i) = free {
                     s.slots[i] = Slot::armed(secret);
-                    Some(i)
                 }
-                None => None,
+                free
+            };
+            match free {
+                Some(check) => break check,
+                // Every slot is taken: the checks that hold them end on
+                // their own, so wait for one of them.
+                None => std::thread::sleep(std::time::Duration::from_millis(1)),
             }
-        };
-        let check = match check {
-            Some(check) => check,
-            None => panic!(
-                "purgify::testing: more than {} checks at once on all threads",
-                MAX_CHECKS
-            ),
         };
         ARMED.fetch_add(1, Ordering::SeqCst);
         set_thread(Thread {

@@ -113,16 +113,19 @@
 //!   allocated it, else the one armed on the thread that frees it. So
 //!   checks on several threads, looking for the same secret or different
 //!   ones, never see or count each other's blocks;
-//! - checks do not nest on one thread; up to 64 run at once in a process.
+//! - checks do not nest on one thread; up to 64 run at once in a process,
+//!   and a 65th waits until one of them ends.
 //!
 //! The allocator never allocates through itself: what it needs is fixed
 //! storage in a static (a table of 65,536 places for up to 32,768 tracked
 //! live blocks, 2 MiB on a 64-bit target, plus 70 KiB for 64 checks of 32
 //! detailed hits each), which costs nothing until a check touches it; a
 //! captured backtrace is allocated from the wrapped allocator, passing the
-//! scanner by. Its one lock is held only to look a block up or to scan
-//! one, never across a call into the wrapped allocator, a backtrace
-//! capture or anything that can panic. If more than 32,768 blocks are live
+//! scanner by (with [`Check::backtraces`], one per tracked block, a few
+//! KiB each, freed with the block or at the end of the check). Its one
+//! lock is held only to look a block up or to scan one, never across a
+//! call into the wrapped allocator, a backtrace capture or anything that
+//! can panic. If more than 32,768 blocks are live
 //! at once, the rest are not tracked and the report says so (and is not
 //! clean).
 //!
