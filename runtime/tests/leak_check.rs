@@ -5,6 +5,11 @@
 //! are found and their mended twins pass, under `Scanner<System>` and under
 //! `ZeroingAlloc<Scanner<System>>`; checks run on several threads at once;
 //! and the test file of the README and the module docs passes as written.
+//!
+//! `release_wipe.rs` keeps a scanner of its own, below Rust at the C
+//! allocator: it checks the runtime's wipes as the optimiser treats them
+//! under the system's `malloc`, which a Rust global allocator that LTO can
+//! see into would change.
 
 mod crates;
 
