@@ -125,9 +125,8 @@
 //! KiB each, freed with the block or at the end of the check). Its one
 //! lock is held only to look a block up or to scan one, never across a
 //! call into the wrapped allocator, a backtrace capture or anything that
-//! can panic. If more than 32,768 blocks are live
-//! at once, the rest are not tracked and the report says so (and is not
-//! clean).
+//! can panic. If more than 32,768 blocks are live at once, the rest are
+//! not tracked and the report says so (and is not clean).
 //!
 //! While no check is armed, the scanner costs one load and one branch per
 //! call on top of the wrapped allocator (the figures are in the
@@ -139,8 +138,8 @@
 //!
 //! [`Check::backtraces`] captures a `std::backtrace::Backtrace` at every
 //! allocation of the check's thread (tens of microseconds each), on Rust
-//! 1.65 and later, where that type is stable; on older compilers the
-//! report says where a backtrace would be that it was not recorded. None
+//! 1.65 and later, where that type is stable (the build script tells);
+//! on older compilers each hit says that backtraces need Rust 1.65. None
 //! is captured while the thread panics (the panic hook holds the standard
 //! library's backtrace lock); code inside `f` that captures or prints a
 //! backtrace itself must not run with this option, for the same reason.
@@ -152,10 +151,17 @@
 //! [`Check::scan_stack`]`(bytes)`, on Linux on x86-64 and AArch64, zeroes
 //! up to `bytes` of the calling thread's stack below the current frame
 //! before `f` runs, runs `f` there, and when `f` has returned looks for
-//! the secret in what its frames left behind: a key moved by value
-//! (`let k2 = k;`, returned from a function, passed by value), a local
-//! array that held it, a temporary of `Box::new`. A hit has the place
-//! [`Place::Stack`]. It can miss:
+//! the secret in what the frames of `f` and of the functions it called
+//! left behind: a key moved by value (`let k2 = k;`, passed by value,
+//! returned from a function), a local array that held it, a local held
+//! across an early return by `?`, a temporary of `Box::new`. A hit has
+//! the place [`Place::Stack`] and says how far below the top of the
+//! scanned stretch the secret lay. Which copies a build leaves is the
+//! compiler's choice: in the project's measurements a key array returned
+//! from a function and wiped by the caller left a copy in a release build
+//! and none in a debug one, while `let k2 = k;` and a key passed by value
+//! left one in both. The check reports what the build it runs in leaves.
+//! It can miss:
 //!
 //! - what lies deeper than `bytes` below the check's own frame (a deep
 //!   call chain), or closer than 32 KiB to the end of the thread's stack;
