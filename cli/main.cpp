@@ -56,10 +56,19 @@ const char kUsage[] =
     "     something was skipped: an input, a module file or a directory that\n"
     "     could not be read (each is named on standard error)\n"
     "  2  the command line is wrong\n"
-    "  3  the tool itself failed (out of memory, say): one message, nothing more\n";
+    "  3  the tool itself failed (out of memory, say): one message, nothing more\n"
+    "With --records, `stop:` and `error:` lines are results, not failures: the\n"
+    "status is 0 once the input was read, whatever the records hold.\n";
+
+// What a wrong command line gets: the message, the two forms, and where the
+// rest is.
+const char kShortUsage[] =
+    "usage: purgify-expand [OPTION]... FILE.rs|CRATE|DIR|- ...\n"
+    "       purgify-expand --records --check|--derive DERIVE [--spans] [FILE|-]\n"
+    "Try `purgify-expand --help` for more.\n";
 
 int usage_error(const std::string& msg) {
-  std::fprintf(stderr, "purgify-expand: %s\n\n%s", msg.c_str(), kUsage);
+  std::fprintf(stderr, "purgify-expand: %s\n%s", msg.c_str(), kShortUsage);
   return 2;
 }
 

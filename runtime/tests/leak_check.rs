@@ -53,11 +53,13 @@ fn documented_test_file() -> String {
         .lines()
         .filter_map(|l| l.strip_prefix("//!"))
         .map(|l| l.strip_prefix(' ').unwrap_or(l).to_string())
+        // Lines that the docs hide: the doc test's own.
+        .filter(|l| l != "#" && !l.starts_with("# "))
         .collect();
     let in_docs = block_after(
         &module,
         "A test file (`tests/secrets.rs`), complete:",
-        "```rust,ignore",
+        "```rust,test_harness",
     );
     assert_eq!(
         file, in_docs,

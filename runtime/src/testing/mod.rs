@@ -17,9 +17,11 @@
 //!
 //! A test file (`tests/secrets.rs`), complete:
 //!
-//! ```rust,ignore
+//! ```rust,test_harness
 //! use purgify::testing::{assert_no_trace, Check, Scanner};
 //! use purgify::PurgifyOnDrop;
+//! # #[cfg(not(feature = "derive"))]
+//! # use purgify_derive::PurgifyOnDrop;
 //! use std::alloc::System;
 //!
 //! // Every block of this test binary goes through the scanner.
@@ -203,9 +205,18 @@
 //! check a program that runs under it, put the scanner inside, so that it
 //! sees each block after the zeroing:
 //!
-//! ```rust,ignore
+//! ```
+//! use purgify::testing::{assert_no_trace, Scanner};
+//! use purgify::ZeroingAlloc;
+//! use std::alloc::System;
+//!
 //! #[global_allocator]
 //! static ALLOC: ZeroingAlloc<Scanner<System>> = ZeroingAlloc::new(Scanner::new(System));
+//!
+//! fn main() {
+//!     // A plain `Vec` that does not wipe itself: zeroed as it is freed.
+//!     assert_no_trace(b"a key of sixteen", || drop(b"a key of sixteen".to_vec()));
+//! }
 //! ```
 //!
 //! Then freed blocks are clean (what is left to find is in live blocks and
