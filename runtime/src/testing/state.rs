@@ -302,13 +302,35 @@ pub(crate) unsafe fn find(ptr: *const u8, len: usize, needle: &[u8]) -> Option<u
     let last_start = len - needle.len();
     let mut from = 0;
     while from <= last_start {
-        let at = from + hay[from..=last_start].iter().position(|&b| b == first)?;
+        let at = from + position_of(&hay[from..=last_start], first)?;
         if &hay[at..at + needle.len()] == needle {
             return Some(at);
         }
         from = at + 1;
     }
     None
+}
+
+/// Where `byte` first occurs in `hay`, looked for eight bytes at a time.
+fn position_of(hay: &[u8], byte: u8) -> Option<usize> {
+    const ONES: u64 = 0x0101_0101_0101_0101;
+    const HIGHS: u64 = 0x8080_8080_8080_8080;
+    let pattern = ONES * u64::from(byte);
+    let mut chunks = hay.chunks_exact(8);
+    let mut base = 0;
+    for chunk in &mut chunks {
+        let mut word = [0u8; 8];
+        word.copy_from_slice(chunk);
+        // Zero where a byte of the chunk is `byte`; the test below is
+        // non-zero exactly when some byte of `x` is zero.
+        let x = u64::from_ne_bytes(word) ^ pattern;
+        if x.wrapping_sub(ONES) & !x & HIGHS != 0 {
+            return chunk.iter().position(|&b| b == byte).map(|i| base + i);
+        }
+        base += 8;
+    }
+    let rest = chunks.remainder();
+    rest.iter().position(|&b| b == byte).map(|i| base + i)
 }
 
 #[cfg(test)]
@@ -368,5 +390,15 @@ mod tests {
         assert_eq!(at(b"bab"), None);
         assert_eq!(at(b"xxabcabcabx"), None);
         assert_eq!(at(b""), None);
+        // Past the first words, at every offset of a word and in the tail.
+        for len in [8, 9, 31, 64, 67] {
+            for pos in 0..len - 2 {
+                let mut hay = std::vec![0x80u8; len];
+                hay[pos..pos + 3].copy_from_slice(b"\x01\x7f\x81");
+                let found = unsafe { find(hay.as_ptr(), len, b"\x01\x7f\x81") };
+                assert_eq!(found, Some(pos), "len {} pos {}", len, pos);
+                assert_eq!(unsafe { find(hay.as_ptr(), len, b"\x7f\x01") }, None);
+            }
+        }
     }
 }
