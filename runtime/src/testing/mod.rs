@@ -139,7 +139,7 @@
 //! # Backtraces
 //!
 //! [`Check::backtraces`] captures a `std::backtrace::Backtrace` at every
-//! allocation of the check's thread (tens of microseconds each), on Rust
+//! allocation of the check's thread (a few microseconds each), on Rust
 //! 1.65 and later, where that type is stable (the build script tells);
 //! on older compilers each hit says that backtraces need Rust 1.65. None
 //! is captured while the thread panics (the panic hook holds the standard
