@@ -11,6 +11,8 @@
 
 #include "cli.hpp"
 #include "input_file.hpp"
+#include "shown_name.hpp"
+#include "stream_write.hpp"
 #include "version.hpp"
 
 namespace {
@@ -40,7 +42,7 @@ const char kUsage[] =
     "                         default)\n"
     "  --max-file-size=SIZE   larger files (and standard input) are not read: a\n"
     "                         number of bytes, or with K, M or G (1024-based);\n"
-    "                         64M by default\n"
+    "                         12M by default\n"
     "\n"
     "--records: the input holds type definitions separated by lines that are\n"
     "exactly //---; prints one line per record.\n"
@@ -91,12 +93,13 @@ int run_records(bool check, const char* derive, bool spans, const char* file, st
   std::string text;
   std::string why;
   if (!purgify::cli::read_input(file ? file : "-", limit, text, why)) {
-    std::fprintf(stderr, "purgify-expand: cannot read %s: %s\n", file ? file : "-", why.c_str());
+    std::fprintf(stderr, "purgify-expand: cannot read %s: %s\n",
+                 purgify::cli::shown_name(file ? file : "-").c_str(), why.c_str());
     return 1;
   }
   std::string out =
       check ? purgify::cli::check_records(text) : purgify::cli::expand_records(text, which, spans);
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  purgify::cli::write_all(stdout, out);
   return 0;
 }
 
@@ -177,7 +180,12 @@ int internal_failure(const char* what, const char* detail = "") {
 
 int main(int argc, char** argv) {
   try {
-    return run(argc, argv);
+    int status = run(argc, argv);
+    // A write that failed unseen (--help's, the last buffer's) fails the run.
+    return purgify::cli::close_streams() != 0 ? 3 : status;
+  } catch (const purgify::cli::WriteFailed& w) {
+    return internal_failure("cannot write to ",
+                            (std::string(w.stream) + ": " + std::strerror(w.error)).c_str());
   } catch (const std::bad_alloc&) {
     return internal_failure("out of memory");
   } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 
 #include "cli.hpp"
 #include "inputs.hpp"
+#include "stream_write.hpp"
 
 namespace purgify::cli {
 
@@ -63,8 +64,8 @@ class RealFiles : public Files {
 class StreamOutput : public Output {
  public:
   explicit StreamOutput(FILE* f) : f_(f) {}
-  void write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), f_); }
-  void flush() override { std::fflush(f_); }
+  void write(std::string_view text) override { write_all(f_, text); }
+  void flush() override { flush_all(f_); }
 
  private:
   FILE* f_;

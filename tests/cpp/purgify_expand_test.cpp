@@ -132,8 +132,9 @@ TEST(PurgifyExpand, Body) {
   ASSERT_NE(p.input.root, nullptr);
   EXPECT_EQ(syntax::render(derive_purgify_impl(std::move(p.input))),
             canon("impl ::purgify::Purgify for S { fn purgify(&mut self) { match self { "
-                  "#[allow(unused_variables, unused_assignments)] S { a, b } => { "
-                  "a.purgify() } _ => {} } } }"));
+                  "#[allow(unused_variables, unused_assignments)] "
+                  "S { a: __purgify_field_0, b: __purgify_field_1 } => { "
+                  "__purgify_field_0.purgify() } _ => {} } } }"));
 }
 
 TEST(PurgifyExpand, Stops) {
