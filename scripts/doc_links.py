@@ -34,6 +34,8 @@ GATED = [
     ("trait.PurgifyOnDrop.html", "impl-PurgifyOnDrop-for-Mutex", "std"),
     ("derive.Purgify.html", None, "derive"),
     ("derive.PurgifyOnDrop.html", None, "derive"),
+    ("testing/index.html", None, "testing"),
+    ("testing/struct.Scanner.html", None, "testing"),
 ]
 
 

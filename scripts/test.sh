@@ -89,10 +89,17 @@ cargo_on() {
 # The runtime's release-build wipe test is the longest step that runs on one
 # CPU (fat LTO, one codegen unit), after the other test crates of its
 # package: it is a job of its own, and the other Rust jobs skip it by name (a
-# renamed test would run twice, never not at all).
+# renamed test would run twice, never not at all). The leak check of users'
+# tests builds with fat LTO too, and joins it.
 wipe_test=freed_blocks_hold_no_secret_in_release_and_debug_builds
-rust_tests() { cargo_on "$@" test --workspace --offline --no-fail-fast -- --skip "$wipe_test"; }
-wipe_tests() { cargo_on "$@" test -p purgify_tests --offline --no-fail-fast --test release_wipe -- "$wipe_test"; }
+leak_test=users_leak_checks_find_planted_leaks_in_release_and_debug_builds
+rust_tests() {
+  cargo_on "$@" test --workspace --offline --no-fail-fast -- --skip "$wipe_test" --skip "$leak_test"
+}
+wipe_tests() {
+  cargo_on "$@" test -p purgify_tests --offline --no-fail-fast --test release_wipe --test leak_check -- \
+    "$wipe_test" "$leak_test"
+}
 
 job_cargo_stable() { rust_tests stable target "$1"; }
 job_cargo_stable_wipe() { wipe_tests stable target/wipe "$1"; }

@@ -138,6 +138,7 @@
 //! | `std` | no | `alloc`, and impls for `CString`, `OsString`, `PathBuf`, `Mutex`, `RwLock` |
 //! | `simd` | no | impls for the target's SIMD register types |
 //! | `derive` | no | re-exports both derives |
+//! | `testing` | no | `std`, and `purgify::testing`: a leak check for your tests |
 //!
 //! The crate is `#![no_std]` in every tier: with
 //! `default-features = false` it needs only `core`, for embedded and kernel
@@ -216,6 +217,17 @@
 //! `Purgify` or `PurgifyOnDrop` bound (a `Purgified<File>`, a generic
 //! function's bound) also says what to do: implement or derive the trait,
 //! hold the value in `Purgified`, or mark the field `#[purgify(skip)]`.
+//!
+//! # Checking that your secrets are gone
+//!
+//! With the `testing` feature, a test can prove that a piece of your code
+//! leaves a secret in no heap block it freed or still holds:
+//! `testing::Scanner` is the test binary's global allocator, and
+//! `testing::assert_no_trace(secret, || ...)` runs the code and fails with
+//! a report of each block (freed or live, its size, the offset, where it
+//! was allocated) that still held the secret's bytes. The `testing`
+//! module has a complete test file to copy, what the check proves and
+//! what it cannot, and how to use it with [`ZeroingAlloc`].
 
 #![no_std]
 // The registry's doc host marks each item with the feature it needs.
@@ -243,6 +255,9 @@ mod simd;
 #[cfg(feature = "std")]
 #[cfg_attr(docsrs, doc(cfg(feature = "std")))]
 mod std_impls;
+#[cfg(feature = "testing")]
+#[cfg_attr(docsrs, doc(cfg(feature = "testing")))]
+pub mod testing;
 mod zeroing_alloc;
 
 pub use plain::{purgify_bytes, purgify_zeroed, purgify_zeroed_slice, ZeroDefault};
