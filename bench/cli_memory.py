@@ -33,10 +33,26 @@ def long_expression(n):
     return "#[derive(Purgify)]\nstruct Long {\n    a: [u8; " + "1 + " * (n - 1) + "1],\n}\n"
 
 
+def dense_where(n):
+    # Four bytes a predicate, the densest a where clause gets.
+    return "#[derive(Purgify)]\nstruct S<T> where " + "T:A," * n + " { a: T }\n"
+
+
+def tuple_of_bytes(n):
+    return "#[derive(PurgifyOnDrop)]\nstruct S(" + "u8," * n + ");\n"
+
+
+def long_bounds(n):
+    return "#[derive(Purgify)]\nstruct S<T: " + "A+" * n + "A> { a: T }\n"
+
+
 INPUTS = [
     ("600k types", many_types, 600_000),
     ("one struct of 3M fields", many_fields, 3_000_000),
     ("a 10M-term expression", long_expression, 10_000_000),
+    ("a where clause of 5M predicates", dense_where, 5_000_000),
+    ("a tuple struct of 6M u8 fields", tuple_of_bytes, 6_000_000),
+    ("a bound list of 10M traits", long_bounds, 10_000_000),
 ]
 
 

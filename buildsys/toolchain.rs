@@ -59,15 +59,46 @@ pub fn first_set(names: &[String], get: &dyn Fn(&str) -> Option<String>) -> Opti
     None
 }
 
+/// What the build script takes from the host triple when no variable says
+/// otherwise.
+pub struct Host {
+    /// The compiler it runs when no variable names one.
+    pub compiler: &'static str,
+    /// The C++ runtime that a GNU-family compiler links there: the one of
+    /// the system's own compiler.
+    pub stdlib: &'static str,
+    /// Whether GNU-family compiles take `-fPIC -fvisibility=hidden`: not on
+    /// Windows, where everything is position independent already and MinGW's
+    /// compilers warn about both.
+    pub pic: bool,
+}
+
+/// One row per host family, the first whose text the triple holds; the last
+/// row, with an empty text, is every other host (Linux, musl, the rest).
+const HOSTS: &[(&str, Host)] = &[
+    ("-msvc", Host { compiler: "cl.exe", stdlib: "stdc++", pic: false }),
+    ("-windows", Host { compiler: "c++", stdlib: "stdc++", pic: false }),
+    ("-apple-", Host { compiler: "clang++", stdlib: "c++", pic: true }),
+    ("freebsd", Host { compiler: "clang++", stdlib: "c++", pic: true }),
+    ("openbsd", Host { compiler: "clang++", stdlib: "c++", pic: true }),
+    // GCC and libstdc++ are NetBSD's own.
+    ("netbsd", Host { compiler: "c++", stdlib: "stdc++", pic: true }),
+    ("", Host { compiler: "c++", stdlib: "stdc++", pic: true }),
+];
+
+/// The row of `host`.
+pub fn host_facts(host: &str) -> &'static Host {
+    for (text, facts) in HOSTS {
+        if has(host, text) {
+            return facts;
+        }
+    }
+    &HOSTS[HOSTS.len() - 1].1
+}
+
 /// The compiler a host uses when no variable names one.
 pub fn default_compiler(host: &str) -> &'static str {
-    if host.ends_with("-msvc") {
-        "cl.exe"
-    } else if has(host, "-apple-") || has(host, "freebsd") || has(host, "openbsd") {
-        "clang++"
-    } else {
-        "c++"
-    }
+    host_facts(host).compiler
 }
 
 /// A variable's value as a program and its arguments: split on blanks
@@ -206,10 +237,6 @@ pub fn family_of(tool: &Tool) -> Family {
     }
 }
 
-fn is_windows(host: &str) -> bool {
-    has(host, "-windows")
-}
-
 /// The fixed options of every compile, before the user's flags.
 pub fn base_flags(family: Family, host: &str, crt_static: bool) -> Vec<String> {
     let mut flags = Flags(Vec::with_capacity(10));
@@ -222,9 +249,7 @@ pub fn base_flags(family: Family, host: &str, crt_static: bool) -> Vec<String> {
             flags.push("-DPURGIFY_COLD_UNOPTIMIZED");
             flags.push("-Wall");
             flags.push("-Wextra");
-            // Everything is position independent on Windows already, and
-            // MinGW's compilers warn about both options.
-            if !is_windows(host) {
+            if host_facts(host).pic {
                 flags.push("-fPIC");
                 flags.push("-fvisibility=hidden");
             }
@@ -380,9 +405,10 @@ pub fn archive_args(family: Family, tool: &Tool, archive: &str, objects: &[Strin
     args
 }
 
-/// The C++ runtime library to link after the core, if any: `stdc++` on GNU
-/// systems, `c++` where libc++ is the system's (Apple, the BSDs) or where the
-/// flags ask for it, none with MSVC (its runtime comes with the C runtime).
+/// The C++ runtime library to link after the core, if any: the host's
+/// (`stdc++` on GNU systems and NetBSD, `c++` where libc++ is the system's:
+/// Apple, FreeBSD, OpenBSD) unless the flags ask for the other; none with
+/// MSVC (its runtime comes with the C runtime).
 /// `PURGIFY_CXX_STDLIB` overrides it; empty or `none` links none.
 pub fn cxx_stdlib(family: Family, host: &str, compiler: &Tool, user: &[String], forced: Option<&str>) -> Option<String> {
     if let Some(name) = forced {
@@ -409,6 +435,5 @@ pub fn cxx_stdlib(family: Family, host: &str, compiler: &Tool, user: &[String], 
     if let Some(name) = chosen {
         return Some(String::from(name));
     }
-    let libcxx_host = has(host, "-apple-") || has(host, "freebsd") || has(host, "openbsd") || has(host, "netbsd");
-    Some(String::from(if libcxx_host { "c++" } else { "stdc++" }))
+    Some(String::from(host_facts(host).stdlib))
 }

@@ -47,6 +47,8 @@ bool read_all(int fd, std::uint64_t limit, std::string& out, bool& over) {
 }  // namespace
 
 Probe probe_path(const std::string& path) {
+  // The system would see only the part before the NUL.
+  if (path.find('\0') != std::string::npos) return Probe{FileKind::Missing, EINVAL};
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) return Probe{kind_of(st.st_mode), 0};
   if (errno == ENOENT || errno == ENOTDIR) return Probe{FileKind::Missing, 0};
@@ -70,6 +72,10 @@ const char* kind_name(FileKind kind) {
 bool read_input(const std::string& path, std::uint64_t limit, std::string& out, std::string& why) {
   bool from_stdin = path == "-";
   struct stat st {};
+  if (path.find('\0') != std::string::npos) {
+    why = "a path with a NUL byte names no file";
+    return false;
+  }
   if (!from_stdin) {
     if (::stat(path.c_str(), &st) != 0) {
       why = std::strerror(errno);

@@ -19,8 +19,11 @@ Probe probe_path(const std::string& path);
 // "a directory", "a FIFO", ... for the messages.
 const char* kind_name(FileKind kind);
 
-// The largest input read unless `--max-file-size` says otherwise.
-inline constexpr std::uint64_t kDefaultMaxFileSize = std::uint64_t{64} << 20;
+// The largest input read unless `--max-file-size` says otherwise. One type
+// of the densest shapes (a where clause of `T:A,`, a tuple struct of `u8,`)
+// peaks near 290 bytes per input byte in the syntax tree and the generated
+// tokens: 12 MiB keeps the worst case of the default under 4 GB.
+inline constexpr std::uint64_t kDefaultMaxFileSize = std::uint64_t{12} << 20;
 
 // Reads a whole regular file, or standard input for "-" (a pipe or a
 // terminal too), into `out`. Anything else (a FIFO, a device, a socket, a

@@ -11,6 +11,8 @@
 
 #include "cli.hpp"
 #include "input_file.hpp"
+#include "shown_name.hpp"
+#include "stream_write.hpp"
 #include "version.hpp"
 
 namespace {
@@ -26,8 +28,9 @@ const char kUsage[] =
     "the derive, the type's path and its position. An input is one of:\n"
     "  FILE.rs  a Rust source file (the files of its `mod NAME;` are not read)\n"
     "  -        the source on standard input\n"
-    "  CRATE    a directory with Cargo.toml: src/lib.rs and src/main.rs and the\n"
-    "           files that their `mod` declarations name\n"
+    "  CRATE    a directory with Cargo.toml: the root file of every target that\n"
+    "           cargo lists (of every member, in a workspace's root) and the files\n"
+    "           that their `mod` declarations name\n"
     "  DIR      any other directory: every .rs file below it\n"
     "Notes on standard error name the files without such a type, the module files\n"
     "not read, the macro_rules! whose types cannot be shown, and the derives not\n"
@@ -40,7 +43,7 @@ const char kUsage[] =
     "                         default)\n"
     "  --max-file-size=SIZE   larger files (and standard input) are not read: a\n"
     "                         number of bytes, or with K, M or G (1024-based);\n"
-    "                         64M by default\n"
+    "                         12M by default\n"
     "\n"
     "--records: the input holds type definitions separated by lines that are\n"
     "exactly //---; prints one line per record.\n"
@@ -56,10 +59,19 @@ const char kUsage[] =
     "     something was skipped: an input, a module file or a directory that\n"
     "     could not be read (each is named on standard error)\n"
     "  2  the command line is wrong\n"
-    "  3  the tool itself failed (out of memory, say): one message, nothing more\n";
+    "  3  the tool itself failed (out of memory, say): one message, nothing more\n"
+    "With --records, `stop:` and `error:` lines are results, not failures: the\n"
+    "status is 0 once the input was read, whatever the records hold.\n";
+
+// What a wrong command line gets: the message, the two forms, and where the
+// rest is.
+const char kShortUsage[] =
+    "usage: purgify-expand [OPTION]... FILE.rs|CRATE|DIR|- ...\n"
+    "       purgify-expand --records --check|--derive DERIVE [--spans] [FILE|-]\n"
+    "Try `purgify-expand --help` for more.\n";
 
 int usage_error(const std::string& msg) {
-  std::fprintf(stderr, "purgify-expand: %s\n\n%s", msg.c_str(), kUsage);
+  std::fprintf(stderr, "purgify-expand: %s\n%s", msg.c_str(), kShortUsage);
   return 2;
 }
 
@@ -82,12 +94,13 @@ int run_records(bool check, const char* derive, bool spans, const char* file, st
   std::string text;
   std::string why;
   if (!purgify::cli::read_input(file ? file : "-", limit, text, why)) {
-    std::fprintf(stderr, "purgify-expand: cannot read %s: %s\n", file ? file : "-", why.c_str());
+    std::fprintf(stderr, "purgify-expand: cannot read %s: %s\n",
+                 purgify::cli::shown_name(file ? file : "-").c_str(), why.c_str());
     return 1;
   }
   std::string out =
       check ? purgify::cli::check_records(text) : purgify::cli::expand_records(text, which, spans);
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  purgify::cli::write_all(stdout, out);
   return 0;
 }
 
@@ -168,7 +181,12 @@ int internal_failure(const char* what, const char* detail = "") {
 
 int main(int argc, char** argv) {
   try {
-    return run(argc, argv);
+    int status = run(argc, argv);
+    // A write that failed unseen (--help's, the last buffer's) fails the run.
+    return purgify::cli::close_streams() != 0 ? 3 : status;
+  } catch (const purgify::cli::WriteFailed& w) {
+    return internal_failure("cannot write to ",
+                            (std::string(w.stream) + ": " + std::strerror(w.error)).c_str());
   } catch (const std::bad_alloc&) {
     return internal_failure("out of memory");
   } catch (const std::exception& e) {

@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cargo_purgify.hpp"
 #include "cli.hpp"
 #include "inputs.hpp"
+#include "stream_write.hpp"
 
 namespace purgify::cli {
 
@@ -56,6 +58,8 @@ class RealFiles : public Files {
     return !ec;
   }
 
+  CargoAnswer cargo_targets(const std::string& dir) override { return cargo_targets_in(dir); }
+
  private:
   std::uint64_t limit_;
 };
@@ -63,8 +67,8 @@ class RealFiles : public Files {
 class StreamOutput : public Output {
  public:
   explicit StreamOutput(FILE* f) : f_(f) {}
-  void write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), f_); }
-  void flush() override { std::fflush(f_); }
+  void write(std::string_view text) override { write_all(f_, text); }
+  void flush() override { flush_all(f_); }
 
  private:
   FILE* f_;
@@ -79,6 +83,16 @@ int expand_paths(const std::vector<std::string>& paths, const Painter& painter,
   StreamOutput err(stderr);
   Inputs inputs(files, painter, out, err);
   for (const std::string& p : paths) inputs.path(p);
+  return inputs.status();
+}
+
+int expand_targets(const std::vector<Target>& targets, const Painter& painter,
+                   std::uint64_t max_file_size) {
+  RealFiles files(max_file_size);
+  StreamOutput out(stdout);
+  StreamOutput err(stderr);
+  Inputs inputs(files, painter, out, err);
+  inputs.targets(targets);
   return inputs.status();
 }
 

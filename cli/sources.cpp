@@ -9,12 +9,16 @@
 
 #include "cli.hpp"
 #include "inputs.hpp"
+#include "shown_name.hpp"
 
 namespace purgify::cli {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The longest module path that headers and messages show in full.
+constexpr std::size_t kShownModuleBytes = 256;
 
 // A module's name as its file names it: `mod r#type;` lives in `type.rs`.
 std::string unraw(const std::string& name) {
@@ -41,22 +45,46 @@ void Inputs::path(const std::string& arg) {
   auto is_file = [&](const fs::path& f) {
     return files_.probe(f.string()).kind == FileKind::Regular;
   };
-  if (is_file(p / "Cargo.toml") && (is_file(p / "src/lib.rs") || is_file(p / "src/main.rs"))) {
-    for (const char* root : {"src/lib.rs", "src/main.rs"}) {
-      if (is_file(p / root)) crate((p / root).lexically_normal().string());
+  if (is_file(p / "Cargo.toml")) {
+    std::vector<Target> found = package(arg);
+    if (!found.empty()) {
+      targets(found);
+      return;
     }
-  } else {
-    walk(arg);
   }
+  walk(arg);
 }
+
+void Inputs::targets(const std::vector<Target>& targets) {
+  for (const Target& t : targets) crate(t.root);
+}
+
+// The targets of the package in `dir`: those cargo lists, else those it
+// would find by their file names (with a note when cargo failed); none
+// when there are none of either, and the directory is walked.
+std::vector<Target> Inputs::package(const std::string& dir) {
+  CargoAnswer answer = files_.cargo_targets(dir);
+  if (answer.state == CargoAnswer::State::Listed) return answer.list.targets;
+  std::vector<Target> found = discover_targets(files_, dir);
+  if (answer.state == CargoAnswer::State::Failed) {
+    diagnostic(Paint::Note, (fs::path(dir) / "Cargo.toml").lexically_normal().string() +
+                                (found.empty() ? ": every .rs file below it is read"
+                                               : ": the targets are those cargo finds by their "
+                                                 "file names") +
+                                ", since " + answer.list.error);
+  }
+  return found;
+}
+
+CargoAnswer Files::cargo_targets(const std::string& /*dir*/) { return CargoAnswer(); }
 
 // Reads and expands one file; false when it cannot be read.
 bool Inputs::expand(const std::string& path, const std::string& name, const std::string& module,
                     FileReport& report) {
-  SourceFile file{name, {}, module};
+  SourceFile file{shown_name(name), {}, module};
   std::string why;
   if (!files_.read(path, file.text, why)) {
-    error("cannot read " + name + ": " + why);
+    error("cannot read " + file.name + ": " + why);
     return false;
   }
   report = expand_file(std::move(file), painter_, out_);
@@ -89,11 +117,13 @@ void Inputs::walk(const std::string& dir) {
     dirs.pop_back();
     entries.clear();
     std::string why;
-    if (!files_.list(d.string(), entries, why)) error("cannot list " + d.string() + ": " + why);
+    if (!files_.list(d.string(), entries, why)) {
+      error("cannot list " + shown_name(d.string()) + ": " + why);
+    }
     for (const Files::Entry& e : entries) {
       fs::path p = d / e.name;
       if (!e.error.empty()) {
-        error("cannot read " + p.string() + ": " + e.error);
+        error("cannot read " + shown_name(p.string()) + ": " + e.error);
       } else if (e.kind == FileKind::Directory) {
         // Build output and hidden directories hold no sources of the crate.
         if (e.name != "target" && e.name[0] != '.') dirs.push_back(p);
@@ -101,8 +131,8 @@ void Inputs::walk(const std::string& dir) {
         if (e.kind == FileKind::Regular) {
           files.push_back(p);
         } else if (e.kind != FileKind::Other) {
-          error("not read: " + p.lexically_normal().string() + " is " + kind_name(e.kind) +
-                ", not a regular file");
+          error("not read: " + shown_name(p.lexically_normal().string()) + " is " +
+                kind_name(e.kind) + ", not a regular file");
         }
       }
     }
@@ -148,10 +178,17 @@ void Inputs::follow(const OutlineModule& m) {
   auto module = static_cast<std::uint32_t>(modules_.size() - 1);
   auto not_regular = [&](const fs::path& p, FileKind kind) {
     diagnostic(Paint::Warning, m.location + ": the file of module " + module_path(module) + ", " +
-                                   p.string() + ", is " + kind_name(kind) +
+                                   shown_name(p.string()) + ", is " + kind_name(kind) +
                                    ", not a regular file; not read");
     status_ = 1;
   };
+  if (m.has_path && m.path.find('\0') != std::string::npos) {
+    diagnostic(Paint::Warning, m.location + ": the path of module " + module_path(module) + ", \"" +
+                                   shown_name(m.path) +
+                                   "\", holds a NUL byte, which names no file; not read");
+    status_ = 1;
+    return;
+  }
   if (m.has_path) {
     // Outside inline modules a path is relative to the declaring file's
     // directory; inside them, to the directory their names make.
@@ -167,20 +204,27 @@ void Inputs::follow(const OutlineModule& m) {
   }
   fs::path own = (dir / (unraw(m.name) + ".rs")).lexically_normal();
   fs::path in_dir = (dir / unraw(m.name) / "mod.rs").lexically_normal();
-  FileKind own_kind = files_.probe(own.string()).kind;
-  FileKind in_dir_kind =
-      own_kind == FileKind::Regular ? FileKind::Missing : files_.probe(in_dir.string()).kind;
+  Probe own_probe = files_.probe(own.string());
+  FileKind own_kind = own_probe.kind;
+  Probe in_dir_probe = own_kind == FileKind::Regular ? Probe{} : files_.probe(in_dir.string());
+  FileKind in_dir_kind = in_dir_probe.kind;
   if (own_kind == FileKind::Regular) {
     enter(own.string(), module, false, &m);
   } else if (in_dir_kind == FileKind::Regular) {
     enter(in_dir.string(), module, true, &m);
+  } else if (own_probe.error != 0 || in_dir_probe.error != 0) {
+    // There but not to be examined (a directory without permissions on the
+    // way, a symbolic link loop): the read names the system's reason.
+    bool own_failed = own_probe.error != 0;
+    enter((own_failed ? own : in_dir).string(), module, !own_failed, &m);
   } else if (own_kind != FileKind::Missing) {
     not_regular(own, own_kind);
   } else if (in_dir_kind != FileKind::Missing) {
     not_regular(in_dir, in_dir_kind);
   } else {
     diagnostic(Paint::Warning, m.location + ": no file for module " + module_path(module) +
-                                   " (neither " + own.string() + " nor " + in_dir.string() + ")");
+                                   " (neither " + shown_name(own.string()) + " nor " +
+                                   shown_name(in_dir.string()) + ")");
   }
 }
 
@@ -193,7 +237,7 @@ void Inputs::enter(const std::string& file, std::uint32_t module, bool mod_rs,
   auto cycle = open_modules_.find(id);
   if (declared != nullptr && cycle != open_modules_.end()) {
     diagnostic(Paint::Warning, declared->location + ": module " + module_path(module) + " is " +
-                                   file + ", which is already being read as module " +
+                                   shown_name(file) + ", which is already being read as module " +
                                    module_path(cycle->second) + " (a cycle); not read again");
     return;
   }
@@ -205,8 +249,24 @@ void Inputs::enter(const std::string& file, std::uint32_t module, bool mod_rs,
       Open{file, id, module, mod_rs, std::move(report.modules), std::move(report.scopes), 0});
 }
 
+// In full, or past kShownModuleBytes `crate::...` and as many of its last
+// names as fit: a deep chain of module files does not repeat the whole
+// chain in the header of every file, so the output stays linear in the input.
 std::string Inputs::module_path(std::uint32_t module) const {
-  return join_path(scope_names(modules_, module));
+  std::vector<std::string> names;  // innermost first
+  std::size_t bytes = 0;
+  bool cut = false;
+  for (std::uint32_t m = module; m != kFileScope; m = modules_[m].parent) {
+    bytes += modules_[m].name.size() + 2;
+    if (bytes > kShownModuleBytes) {
+      cut = true;
+      break;
+    }
+    names.push_back(modules_[m].name);
+  }
+  if (cut) names.emplace_back("crate::...");
+  std::reverse(names.begin(), names.end());
+  return join_path(names);
 }
 
 }  // namespace purgify::cli

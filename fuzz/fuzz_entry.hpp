@@ -11,6 +11,7 @@
 
 #include "entry/entry.hpp"
 #include "fuzz_support.hpp"
+#include "stop_messages.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/tree/token.hpp"
@@ -31,20 +32,24 @@ struct KnownStop {
   bool type_only;
 };
 inline constexpr KnownStop kStops[] = {
-    {"Cannot generate fields for untagged union ", false},
-    {"Unsupported untagged union ", true},
-    {"duplicate #[purgify] skip flags", false},
-    {"duplicate #[purgify] drop flags", true},
-    {"duplicate #[purgify] bound flags", true},
-    {"error parsing attribute: ", false},
-    {"error parsing bounds: ", true},
-    {"The #[purgify(drop)] attribute is not allowed on ", false},
-    {"The #[purgify(bound)] attribute is not allowed on ", false},
-    {"The #[purgify(bound)] attribute expects a name-value syntax", true},
-    {"The #[purgify(skip)] attribute is not allowed on a `struct` or `enum`.", true},
-    {"The #[purgify(drop)] attribute takes no arguments.", true},
-    {"The #[purgify(skip)] attribute takes no arguments.", false},
-    {"unknown #[purgify] attribute type: ", false},
+    {kUnionOnDropPrefix, false},
+    {kUnionPurgifyPrefix, true},
+    {kDupSkip, false},
+    {kDupDrop, true},
+    {kDupBound, true},
+    {kUnparsablePrefix, false},
+    {kBadBoundsPrefix, true},
+    {kDropOnStructField, false},
+    {kDropOnEnumField, false},
+    {kDropOnVariant, false},
+    {kBoundOnStructField, false},
+    {kBoundOnEnumField, false},
+    {kBoundOnVariant, false},
+    {kBoundForm, true},
+    {kSkipOnType, true},
+    {kDropArgs, true},
+    {kSkipArgs, false},
+    {kUnknownPrefix, false},
 };
 
 // The entry of the message, or null.

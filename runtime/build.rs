@@ -1,5 +1,7 @@
 //! Tells the crate whether the compiler reads `#[diagnostic::...]`
-//! attributes (Rust 1.78 and later), which older compilers refuse.
+//! attributes (Rust 1.78 and later), which older compilers refuse, and
+//! whether `std::backtrace` is stable (Rust 1.65 and later), which the
+//! `testing` feature's backtraces use.
 
 use std::env;
 use std::process::Command;
@@ -26,8 +28,12 @@ fn main() {
     // ones print no warning about it.
     if minor >= 80 {
         println!("cargo:rustc-check-cfg=cfg(purgify_diagnostic)");
+        println!("cargo:rustc-check-cfg=cfg(purgify_backtrace)");
     }
     if minor >= 78 {
         println!("cargo:rustc-cfg=purgify_diagnostic");
+    }
+    if minor >= 65 {
+        println!("cargo:rustc-cfg=purgify_backtrace");
     }
 }

@@ -16,6 +16,8 @@ command -v clang-tidy >/dev/null || need+=(clang-tidy)
 # beside whatever toolchain is first on PATH.
 [ -x /usr/bin/rustc ] || need+=(rustc)
 [ -x /usr/bin/cargo ] || need+=(cargo)
+# scripts/doc_links.py, the check of the generated documentation's links.
+command -v python3 >/dev/null || need+=(python3)
 if [ ${#need[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   sudo_cmd=""

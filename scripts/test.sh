@@ -3,8 +3,9 @@
 # ASan/UBSan/LSan), clang-tidy, the core compiled in combined units as
 # build.rs does, the Rust tests, which build small crates with the real
 # compiler, on the current toolchain and on the oldest supported one, and
-# once more with clang++ and libc++ as the C++ toolchain, and the two crates
-# as packaged, unpacked and tested offline.
+# once more with clang++ and libc++ as the C++ toolchain, the two crates
+# as packaged, unpacked and tested offline, and their documentation as the
+# registry's doc host builds it, every link followed.
 #
 # Usage: bash scripts/test.sh [--quick]
 #   --quick  the C++ suite (dev preset) and `cargo test` on the current
@@ -88,10 +89,17 @@ cargo_on() {
 # The runtime's release-build wipe test is the longest step that runs on one
 # CPU (fat LTO, one codegen unit), after the other test crates of its
 # package: it is a job of its own, and the other Rust jobs skip it by name (a
-# renamed test would run twice, never not at all).
+# renamed test would run twice, never not at all). The leak check of users'
+# tests builds with fat LTO too, and joins it.
 wipe_test=freed_blocks_hold_no_secret_in_release_and_debug_builds
-rust_tests() { cargo_on "$@" test --workspace --offline --no-fail-fast -- --skip "$wipe_test"; }
-wipe_tests() { cargo_on "$@" test -p purgify --offline --no-fail-fast --test release_wipe -- "$wipe_test"; }
+leak_test=users_leak_checks_find_planted_leaks_in_release_and_debug_builds
+rust_tests() {
+  cargo_on "$@" test --workspace --offline --no-fail-fast -- --skip "$wipe_test" --skip "$leak_test"
+}
+wipe_tests() {
+  cargo_on "$@" test -p purgify_tests --offline --no-fail-fast --test release_wipe --test leak_check -- \
+    "$wipe_test" "$leak_test"
+}
 
 job_cargo_stable() { rust_tests stable target "$1"; }
 job_cargo_stable_wipe() { wipe_tests stable target/wipe "$1"; }
@@ -120,14 +128,20 @@ job_package() {
   CARGO_BUILD_JOBS=$1 bash scripts/package_check.sh
 }
 
+# The documentation: every feature, --cfg docsrs, warnings as errors, and
+# every link and fragment inside it.
+job_docs() {
+  CARGO_BUILD_JOBS=$1 bash scripts/doc_check.sh
+}
+
 # NAME:WEIGHT, the weight being about the CPU seconds the job takes here
 # (15 CPUs). The longest come first, so that they start first where the jobs
 # take turns.
 if $quick; then
   jobs=(cpp_dev:130 cargo_stable:35 cargo_stable_wipe:25)
 else
-  jobs=(tidy:500 cpp_asan:150 cpp_dev:130 cargo_msrv:60 cargo_msrv_wipe:35 cargo_libcxx:40
-    cargo_stable:35 cargo_libcxx_wipe:25 cargo_stable_wipe:25 package:30 cpp_unity:20)
+  jobs=(tidy:500 cpp_asan:150 cpp_dev:130 package:75 cargo_msrv:60 cargo_msrv_wipe:35 cargo_libcxx:40
+    cargo_stable:35 cargo_libcxx_wipe:25 cargo_stable_wipe:25 cpp_unity:20 docs:15)
 fi
 
 # --- Running them.

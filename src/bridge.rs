@@ -1,7 +1,7 @@
 //! Hands tokens between the compiler and the C++ core.
 //!
 //! The compiler's token stream is flattened into a pre-order array of
-//! `RawToken`s (a group is followed by its contents and records how many
+//! `PurgifyToken`s (a group is followed by its contents and records how many
 //! entries they take) plus one text pool; spans stay on this side in a table
 //! whose index 0 is the call site, and cross only as ids. The answer comes
 //! back in the same shape, checked by the core (src/entry/c_abi.h says what
@@ -15,7 +15,7 @@ use std::fmt::Write;
 use std::os::raw::c_char;
 
 use crate::ffi::{
-    purgify_derive_expand, purgify_derive_free, RawOutput, RawToken, PURGIFY_DELIM_BRACE,
+    purgify_derive_expand, purgify_derive_free, PurgifyOutput, PurgifyToken, PURGIFY_DELIM_BRACE,
     PURGIFY_DELIM_BRACKET, PURGIFY_DELIM_NONE, PURGIFY_DELIM_PARENTHESIS, PURGIFY_IDENT_RAW,
     PURGIFY_IDENT_UNVERIFIED, PURGIFY_INTERNAL_ERROR_PREFIX, PURGIFY_KIND_GROUP,
     PURGIFY_KIND_IDENT, PURGIFY_KIND_LITERAL, PURGIFY_KIND_PUNCT, PURGIFY_SPACING_ALONE,
@@ -24,7 +24,7 @@ use crate::ffi::{
 };
 
 /// Owns the core's answer until it has been read.
-struct Answer(RawOutput);
+struct Answer(PurgifyOutput);
 
 impl Answer {
     /// A slice over one of the answer's buffers, after the checks that
@@ -66,7 +66,7 @@ pub fn expand(derive: u32, input: TokenStream) -> TokenStream {
     {
         return internal_error("input too large");
     }
-    let mut answer = Answer(RawOutput {
+    let mut answer = Answer(PurgifyOutput {
         status: PURGIFY_STATUS_INTERNAL_ERROR,
         toks: std::ptr::null(),
         ntoks: 0,
@@ -115,7 +115,7 @@ pub fn expand(derive: u32, input: TokenStream) -> TokenStream {
 
 /// The input, flattened.
 struct Flat {
-    toks: Vec<RawToken>,
+    toks: Vec<PurgifyToken>,
     text: String,
     /// Index 0 is the call site; every input token adds its own entries.
     spans: Vec<Span>,
@@ -145,7 +145,7 @@ impl Flat {
 
     /// Writes a token's text straight into the pool, with no string of its
     /// own. Writing to a String cannot fail.
-    fn push_text(&mut self, token: &mut RawToken, text: &dyn std::fmt::Display) {
+    fn push_text(&mut self, token: &mut PurgifyToken, text: &dyn std::fmt::Display) {
         let off = self.text.len();
         let _ = write!(self.text, "{}", text);
         token.off = off as u32;
@@ -253,7 +253,7 @@ struct Open {
 
 /// A token with every field zero, its span the call site (a literal:
 /// `Default` would be calls at opt-level 0).
-const EMPTY: RawToken = RawToken {
+const EMPTY: PurgifyToken = PurgifyToken {
     kind: 0,
     flag: 0,
     ch: 0,
@@ -280,14 +280,14 @@ struct Frame {
 /// # Safety
 /// The range lies on character boundaries of UTF-8 text (the core checks
 /// that); plain slicing keeps it within `text`.
-unsafe fn text_of<'a>(t: &RawToken, text: &'a [u8]) -> &'a str {
+unsafe fn text_of<'a>(t: &PurgifyToken, text: &'a [u8]) -> &'a str {
     let start = t.off as usize;
     std::str::from_utf8_unchecked(&text[start..start + t.len as usize])
 }
 
 /// The input's group holding a fragment that the answer's group at `i`
 /// copies unchanged (the same tokens, texts and span ids throughout), if any.
-fn copied_fragment(toks: &[RawToken], text: &[u8], i: usize, flat: &Flat) -> Option<Group> {
+fn copied_fragment(toks: &[PurgifyToken], text: &[u8], i: usize, flat: &Flat) -> Option<Group> {
     let k = flat
         .fragments
         .binary_search_by_key(&toks[i].span, |g| g.0)
@@ -315,7 +315,7 @@ fn copied_fragment(toks: &[RawToken], text: &[u8], i: usize, flat: &Flat) -> Opt
 
 /// Whether an input token and an answer token have the same text; the answer
 /// writes a raw identifier without its `r#`.
-fn same_text(input: &[u8], a: &RawToken, answer: &[u8], b: &RawToken) -> bool {
+fn same_text(input: &[u8], a: &PurgifyToken, answer: &[u8], b: &PurgifyToken) -> bool {
     let (x, y) = (text_at(input, a), text_at(answer, b));
     if b.kind == PURGIFY_KIND_IDENT && b.flag & PURGIFY_IDENT_RAW != 0 {
         x.len() == y.len() + 2 && x.starts_with(b"r#") && x[2..] == *y
@@ -325,14 +325,14 @@ fn same_text(input: &[u8], a: &RawToken, answer: &[u8], b: &RawToken) -> bool {
 }
 
 /// A token's text in its buffer (empty if it does not lie there).
-fn text_at<'a>(buf: &'a [u8], t: &RawToken) -> &'a [u8] {
+fn text_at<'a>(buf: &'a [u8], t: &PurgifyToken) -> &'a [u8] {
     let start = t.off as usize;
     buf.get(start..start + t.len as usize).unwrap_or_default()
 }
 
 /// The compiler's tokens for a checked answer. Fails only on what the
 /// compiler itself refuses: a literal's text, or an unverified identifier.
-fn rebuild(toks: &[RawToken], text: &[u8], flat: &Flat) -> Result<TokenStream, String> {
+fn rebuild(toks: &[PurgifyToken], text: &[u8], flat: &Flat) -> Result<TokenStream, String> {
     // A slice: indexing a Vec costs a call more per token at opt-level 0.
     let spans: &[Span] = &flat.spans;
     let fragments = !flat.fragments.is_empty();
@@ -449,7 +449,7 @@ fn unverified_ident(name: &str, raw: bool, span: Span) -> Option<Ident> {
 
 /// The message for a token the compiler refused, with its text as the core
 /// wrote it.
-fn not_valid(i: usize, t: &RawToken, s: &str, what: &str) -> String {
+fn not_valid(i: usize, t: &PurgifyToken, s: &str, what: &str) -> String {
     let raw = if t.kind == PURGIFY_KIND_IDENT && t.flag & PURGIFY_IDENT_RAW != 0 {
         "r#"
     } else {

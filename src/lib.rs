@@ -14,7 +14,24 @@
 //! purgify = { version = "0.1", features = ["derive"] }
 //! ```
 //!
-//! ```ignore
+//! ```
+//! # // The runtime cannot be a dependency of this crate as packaged: the
+//! # // test crate stands in for it as `::purgify`, with the runtime's traits
+//! # // (the runtime's tests build this example against the real one).
+//! # extern crate self as purgify;
+//! # pub use purgify_derive::{Purgify, PurgifyOnDrop};
+//! # pub trait Purgify { fn purgify(&mut self); }
+//! # pub trait PurgifyOnDrop {}
+//! # impl Purgify for String { fn purgify(&mut self) { self.clear(); } }
+//! # impl Purgify for [u8; 32] { fn purgify(&mut self) { *self = [0; 32]; } }
+//! # pub mod __internal {
+//! #     pub trait AssertPurgify { fn purgify_or_on_drop(self); }
+//! #     impl<T: crate::Purgify> AssertPurgify for &mut T {
+//! #         fn purgify_or_on_drop(self) { self.purgify(); }
+//! #     }
+//! #     pub trait AssertPurgifyOnDrop {}
+//! # }
+//! # mod example {
 //! use purgify::{Purgify, PurgifyOnDrop}; // each trait and its derive at once
 //!
 //! #[derive(Purgify, PurgifyOnDrop)]
@@ -28,6 +45,13 @@
 //! fn rotate(old: &mut ApiKey) {
 //!     old.purgify(); // wiped now, and again when dropped
 //! }
+//! # pub fn run() {
+//! #     let mut key = ApiKey { secret: "s3cr3t".into(), key: [7; 32], name: "db" };
+//! #     rotate(&mut key);
+//! #     assert_eq!((key.secret.as_str(), key.key, key.name), ("", [0; 32], "db"));
+//! # }
+//! # }
+//! # fn main() { example::run(); }
 //! ```
 //!
 //! Depending on both crates (`purgify = "0.1"` and `purgify_derive = "0.1"`)
@@ -107,7 +131,9 @@
 //! | `drop`, in any form | a struct's field | `The #[purgify(drop)] attribute is not allowed on struct fields. Use it on the containing struct instead.` |
 //! | `drop`, in any form | an enum variant's field | `The #[purgify(drop)] attribute is not allowed on enum fields. Use it on the containing enum instead.` |
 //! | `drop`, in any form | an enum variant | `The #[purgify(drop)] attribute is not allowed on enum variants. Use it on the containing enum instead.` |
-//! | `bound`, in any form | a field or variant | as for `drop`, with `#[purgify(bound)]` |
+//! | `bound`, in any form | a struct's field | `The #[purgify(bound)] attribute is not allowed on struct fields. Use it on the containing struct instead.` |
+//! | `bound`, in any form | an enum variant's field | `The #[purgify(bound)] attribute is not allowed on enum fields. Use it on the containing enum instead.` |
+//! | `bound`, in any form | an enum variant | `The #[purgify(bound)] attribute is not allowed on enum variants. Use it on the containing enum instead.` |
 //! | `drop = false`, `drop(x)` | the type (`Purgify`) | `The #[purgify(drop)] attribute takes no arguments. Write it as #[purgify(drop)].` |
 //! | `bound`, `bound = 5`, `bound = b"..."`, `bound("...")` | the type (`Purgify`) | `The #[purgify(bound)] attribute expects a name-value syntax with a string literal value.E.g. #[purgify(bound = "T: MyTrait")].` |
 //! | a second `drop` anywhere in the definition | (`Purgify`) | `duplicate #[purgify] drop flags` |
@@ -193,8 +219,14 @@ use proc_macro::TokenStream;
 /// - a union: `Unsupported untagged union ...`.
 ///
 /// The first fault in source order is reported, a variant's own `skip` after
-/// every option of the definition. The [crate documentation](crate#misuse)
-/// has every case.
+/// every option of the definition. The [crate documentation][misuse] has
+/// every case.
+///
+/// Examples that build and run against the runtime begin the runtime's page
+/// of this derive, [`purgify::Purgify`][example].
+///
+/// [misuse]: https://docs.rs/purgify_derive/latest/purgify_derive/#misuse
+/// [example]: https://docs.rs/purgify/latest/purgify/derive.Purgify.html
 #[proc_macro_derive(Purgify, attributes(purgify))]
 pub fn derive_purgify(input: TokenStream) -> TokenStream {
     bridge::expand(ffi::PURGIFY_DERIVE_PURGIFY, input)
@@ -226,7 +258,13 @@ pub fn derive_purgify(input: TokenStream) -> TokenStream {
 ///   attribute: ...`;
 /// - a union: `Cannot generate fields for untagged union ...`.
 ///
-/// The [crate documentation](crate#misuse) has every case.
+/// The [crate documentation][misuse] has every case.
+///
+/// Examples that build and run against the runtime begin the runtime's page
+/// of this derive, [`purgify::PurgifyOnDrop`][example].
+///
+/// [misuse]: https://docs.rs/purgify_derive/latest/purgify_derive/#misuse
+/// [example]: https://docs.rs/purgify/latest/purgify/derive.PurgifyOnDrop.html
 #[proc_macro_derive(PurgifyOnDrop, attributes(purgify))]
 pub fn derive_purgify_on_drop(input: TokenStream) -> TokenStream {
     bridge::expand(ffi::PURGIFY_DERIVE_PURGIFY_ON_DROP, input)

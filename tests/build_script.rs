@@ -76,6 +76,51 @@ fn build(host: &str, vars: &[(&str, &Path)], logged: &Path) -> Run {
     }
 }
 
+/// The warnings of the build script (`cargo:warning=`) in cargo's output,
+/// apart from cargo's own (such as a newer cargo's manifest keys that an
+/// older one reports as unused): `warning: purgify_derive@VERSION: ...` from
+/// current cargo, the `warning: ...` lines after "The following warnings
+/// were emitted during compilation:" from older ones, and the instructions
+/// themselves where cargo shows a failed script's output.
+fn build_script_warnings(stderr: &str) -> Vec<&str> {
+    let mut found = Vec::new();
+    let mut in_list = false;
+    for line in stderr.lines() {
+        if line == "The following warnings were emitted during compilation:" {
+            in_list = true;
+        } else if line.starts_with("error") {
+            in_list = false;
+        }
+        let script_warning = line.starts_with("warning: purgify_derive@")
+            || (in_list && line.starts_with("warning: "))
+            || line.trim_start().starts_with("cargo:warning=");
+        if script_warning {
+            found.push(line);
+        }
+    }
+    found
+}
+
+#[test]
+fn build_script_warnings_apart_from_cargos_own() {
+    let cases: [(&str, &[&str]); 4] = [
+        // Cargo 1.65 reading a manifest that a newer cargo packaged.
+        ("warning: unused manifest key: package.autolib\n   Compiling purgify_derive v0.1.0\n", &[]),
+        (
+            "   Compiling purgify_derive v0.1.0\nwarning: purgify_derive@0.1.0: slow\nwarning: unused manifest key: x\n",
+            &["warning: purgify_derive@0.1.0: slow"],
+        ),
+        (
+            "The following warnings were emitted during compilation:\n\nwarning: slow\n\nerror: failed to run custom build command\nwarning: build failed\n",
+            &["warning: slow"],
+        ),
+        ("error: failed\n  --- stdout\n  cargo:rerun-if-env-changed=CXX\n  cargo:warning=slow\n", &["  cargo:warning=slow"]),
+    ];
+    for (stderr, expected) in cases {
+        assert_eq!(build_script_warnings(stderr), expected.to_vec(), "{}", stderr);
+    }
+}
+
 // One test: the cases share a target directory and must not run at once.
 #[test]
 fn build_script_messages_and_compiler_choice() {
@@ -94,7 +139,7 @@ fn build_script_messages_and_compiler_choice() {
     let names = format!("{}, {}, HOST_CXX, CXX", cxx_host, cxx_underscored);
     assert!(run.stderr.contains(&names), "{}", run.stderr);
     assert!(!run.stderr.contains("unit"), "{}", run.stderr);
-    assert!(!run.stderr.contains("warning"), "{}", run.stderr);
+    assert_eq!(build_script_warnings(&run.stderr), Vec::<&str>::new(), "{}", run.stderr);
 
     // A real error in the code: each unit compiled once, its error reported.
     let failing = stand_in("failing-c++", "echo \"core.cpp:1:1: error: expected ';' before '}' token\" >&2\nexit 1");

@@ -2,7 +2,7 @@
 
 mod support;
 
-use support::{build_crate, errors, stop_message};
+use support::{build_crate, errors, messages, stop_message};
 
 enum Expect {
     /// The derive stops with exactly this message.
@@ -40,27 +40,27 @@ fn cases() -> Vec<Case> {
         case(
             "on_drop_union",
             "#[derive(PurgifyOnDrop)]\npub union U { a: u8, b: u16 }",
-            Expect::StopStartingWith("Cannot generate fields for untagged union "),
+            Expect::StopStartingWith(messages::UNION_ON_DROP_PREFIX),
         ),
         case(
             "on_drop_skip_twice",
             "#[derive(PurgifyOnDrop)]\npub struct S {\n    #[purgify(skip)]\n    #[purgify(skip)]\n    a: u8,\n}",
-            Expect::Stop("duplicate #[purgify] skip flags"),
+            Expect::Stop(messages::DUP_SKIP),
         ),
         case(
             "on_drop_skip_skip_in_one_list",
             "#[derive(PurgifyOnDrop)]\npub struct S(#[purgify(skip, skip)] u8);",
-            Expect::Stop("duplicate #[purgify] skip flags"),
+            Expect::Stop(messages::DUP_SKIP),
         ),
         case(
             "on_drop_skipped_variant_with_skipped_field",
             "#[derive(PurgifyOnDrop)]\npub enum E {\n    #[purgify(skip)]\n    V(#[purgify(skip)] u8),\n}",
-            Expect::Stop("duplicate #[purgify] skip flags"),
+            Expect::Stop(messages::DUP_SKIP),
         ),
         case(
             "on_drop_unparsable_attribute",
             "#[derive(PurgifyOnDrop)]\npub struct S {\n    #[purgify(skip skip)]\n    a: u8,\n}",
-            Expect::StopStartingWith("error parsing attribute: "),
+            Expect::StopStartingWith(messages::UNPARSABLE_PREFIX),
         ),
         case(
             "on_drop_type_too_deep",
@@ -75,12 +75,12 @@ fn cases() -> Vec<Case> {
         case(
             "purgify_union",
             "#[derive(Purgify)]\npub union U { a: u8, b: u16 }",
-            Expect::StopStartingWith("Unsupported untagged union "),
+            Expect::StopStartingWith(messages::UNION_PURGIFY_PREFIX),
         ),
         case(
             "purgify_skip_twice",
             "#[derive(Purgify)]\npub struct S(#[purgify(skip)] #[purgify(skip)] u8);",
-            Expect::Stop("duplicate #[purgify] skip flags"),
+            Expect::Stop(messages::DUP_SKIP),
         ),
     ]
 }

@@ -5,12 +5,8 @@
 
 mod support;
 
+use support::messages::{self, unknown_option as unknown};
 use support::{build_crate, stop_messages};
-
-const SKIP_ARGS: &str =
-    "The #[purgify(skip)] attribute takes no arguments. Write it as #[purgify(skip)].";
-const DROP_ARGS: &str =
-    "The #[purgify(drop)] attribute takes no arguments. Write it as #[purgify(drop)].";
 
 #[derive(Clone, Copy)]
 enum At {
@@ -19,34 +15,24 @@ enum At {
     Variant,
 }
 
+/// The placement message of `drop` or `bound` at `at`.
 fn not_on(option: &str, at: At) -> String {
-    let place = match at {
-        At::StructField => "struct fields. Use it on the containing struct instead.",
-        At::EnumField => "enum fields. Use it on the containing enum instead.",
-        At::Variant => "enum variants. Use it on the containing enum instead.",
+    let drop = option == "drop";
+    let message = match at {
+        At::StructField if drop => messages::DROP_ON_STRUCT_FIELD,
+        At::StructField => messages::BOUND_ON_STRUCT_FIELD,
+        At::EnumField if drop => messages::DROP_ON_ENUM_FIELD,
+        At::EnumField => messages::BOUND_ON_ENUM_FIELD,
+        At::Variant if drop => messages::DROP_ON_VARIANT,
+        At::Variant => messages::BOUND_ON_VARIANT,
     };
-    format!(
-        "The #[purgify({})] attribute is not allowed on {}",
-        option, place
-    )
-}
-
-fn unknown(segments: &[&str], rooted: bool) -> String {
-    let segments: Vec<String> = segments
-        .iter()
-        .map(|s| format!("PathSegment {{ ident: Ident({}), arguments: None }}", s))
-        .collect();
-    format!(
-        "unknown #[purgify] attribute type: Path {{ leading_colon: {}, segments: [{}] }}",
-        if rooted { "Some(PathSep)" } else { "None" },
-        segments.join(", ")
-    )
+    message.to_string()
 }
 
 /// A wrong item and its message where it stands.
 fn expected(item: &str, at: At) -> String {
     match item {
-        "skip = true" | "skip(always)" | "skip[]" => SKIP_ARGS.to_string(),
+        "skip = true" | "skip(always)" | "skip[]" => messages::SKIP_ARGS.to_string(),
         "drop" | "drop = false" => not_on("drop", at),
         "bound = \"T: Copy\"" | "bound" => not_on("bound", at),
         "skp" => unknown(&["skp"], false),
@@ -84,7 +70,10 @@ const PLACES: &[(&str, At)] = &[
         "pub enum NAME { A(#[purgify(skip)] u8), V { LIST a: u8 } }",
         At::EnumField,
     ),
-    ("pub enum NAME { #[purgify(skip)] A, LIST V(u8) }", At::Variant),
+    (
+        "pub enum NAME { #[purgify(skip)] A, LIST V(u8) }",
+        At::Variant,
+    ),
 ];
 
 const MIXES: &[&str] = &[
@@ -94,9 +83,8 @@ const MIXES: &[&str] = &[
 
 /// The crate's source and the messages its derive must stop with, in order.
 fn misuse_crate(derive: &str) -> (String, Vec<String>) {
-    let mut source = String::from(
-        "#![allow(dead_code)]\nuse purgify_derive::{Purgify, PurgifyOnDrop};\n\n",
-    );
+    let mut source =
+        String::from("#![allow(dead_code)]\nuse purgify_derive::{Purgify, PurgifyOnDrop};\n\n");
     let mut want = Vec::new();
     let mut n = 0;
     for item in ITEMS {
@@ -144,8 +132,8 @@ fn purgify_refuses_every_misuse() {
     // The type's own `drop` takes no arguments either.
     source += "#[derive(Purgify)]\n#[purgify(drop = false)]\npub struct D0;\n\n";
     source += "#[derive(Purgify)]\n#[purgify(bound = \"\", drop(x))]\npub struct D1;\n";
-    want.push(DROP_ARGS.to_string());
-    want.push(DROP_ARGS.to_string());
+    want.push(messages::DROP_ARGS.to_string());
+    want.push(messages::DROP_ARGS.to_string());
     check("misuse_purgify", &source, &want);
 }
 

@@ -4,7 +4,7 @@
 
 mod support;
 
-use support::{build_crate, errors, stop_message};
+use support::{build_crate, errors, messages, stop_message};
 
 fn source(body: &str) -> String {
     format!(
@@ -13,107 +13,105 @@ fn source(body: &str) -> String {
     )
 }
 
-const BOUND_FORM: &str = "The #[purgify(bound)] attribute expects a name-value syntax with a string literal value.E.g. #[purgify(bound = \"T: MyTrait\")].";
-
 #[test]
 fn misuse_stops_with_its_message() {
     let cases: &[(&str, &str, &str)] = &[
         (
             "opt_drop_on_struct_field",
             "#[derive(DerivePurgify)]\npub struct S { #[purgify(drop)] a: u8 }",
-            "The #[purgify(drop)] attribute is not allowed on struct fields. Use it on the containing struct instead.",
+            messages::DROP_ON_STRUCT_FIELD,
         ),
         (
             "opt_bound_on_enum_field",
             "#[derive(DerivePurgify)]\npub enum E { V(#[purgify(bound = \"\")] u8) }",
-            "The #[purgify(bound)] attribute is not allowed on enum fields. Use it on the containing enum instead.",
+            messages::BOUND_ON_ENUM_FIELD,
         ),
         (
             "opt_drop_on_variant",
             "#[derive(DerivePurgify)]\npub enum E { #[purgify(drop)] V }",
-            "The #[purgify(drop)] attribute is not allowed on enum variants. Use it on the containing enum instead.",
+            messages::DROP_ON_VARIANT,
         ),
         (
             "opt_bound_on_struct_field",
             "#[derive(DerivePurgify)]\npub struct S { #[purgify(bound = \"\")] a: u8 }",
-            "The #[purgify(bound)] attribute is not allowed on struct fields. Use it on the containing struct instead.",
+            messages::BOUND_ON_STRUCT_FIELD,
         ),
         (
             "opt_drop_on_enum_field",
             "#[derive(DerivePurgify)]\npub enum E { V { #[purgify(drop)] a: u8 } }",
-            "The #[purgify(drop)] attribute is not allowed on enum fields. Use it on the containing enum instead.",
+            messages::DROP_ON_ENUM_FIELD,
         ),
         (
             "opt_bound_on_variant",
             "#[derive(DerivePurgify)]\npub enum E { #[purgify(bound = \"\")] V }",
-            "The #[purgify(bound)] attribute is not allowed on enum variants. Use it on the containing enum instead.",
+            messages::BOUND_ON_VARIANT,
         ),
         (
             "opt_union",
             "#[derive(DerivePurgify)]\npub union U { a: u8 }",
-            "Unsupported untagged union ",
+            messages::UNION_PURGIFY_PREFIX,
         ),
         (
             "opt_skip_twice",
             "#[derive(DerivePurgify)]\npub struct S { #[purgify(skip)] #[purgify(skip)] a: u8 }",
-            "duplicate #[purgify] skip flags",
+            messages::DUP_SKIP,
         ),
         (
             "opt_skipped_variant_skipped_field",
             "#[derive(DerivePurgify)]\npub enum E { #[purgify(skip)] V(#[purgify(skip)] u8) }",
-            "duplicate #[purgify] skip flags",
+            messages::DUP_SKIP,
         ),
         (
             "opt_unparsable_field_list",
             "#[derive(DerivePurgify)]\npub struct S { #[purgify(skip skip)] a: u8 }",
-            "error parsing attribute: ",
+            messages::UNPARSABLE_PREFIX,
         ),
         (
             "opt_drop_twice",
             "#[derive(DerivePurgify)]\n#[purgify(drop)]\npub struct S { #[purgify(drop)] a: u8 }",
-            "duplicate #[purgify] drop flags",
+            messages::DUP_DROP,
         ),
         (
             "opt_bound_twice",
             "#[derive(DerivePurgify)]\n#[purgify(bound = \"\")]\n#[purgify(bound)]\npub struct S;",
-            "duplicate #[purgify] bound flags",
+            messages::DUP_BOUND,
         ),
         (
             "opt_bound_byte_string",
             "#[derive(DerivePurgify)]\n#[purgify(bound = b\"T: Copy\")]\npub struct S;",
-            BOUND_FORM,
+            messages::BOUND_FORM,
         ),
         (
             // A `$lit` fragment is a literal in an invisible group: an
             // expression, not a string literal.
             "opt_bound_literal_fragment",
             "macro_rules! bounded {\n    ($bound:literal) => {\n        #[derive(DerivePurgify)]\n        #[purgify(bound = $bound)]\n        pub struct S<T> { items: Vec<T> }\n    };\n}\nbounded!(\"T: Purgify\");",
-            BOUND_FORM,
+            messages::BOUND_FORM,
         ),
         (
             "opt_skip_on_type",
             "#[derive(DerivePurgify)]\n#[purgify(skip)]\npub union U { a: u8 }",
-            "The #[purgify(skip)] attribute is not allowed on a `struct` or `enum`. Use it on a field or variant instead.",
+            messages::SKIP_ON_TYPE,
         ),
         (
             "opt_other_before_drop",
             "#[derive(DerivePurgify)]\n#[purgify(other, drop)]\n#[purgify(drop)]\npub struct S;",
-            "unknown #[purgify] attribute type: ",
+            messages::UNKNOWN_PREFIX,
         ),
         (
             "opt_bound_suffix",
             "#[derive(DerivePurgify)]\n#[purgify(bound = \"T: Copy\"x)]\npub struct S<T>(T);",
-            "error parsing bounds: ",
+            messages::BAD_BOUNDS_PREFIX,
         ),
         (
             "opt_bound_not_a_predicate",
             "#[derive(DerivePurgify)]\n#[purgify(bound = \"T: Copy,,\")]\npub struct S<T>(T);",
-            "error parsing bounds: ",
+            messages::BAD_BOUNDS_PREFIX,
         ),
         (
             "opt_unparsable_list",
             "#[derive(DerivePurgify)]\n#[purgify(drop drop)]\npub struct S;",
-            "error parsing attribute: ",
+            messages::UNPARSABLE_PREFIX,
         ),
     ];
     let mut failures = Vec::new();

@@ -208,6 +208,36 @@ fn archive_the_family_way() {
     );
 }
 
+/// Each host family's facts, and that the build script's answers follow
+/// them: the default compiler, the C++ runtime a plain GNU-family compiler
+/// links, and position-independent code.
+#[test]
+fn one_row_of_facts_per_host_family() {
+    let cases: &[(&str, &str, &str, bool)] = &[
+        (LINUX, "c++", "stdc++", true),
+        (LINUX_ARM, "c++", "stdc++", true),
+        (MUSL, "c++", "stdc++", true),
+        (THUMB, "c++", "stdc++", true),
+        // NetBSD's own compiler is GCC with libstdc++.
+        (NETBSD, "c++", "stdc++", true),
+        (MACOS, "clang++", "c++", true),
+        (MACOS_X86, "clang++", "c++", true),
+        (FREEBSD, "clang++", "c++", true),
+        (OPENBSD, "clang++", "c++", true),
+        (MINGW, "c++", "stdc++", false),
+        (MSVC, "cl.exe", "stdc++", false),
+    ];
+    for (host, compiler, stdlib, pic) in cases {
+        let facts = toolchain::host_facts(host);
+        assert_eq!((facts.compiler, facts.stdlib, facts.pic), (*compiler, *stdlib, *pic), "{}", host);
+        assert_eq!(toolchain::default_compiler(host), *compiler, "{}", host);
+        let linked = toolchain::cxx_stdlib(Family::Gnu, host, &tool("c++", &[]), &[], None);
+        assert_eq!(linked.as_deref(), Some(*stdlib), "{}", host);
+        let flags = toolchain::base_flags(Family::Gnu, host, false);
+        assert_eq!(flags.iter().any(|f| f == "-fPIC"), *pic, "{}", host);
+    }
+}
+
 #[test]
 fn cxx_runtime_per_host() {
     let plain = tool("c++", &[]);
@@ -220,7 +250,7 @@ fn cxx_runtime_per_host() {
         (Family::Gnu, MACOS_X86, &plain, &[], None, Some("c++")),
         (Family::Gnu, FREEBSD, &plain, &[], None, Some("c++")),
         (Family::Gnu, OPENBSD, &plain, &[], None, Some("c++")),
-        (Family::Gnu, NETBSD, &plain, &[], None, Some("c++")),
+        (Family::Gnu, NETBSD, &plain, &[], None, Some("stdc++")),
         (Family::Msvc, MSVC, &plain, &[], None, None),
         // libc++ asked for in the flags or with the compiler; the last word wins.
         (Family::Gnu, LINUX, &plain, &["-stdlib=libc++"], None, Some("c++")),
@@ -294,6 +324,15 @@ fn source_list_read_by_layer() {
     for (text, message) in refused {
         assert_eq!(units::parse_list(text).err().as_deref(), Some(*message), "{:?}", text);
     }
+    // The CLI's package: the folder under another name, the tools kept.
+    let list = units::parse_list_in("layer a\n  a/x.cpp 12\ntools t\n  t/z.cpp 5\n", "core/", true).unwrap();
+    assert_eq!(list.layers, ["core/a", "core/t"]);
+    let sources: Vec<(&str, u32)> = list.sources.iter().map(|s| (s.path.as_str(), s.cost)).collect();
+    assert_eq!(sources, [("core/a/x.cpp", 12), ("core/t/z.cpp", 5)]);
+    assert_eq!(
+        units::parse_list_in("tools t\n", "core/", true).err().as_deref(),
+        Some("it names no source")
+    );
 }
 
 // A source that opens a region of code for rare inputs closes it: build.rs

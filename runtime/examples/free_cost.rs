@@ -6,6 +6,9 @@
 //! ```
 //!
 //! `plain` calls `System` directly, `zeroing` calls `ZeroingAlloc<System>`.
+//! Built with `--features testing`, also `scanner`: `testing::Scanner<System>`
+//! with no check armed, and `armed`: the same inside a check, which tracks
+//! each block and scans it as it is freed.
 //! `free SIZE` allocates a block of SIZE bytes, writes one byte of it and
 //! frees it; `grow SIZE` reallocates a block from 16 bytes, doubling, until
 //! it holds SIZE bytes, then frees it, as a `Vec` that grows does. Prints
@@ -14,6 +17,11 @@
 use purgify::ZeroingAlloc;
 use std::alloc::{GlobalAlloc, Layout, System};
 use std::time::Instant;
+
+/// The global allocator as well, so that a check can be armed.
+#[cfg(feature = "testing")]
+#[global_allocator]
+static SCANNER: purgify::testing::Scanner<System> = purgify::testing::Scanner::new(System);
 
 /// One round of `shape` on `alloc`; the volatile accesses keep the
 /// optimiser from removing the block.
@@ -59,7 +67,18 @@ fn main() {
     let ns = match which.as_str() {
         "plain" => time(&System, &shape, size, rounds),
         "zeroing" => time(&ZeroingAlloc::new(System), &shape, size, rounds),
-        other => panic!("unknown allocator {:?}: plain or zeroing", other),
+        #[cfg(feature = "testing")]
+        "scanner" => time(&SCANNER, &shape, size, rounds),
+        #[cfg(feature = "testing")]
+        "armed" => {
+            let mut ns = 0.0;
+            let report = purgify::testing::Check::new().run(b"not-in-any-block", || {
+                ns = time(&SCANNER, &shape, size, rounds);
+            });
+            assert!(report.is_clean(), "{}", report);
+            ns
+        }
+        other => panic!("unknown allocator {:?}: plain, zeroing, scanner or armed", other),
     };
     println!("{} {} {}: {:.1} ns per round", which, shape, size, ns);
 }

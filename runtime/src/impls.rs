@@ -5,6 +5,7 @@
 //! one fence per element.
 
 use core::marker::PhantomData;
+use core::mem;
 
 use crate::wipe::{fence, volatile_set, zero_all};
 use crate::{Purgify, PurgifyOnDrop};
@@ -37,6 +38,11 @@ impl_zero!('\0' => char);
 impl<T: Purgify> Purgify for [T] {
     #[inline]
     fn purgify(&mut self) {
+        // Zero-sized elements hold nothing to wipe, and there may be
+        // `usize::MAX` of them (`[(); usize::MAX]` takes no memory).
+        if mem::size_of::<T>() == 0 {
+            return;
+        }
         T::purgify_slice(self);
     }
 }
@@ -48,7 +54,14 @@ impl<T: Purgify, const N: usize> Purgify for [T; N] {
 
     /// Wipes the arrays as one slice of their elements.
     fn purgify_slice(slice: &mut [Self]) {
-        let len = slice.len() * N;
+        // Only zero-sized elements can be more than `usize::MAX` in all.
+        if mem::size_of::<T>() == 0 {
+            return;
+        }
+        let len = slice
+            .len()
+            .checked_mul(N)
+            .expect("arrays of sized elements that fit in memory");
         // SAFETY: `[[T; N]]` is laid out as `len` consecutive `T`s, borrowed
         // exclusively through `slice` for as long as the flat slice lives.
         let flat = unsafe { core::slice::from_raw_parts_mut(slice.as_mut_ptr() as *mut T, len) };

@@ -86,6 +86,50 @@
 //! it. The project's tests check this from outside: a release build with
 //! fat LTO whose own C allocator scans every block as it is freed.
 //!
+//! # What cannot be wiped
+//!
+//! A wipe reaches the value where it lies now. It cannot reach:
+//!
+//! - **copies left by moves**: moving a value (returning it, passing it by
+//!   value, `mem::swap`, `Option::take`) copies its bytes and leaves the old
+//!   ones behind, unwiped;
+//! - **`Box::new` staging**: `Box::new(value)` builds `value` on the stack
+//!   and copies it to the heap; the stack copy stays;
+//! - **stack copies** of any kind: temporaries, spilled registers, the
+//!   frames of functions that handled the secret;
+//! - **padding bytes** between fields, which no field owns (a plain type
+//!   wiped as bytes is the exception, see [`ZeroDefault`]);
+//! - **blocks freed by a reallocation**: the allocator may move a buffer's
+//!   bytes to a new block and free the old one as it is whenever a `Vec` or
+//!   `String` grows past its capacity (`push`, `reserve`, `extend`, ...),
+//!   and whenever one gives capacity back: `shrink_to_fit`, `shrink_to`,
+//!   `Vec::into_boxed_slice` and `String::into_boxed_str` (which shrink to
+//!   the length first); [`ZeroingAlloc`] closes this one;
+//! - a type that implements `Purgify` but not `PurgifyOnDrop` and is
+//!   dropped without `purgify()`: nothing wipes it (hold it in
+//!   [`Purgified`], or use [`ZeroingAlloc`] for what it keeps on the heap).
+//!
+//! In practice: reserve the full capacity up front (`Vec::with_capacity`,
+//! `String::with_capacity`) and never let a secret buffer grow or shrink,
+//! or install [`ZeroingAlloc`] as the global allocator; keep a secret
+//! behind one heap allocation (a `Box`, or a collection that does not
+//! grow) and move the handle, not the bytes; build secrets in place rather
+//! than moving them around; derive `PurgifyOnDrop` on the types that hold
+//! them, and hold the others in [`Purgified`].
+//!
+//! # Fields that borrow
+//!
+//! A holder wipes through a `&mut T` field whose `T: Purgify`: dropping the
+//! holder (or calling `purgify()` on it) wipes the borrowed value in place,
+//! and the lender finds it wiped; a `&mut [u8]` field zeroes the borrowed
+//! buffer. A `&mut T` whose `T` only wipes itself on drop is left alone: the
+//! holder does not own it, and its owner's drop wipes it. A shared `&T`
+//! field cannot be wiped and does not compile unless it is skipped. Mark a
+//! `&mut` field `#[purgify(skip)]` when the holder must not wipe what it
+//! borrows. A field of an unsized type (a struct's last field `[T]` or
+//! `dyn Trait`) that only wipes itself on drop is refused too: hold it in a
+//! `Box`.
+//!
 //! # Features
 //!
 //! | feature | default | what it adds |
@@ -94,6 +138,7 @@
 //! | `std` | no | `alloc`, and impls for `CString`, `OsString`, `PathBuf`, `Mutex`, `RwLock` |
 //! | `simd` | no | impls for the target's SIMD register types |
 //! | `derive` | no | re-exports both derives |
+//! | `testing` | no | `std`, and `purgify::testing`: a leak check for your tests |
 //!
 //! The crate is `#![no_std]` in every tier: with
 //! `default-features = false` it needs only `core`, for embedded and kernel
@@ -173,51 +218,20 @@
 //! function's bound) also says what to do: implement or derive the trait,
 //! hold the value in `Purgified`, or mark the field `#[purgify(skip)]`.
 //!
-//! # What cannot be wiped
+//! # Checking that your secrets are gone
 //!
-//! A wipe reaches the value where it lies now. It cannot reach:
-//!
-//! - **copies left by moves**: moving a value (returning it, passing it by
-//!   value, `mem::swap`, `Option::take`) copies its bytes and leaves the old
-//!   ones behind, unwiped;
-//! - **`Box::new` staging**: `Box::new(value)` builds `value` on the stack
-//!   and copies it to the heap; the stack copy stays;
-//! - **stack copies** of any kind: temporaries, spilled registers, the
-//!   frames of functions that handled the secret;
-//! - **padding bytes** between fields, which no field owns (a plain type
-//!   wiped as bytes is the exception, see [`ZeroDefault`]);
-//! - **blocks freed by a reallocation**: the allocator may move a buffer's
-//!   bytes to a new block and free the old one as it is whenever a `Vec` or
-//!   `String` grows past its capacity (`push`, `reserve`, `extend`, ...),
-//!   and whenever one gives capacity back: `shrink_to_fit`, `shrink_to`,
-//!   `Vec::into_boxed_slice` and `String::into_boxed_str` (which shrink to
-//!   the length first); [`ZeroingAlloc`] closes this one;
-//! - a type that implements `Purgify` but not `PurgifyOnDrop` and is
-//!   dropped without `purgify()`: nothing wipes it (hold it in
-//!   [`Purgified`], or use [`ZeroingAlloc`] for what it keeps on the heap).
-//!
-//! In practice: reserve the full capacity up front (`Vec::with_capacity`,
-//! `String::with_capacity`) and never let a secret buffer grow or shrink,
-//! or install [`ZeroingAlloc`] as the global allocator; keep a secret
-//! behind one heap allocation (a `Box`, or a collection that does not
-//! grow) and move the handle, not the bytes; build secrets in place rather
-//! than moving them around; derive `PurgifyOnDrop` on the types that hold
-//! them, and hold the others in [`Purgified`].
-//!
-//! # Fields that borrow
-//!
-//! A holder wipes through a `&mut T` field whose `T: Purgify`: dropping the
-//! holder (or calling `purgify()` on it) wipes the borrowed value in place,
-//! and the lender finds it wiped; a `&mut [u8]` field zeroes the borrowed
-//! buffer. A `&mut T` whose `T` only wipes itself on drop is left alone: the
-//! holder does not own it, and its owner's drop wipes it. A shared `&T`
-//! field cannot be wiped and does not compile unless it is skipped. Mark a
-//! `&mut` field `#[purgify(skip)]` when the holder must not wipe what it
-//! borrows. A field of an unsized type (a struct's last field `[T]` or
-//! `dyn Trait`) that only wipes itself on drop is refused too: hold it in a
-//! `Box`.
+//! With the `testing` feature, a test can prove that a piece of your code
+//! leaves a secret in no heap block it freed or still holds:
+//! `testing::Scanner` is the test binary's global allocator, and
+//! `testing::assert_no_trace(secret, || ...)` runs the code and fails with
+//! a report of each block (freed or live, its size, the offset, where it
+//! was allocated) that still held the secret's bytes. The `testing`
+//! module has a complete test file to copy, what the check proves and
+//! what it cannot, and how to use it with [`ZeroingAlloc`].
 
 #![no_std]
+// The registry's doc host marks each item with the feature it needs.
+#![cfg_attr(docsrs, feature(doc_cfg))]
 
 #[cfg(any(test, feature = "std"))]
 extern crate std;
@@ -229,15 +243,21 @@ extern crate alloc;
 mod wipe;
 
 #[cfg(feature = "alloc")]
+#[cfg_attr(docsrs, doc(cfg(feature = "alloc")))]
 mod alloc_impls;
 mod core_types;
 mod impls;
 mod plain;
 mod purgified;
 #[cfg(feature = "simd")]
+#[cfg_attr(docsrs, doc(cfg(feature = "simd")))]
 mod simd;
 #[cfg(feature = "std")]
+#[cfg_attr(docsrs, doc(cfg(feature = "std")))]
 mod std_impls;
+#[cfg(feature = "testing")]
+#[cfg_attr(docsrs, doc(cfg(feature = "testing")))]
+pub mod testing;
 mod zeroing_alloc;
 
 pub use plain::{purgify_bytes, purgify_zeroed, purgify_zeroed_slice, ZeroDefault};
@@ -313,10 +333,80 @@ pub trait PurgifyOnDrop {
     }
 }
 
-/// The derives, with the `derive` feature: `use purgify::Purgify;` then
-/// names both the trait and the derive.
+/// The derive of [`Purgify`](trait@Purgify), with the `derive` feature:
+/// `use purgify::Purgify;` then names both the trait and the derive.
+///
+/// ```
+/// use purgify::Purgify;
+///
+/// #[derive(Purgify)]
+/// struct Login {
+///     password: [u8; 16],
+///     otp: Option<u32>,
+///     #[purgify(skip)]
+///     user_id: u64, // not secret, left as it is
+/// }
+///
+/// /// An enum: the fields of the variant it holds.
+/// #[derive(Purgify)]
+/// enum Credential {
+///     Pin(u16),
+///     Key { bytes: [u8; 32], #[purgify(skip)] slot: u8 },
+/// }
+///
+/// /// `T: Purgify` is inferred from the field `secret: T`.
+/// #[derive(Purgify)]
+/// struct Tagged<T> {
+///     secret: T,
+///     #[purgify(skip)]
+///     tag: &'static str,
+/// }
+///
+/// let mut login = Login { password: *b"correct horse!!!", otp: Some(123_456), user_id: 7 };
+/// login.purgify();
+/// assert_eq!((login.password, login.otp, login.user_id), ([0; 16], None, 7));
+///
+/// let mut key = Credential::Key { bytes: [9; 32], slot: 2 };
+/// key.purgify();
+/// match key {
+///     Credential::Key { bytes, slot } => assert_eq!((bytes, slot), ([0; 32], 2)),
+///     Credential::Pin(_) => unreachable!(),
+/// }
+///
+/// let mut tagged = Tagged { secret: (1u8, true), tag: "db" };
+/// tagged.purgify();
+/// assert_eq!((tagged.secret, tagged.tag), ((0, false), "db"));
+/// ```
 #[cfg(feature = "derive")]
-pub use purgify_derive::{Purgify, PurgifyOnDrop};
+#[cfg_attr(docsrs, doc(cfg(feature = "derive")))]
+pub use purgify_derive::Purgify;
+
+/// The derive of [`PurgifyOnDrop`](trait@PurgifyOnDrop), with the `derive`
+/// feature: `use purgify::PurgifyOnDrop;` then names both the trait and the
+/// derive.
+///
+/// ```
+/// use purgify::PurgifyOnDrop;
+///
+/// /// Wipes `key` (the buffer it borrows) and `counter` when dropped.
+/// #[derive(PurgifyOnDrop)]
+/// struct Session<'a> {
+///     key: &'a mut [u8; 16],
+///     counter: u64,
+///     #[purgify(skip)]
+///     id: u32,
+/// }
+///
+/// let mut key = [0x5a; 16];
+/// {
+///     let session = Session { key: &mut key, counter: 3, id: 1 };
+///     assert_eq!((session.key[0], session.counter, session.id), (0x5a, 3, 1));
+/// } // `session` is dropped here, and its `Drop` wipes the fields
+/// assert_eq!(key, [0; 16]);
+/// ```
+#[cfg(feature = "derive")]
+#[cfg_attr(docsrs, doc(cfg(feature = "derive")))]
+pub use purgify_derive::PurgifyOnDrop;
 
 /// Support for the code that `purgify_derive` generates. Not public API.
 #[doc(hidden)]

@@ -15,6 +15,11 @@ struct Case {
     source: &'static str,
     /// Text of the compiler's error.
     error: &'static str,
+    /// Where it points (`src/lib.rs:LINE:COLUMN`): a borrow of a named
+    /// field at the field's name, a tuple field's at the derive, and a
+    /// method that the field's type lacks at the derive. Rust 1.63 points
+    /// each of them at the derive.
+    at: &'static str,
 }
 
 fn cases() -> Vec<Case> {
@@ -22,45 +27,88 @@ fn cases() -> Vec<Case> {
         Case {
             name: "shared_reference_on_drop",
             source: "#[derive(PurgifyOnDrop)]\npub struct S<'a> { a: &'a [u8] }",
-            error: "cannot borrow `**a` as mutable, as it is behind a `&` reference",
+            error:
+                "cannot borrow `**__purgify_field_0` as mutable, as it is behind a `&` reference",
+            at: "src/lib.rs:7:20",
         },
         Case {
             name: "shared_reference_purgify",
             source: "#[derive(Purgify)]\npub struct S<'a> { a: &'a [u8; 4] }",
-            error: "cannot borrow `**a` as mutable, as it is behind a `&` reference",
+            error:
+                "cannot borrow `**__purgify_field_0` as mutable, as it is behind a `&` reference",
+            at: "src/lib.rs:7:20",
         },
         Case {
             name: "shared_reference_to_self_wiping",
             source: "#[derive(PurgifyOnDrop)]\npub struct S<'a> { a: &'a SelfWiping }",
             error: "purgify_or_on_drop",
+            at: "src/lib.rs:6:10",
         },
         // Its spare capacity may hold copies of elements moved out of it.
         Case {
             name: "vec_of_self_wiping",
             source: "#[derive(PurgifyOnDrop)]\npub struct S { a: Vec<SelfWiping> }",
             error: "purgify_or_on_drop",
+            at: "src/lib.rs:6:10",
         },
         // The help bounds the parameter on the public trait.
         Case {
             name: "unbounded_parameter",
             source: "#[derive(PurgifyOnDrop)]\npub struct W<T> { t: T }",
             error: "pub struct W<T: Purgify> { t: T }",
+            at: "src/lib.rs:6:10",
         },
         Case {
             name: "file_on_drop",
             source: "#[derive(PurgifyOnDrop)]\npub struct S { f: std::fs::File }",
             error: "`File: Purgify`",
+            at: "src/lib.rs:6:10",
         },
         Case {
             name: "hash_map_on_drop",
             source: "#[derive(PurgifyOnDrop)]\n\
                      pub struct S { m: std::collections::HashMap<u8, u8> }",
             error: "`HashMap<u8, u8>: Purgify`",
+            at: "src/lib.rs:6:10",
         },
         Case {
             name: "file_purgify",
             source: "#[derive(Purgify)]\npub struct S { f: std::fs::File }",
             error: "`File: Purgify`",
+            at: "src/lib.rs:6:10",
+        },
+        Case {
+            name: "raw_name_in_variant",
+            source: "#[derive(Purgify)]\npub enum E { V { r#type: std::fs::File } }",
+            error: "`File: Purgify`",
+            at: "src/lib.rs:6:10",
+        },
+        Case {
+            name: "non_ascii_name_on_drop",
+            source: "#[derive(PurgifyOnDrop)]\npub struct S { größe: std::fs::File }",
+            error: "`File: Purgify`",
+            at: "src/lib.rs:6:10",
+        },
+        Case {
+            name: "shared_reference_raw_name",
+            source: "#[derive(Purgify)]\npub enum E<'a> { V { r#ref: &'a [u8] } }",
+            error:
+                "cannot borrow `**__purgify_field_0` as mutable, as it is behind a `&` reference",
+            at: "src/lib.rs:7:22",
+        },
+        Case {
+            name: "shared_reference_non_ascii_name",
+            source: "#[derive(PurgifyOnDrop)]\npub struct S<'a> { x: u8, größe: &'a [u8] }",
+            error:
+                "cannot borrow `**__purgify_field_1` as mutable, as it is behind a `&` reference",
+            at: "src/lib.rs:7:27",
+        },
+        Case {
+            name: "shared_reference_in_tuple",
+            source: "#[derive(PurgifyOnDrop)]\npub struct S<'a>(&'a [u8]);",
+            // Its wording differs between compilers; the place does not.
+            error: "cannot borrow ",
+            at: "src/lib.rs:6:10",
         },
     ]
 }
@@ -88,6 +136,7 @@ fn fields_that_cannot_be_wiped_do_not_compile() {
         "[dependencies]\npurgify = {{ path = {}, features = [\"derive\"] }}\n",
         runtime_path()
     );
+    let at_derive_only = rustc_minor() <= 63;
     let mut failures = Vec::new();
     for case in cases() {
         let source = format!("{}{}\n", TYPES, case.source);
@@ -99,10 +148,22 @@ fn fields_that_cannot_be_wiped_do_not_compile() {
         let build = cargo(&dir, &["build"]);
         let err = stderr(&build);
         let hidden: Vec<&str> = HIDDEN.iter().copied().filter(|h| err.contains(h)).collect();
-        if build.status.success() || !err.contains(case.error) || !hidden.is_empty() {
+        let at = format!(
+            "--> {}\n",
+            if at_derive_only {
+                "src/lib.rs:6:10"
+            } else {
+                case.at
+            }
+        );
+        if build.status.success()
+            || !err.contains(case.error)
+            || !err.contains(&at)
+            || !hidden.is_empty()
+        {
             failures.push(format!(
-                "{}: expected an error with {:?} and none of {:?}, got:\n{}",
-                case.name, case.error, hidden, err
+                "{}: expected an error with {:?} {}and none of {:?}, got:\n{}",
+                case.name, case.error, at, hidden, err
             ));
         }
     }

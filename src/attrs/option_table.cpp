@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/stop.hpp"
+#include "syntax/lex/literal.hpp"
 #include "syntax/tree/dump.hpp"
 #include "syntax/tree/paths.hpp"
 
@@ -16,9 +17,12 @@ namespace slot = syntax::slot;
 namespace {
 
 constexpr OptionRow kRows[] = {
-#define PURGIFY_OPTION(name, word, places, form, duplicate, on_type, on_field, on_variant, \
-                       malformed)                                                          \
-  {OptionName::name, word, places, form, duplicate, on_type, on_field, on_variant, malformed},
+// clang-format off
+#define PURGIFY_OPTION(name, word, places, form, reader, order, duplicate, on_type, on_field, \
+                       on_variant, malformed)                                                 \
+  {OptionName::name, word, places, form, reader, order,                                       \
+   duplicate, on_type, on_field, on_variant, malformed},
+// clang-format on
 #include "attrs/options.def"
 #undef PURGIFY_OPTION
 };
@@ -34,6 +38,31 @@ constexpr bool rows_agree() {
   return true;
 }
 static_assert(rows_agree(), "options.def: a misplacement message for each place not allowed");
+
+// The token of the string literal that the value expression consists of:
+// false when the value is anything else, a macro's `$lit` fragment (a
+// literal in an invisible group) too.
+bool string_literal_token(const syntax::TokenStream& ts, const Node* value,
+                          syntax::TokenIndex& token) {
+  syntax::TokenIndex i = value->first;
+  syntax::TokenIndex end = value->last;
+  if (i >= end || ts.next(i) != end || ts[i].kind != syntax::TokenKind::Literal) return false;
+  if (syntax::classify_literal(ts.text_of(i)) != syntax::LiteralKind::Str) return false;
+  token = i;
+  return true;
+}
+
+bool has_form(const OptionRow& row, const syntax::TokenStream& ts, const Node* item,
+              OptionValue& value) {
+  switch (row.form) {
+    case Form::Bare: return item->is(NodeKind::MetaPath);
+    case Form::StringValue:
+      return item->is(NodeKind::MetaNameValue) &&
+             string_literal_token(ts, item->child(slot::MetaNameValue::value), value.token) &&
+             syntax::read_string_literal(ts.text_of(value.token), value.literal);
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -58,6 +87,19 @@ const Node* meta_path(const Node* item) {
     case NodeKind::MetaNameValue: return item->child(slot::MetaNameValue::path);
     default: return nullptr;
   }
+}
+
+void check_use(const OptionRow& row, Reader reader, Place place, const syntax::TokenStream& ts,
+               const Node* item, bool repeated, OptionValue& value) {
+  const syntax::SpanId at = span_of(ts, item);
+  if (reader != row.reader) {
+    if (!row.allowed(place)) stop_misplaced(row, place, at);
+    return;
+  }
+  if (row.order == Order::RepeatFirst && repeated) stop_duplicate(row, at);
+  if (!row.allowed(place)) stop_misplaced(row, place, at);
+  if (!has_form(row, ts, item, value)) stop_malformed(row, at);
+  if (row.order == Order::RepeatLast && repeated) stop_duplicate(row, at);
 }
 
 void stop_misplaced(const OptionRow& row, Place place, syntax::SpanId item) {

@@ -1,10 +1,12 @@
 // The options of `#[purgify(...)]` as a table (options.def): the word of
-// each, where it may stand, its form and the messages of its misuse.
+// each, where it may stand, its form, which walk checks it and in what order,
+// and the messages of its misuse; and the one check of a use against its row.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "syntax/lex/literal.hpp"
 #include "syntax/tree/token.hpp"
 #include "syntax/tree/tree.hpp"
 
@@ -33,6 +35,22 @@ enum class Form : std::uint8_t {
   StringValue,  // `word = "..."`, one string literal
 };
 
+// The walk that checks every use of an option and applies its effect: the
+// reader of the options (the Purgify derive, every list of the definition)
+// or the skip test (both derives, each field's and variant's list). The other
+// walk checks only that a use may stand where it does.
+enum class Reader : std::uint8_t { Options, SkipTest };
+
+// The order of the checks of a use, each with its message column: an
+// earlier use that counts (duplicate), where it stands (on_type, on_field,
+// on_variant), its form (malformed).
+enum class Order : std::uint8_t {
+  // An option of the type is given once per definition: a second stops first.
+  RepeatFirst,
+  // The marker is tested per list: a second one in a wrong form stops as that.
+  RepeatLast,
+};
+
 enum class OptionName : std::uint8_t {
 #define PURGIFY_OPTION(name, ...) name,
 #include "attrs/options.def"
@@ -44,6 +62,8 @@ struct OptionRow {
   std::string_view word;
   std::uint8_t places;
   Form form;
+  Reader reader;
+  Order order;
   const char* duplicate;
   const char* on_type;  // null where the option may stand
   const char* on_field;
@@ -66,6 +86,20 @@ const syntax::Node* meta_path(const syntax::Node* item);
 inline syntax::SpanId span_of(const syntax::TokenStream& ts, const syntax::Node* node) {
   return ts[node->first].span;
 }
+
+// A use's value, once its form is checked: for Form::StringValue the token
+// of its string literal and what the literal reads as; otherwise empty.
+struct OptionValue {
+  syntax::TokenIndex token{};
+  syntax::StringLiteral literal;
+};
+
+// Checks `item`, a use of `row` standing at `place` read by `reader`, and
+// stops at the first check that fails: all of them in the row's order when
+// `reader` is the row's (`repeated` when an earlier use counts), the place
+// alone otherwise. Fills `value` when the form is checked.
+void check_use(const OptionRow& row, Reader reader, Place place, const syntax::TokenStream& ts,
+               const syntax::Node* item, bool repeated, OptionValue& value);
 
 // The stops of misuse, at the item's span: the option where it may not
 // stand, in a form it does not take, given twice; and a word that is no

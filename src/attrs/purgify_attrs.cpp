@@ -7,7 +7,6 @@
 #include "attrs/option_table.hpp"
 #include "attrs/purgify_args.hpp"
 #include "base/stop.hpp"
-#include "syntax/lex/literal.hpp"
 #include "syntax/tree/dump.hpp"
 
 namespace purgify::attrs {
@@ -21,30 +20,14 @@ namespace slot = syntax::slot;
 
 namespace {
 
-// The token of the string literal that the value expression consists of:
-// false when the value is anything else, a macro's `$lit` fragment (a
-// literal in an invisible group) too.
-bool string_literal_token(const TokenStream& ts, const Node* value, syntax::TokenIndex& token) {
-  syntax::TokenIndex i = value->first;
-  syntax::TokenIndex end = value->last;
-  if (i >= end || ts.next(i) != end || ts[i].kind != syntax::TokenKind::Literal) return false;
-  if (syntax::classify_literal(ts.text_of(i)) != syntax::LiteralKind::Str) return false;
-  token = i;
-  return true;
-}
-
-void parse_bound(PurgifyAttrs& attrs, const syntax::DeriveInput& input, const OptionRow& row,
-                 const Node* item) {
+// The bound's effect, once its form is checked: the bounds that its string
+// literal `value` holds, or a stop where they do not parse.
+void read_bound(PurgifyAttrs& attrs, const syntax::DeriveInput& input, const OptionValue& value,
+                const Node* item) {
   const TokenStream& ts = input.stream();
-  syntax::TokenIndex tok{};
-  syntax::StringLiteral value;
-  if (!item->is(NodeKind::MetaNameValue) ||
-      !string_literal_token(ts, item->child(slot::MetaNameValue::value), tok) ||
-      !syntax::read_string_literal(ts.text_of(tok), value)) {
-    stop_malformed(row, span_of(ts, item));
-  }
+  const syntax::TokenIndex tok = value.token;
   // An empty value is an empty list, whatever suffix the literal carries.
-  if (value.value.empty()) {
+  if (value.literal.value.empty()) {
     attrs.user_bounds.emplace();
     return;
   }
@@ -75,30 +58,22 @@ PurgifyAttrs PurgifyAttrs::parse(const syntax::DeriveInput& input, AttrRecord& r
   return attrs;
 }
 
-// The record's options are tested for a second one, then where they stand,
-// then their form; the marker's form and count are the skip test's.
+// Each item is checked against its row (options.def), then has its effect;
+// the marker's form and count are the skip test's.
 void parse_meta(PurgifyAttrs& attrs, const syntax::DeriveInput& input, const Node* item,
                 const Node* variant, const Node* field) {
   const Node* path = meta_path(item);
   const OptionRow* row = find_option(input.stream(), path);
   if (row == nullptr) stop_unknown(*input.tree, path);
-  const Place place = place_of(variant, field);
-  const syntax::SpanId at = span_of(input.stream(), item);
+  const auto bit = static_cast<std::uint8_t>(1U << static_cast<unsigned>(row->name));
+  OptionValue value;
+  check_use(*row, Reader::Options, place_of(variant, field), input.stream(), item,
+            (attrs.options_read & bit) != 0, value);
+  attrs.options_read |= bit;
   switch (row->name) {
-    case OptionName::Drop:
-      if (attrs.drop_flag) stop_duplicate(*row, at);
-      if (!row->allowed(place)) stop_misplaced(*row, place, at);
-      if (!item->is(NodeKind::MetaPath)) stop_malformed(*row, at);
-      attrs.drop_flag = true;
-      return;
-    case OptionName::Bound:
-      if (attrs.user_bounds.has_value()) stop_duplicate(*row, at);
-      if (!row->allowed(place)) stop_misplaced(*row, place, at);
-      parse_bound(attrs, input, *row, item);
-      return;
-    case OptionName::Skip:
-      if (!row->allowed(place)) stop_misplaced(*row, place, at);
-      return;
+    case OptionName::Drop: attrs.drop_flag = true; return;
+    case OptionName::Bound: read_bound(attrs, input, value, item); return;
+    case OptionName::Skip: return;
   }
 }
 

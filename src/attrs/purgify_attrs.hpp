@@ -1,6 +1,7 @@
 // The options of `#[purgify(...)]` on one type definition.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct PurgifyAttrs {
   bool drop_flag = false;              // `drop` on the type: also generate `Drop`
   std::optional<Bounds> user_bounds;   // `bound = "..."` on the type
   std::vector<Ident> inferred_params;  // type parameters the unskipped fields use
+  std::uint8_t options_read = 0;       // a bit per OptionName read so far
 
   // Reads every option of the definition in source order and infers the
   // used type parameters. Stops the expansion on any misuse and on a union.

@@ -21,8 +21,4 @@ struct SkipMark {
 // form, an option that may not stand there and a word that is no option.
 void add_skip_items(const PurgifyArgs& args, Place place, SkipMark& mark);
 
-// The skip test of a whole list, at its first fault: the above, or
-// arguments that do not parse (shown by the attribute's content).
-bool read_skip(PurgifyArgs& args, const syntax::Slot& attrs, Place place);
-
 }  // namespace purgify::attrs

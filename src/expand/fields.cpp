@@ -1,6 +1,7 @@
 #include "expand/fields.hpp"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "attrs/attr_walk.hpp"
@@ -18,6 +19,7 @@ using syntax::kNoToken;
 using syntax::Node;
 using syntax::NodeKind;
 using syntax::Slot;
+using syntax::SpanId;
 using syntax::TokenIndex;
 using syntax::TokenStream;
 namespace slot = syntax::slot;
@@ -60,6 +62,13 @@ void append_arm(TokenStream& out, const DeriveInput& input, const AttrRecord& re
     for (const Slot& s : list) {
       if (!s.is_node()) continue;
       if (i != 0) out.punct(',');
+      // `name: binding`, never the shorthand `name`: a constant, unit struct
+      // or unit variant of that name in scope would make the pattern match
+      // against it instead of binding the field.
+      if (s.node->has(slot::Field::ident)) {
+        out.append_tree(ts, s.node->token(slot::Field::ident));
+        out.punct(':');
+      }
       append_field_ident(out, i++, input, s.node);
     }
     out.close_group(pattern);
@@ -84,12 +93,6 @@ void append_arm(TokenStream& out, const DeriveInput& input, const AttrRecord& re
 }
 
 }  // namespace
-
-void append_fields(TokenStream& out, const DeriveInput& input, const TokenStream& method) {
-  AttrRecord record(input);
-  attrs::walk_attrs(input, record, nullptr);
-  append_fields(out, input, method, record);
-}
 
 void append_fields(TokenStream& out, const DeriveInput& input, const TokenStream& method,
                    const AttrRecord& record) {
@@ -133,11 +136,25 @@ void append_fields(TokenStream& out, const DeriveInput& input, const TokenStream
 
 void append_field_ident(TokenStream& out, std::size_t index, const DeriveInput& input,
                         const Node* field) {
-  if (field->has(slot::Field::ident)) {
-    out.append_tree(input.stream(), field->token(slot::Field::ident));
-  } else {
-    out.ident("__purgify_field_" + syntax::decimal(index));
-  }
+  // A named field's binding points at the field, so that the compiler's
+  // messages about the call name it.
+  const SpanId span = field->has(slot::Field::ident)
+                          ? input.stream()[field->token(slot::Field::ident)].span
+                          : syntax::kCallSite;
+  // Formatted on the stack: every field is named twice, and the text is
+  // longer than a short string holds.
+  constexpr std::string_view kPrefix = "__purgify_field_";
+  char text[kPrefix.size() + 20];
+  kPrefix.copy(text, kPrefix.size());
+  char digits[20];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + index % 10);
+    index /= 10;
+  } while (index != 0);
+  std::size_t len = kPrefix.size();
+  while (n != 0) text[len++] = digits[--n];
+  out.ident(std::string_view(text, len), span);
 }
 
 }  // namespace purgify::expand

@@ -19,12 +19,9 @@ namespace purgify::expand {
 // asks about (a doubled marker, an unparsable `#[purgify(...)]`, misuse).
 void append_fields(syntax::TokenStream& out, const syntax::DeriveInput& input,
                    const syntax::TokenStream& method, const attrs::AttrRecord& record);
-// The same with a record of its own (the PurgifyOnDrop walk's).
-void append_fields(syntax::TokenStream& out, const syntax::DeriveInput& input,
-                   const syntax::TokenStream& method);
 
-// The name a field is bound to in a pattern: its own name (same span), or
-// `__purgify_field_<index>` with the call-site span.
+// The name a field is bound to in a pattern: `__purgify_field_<index>`, with
+// the span of the field's name, or the call-site span for a tuple field.
 void append_field_ident(syntax::TokenStream& out, std::size_t index,
                         const syntax::DeriveInput& input, const syntax::Node* field);
 

@@ -27,7 +27,17 @@ void parse_attr(PurgifyAttrs& attrs, const syntax::DeriveInput& input, const syn
 
 bool attr_skip(const syntax::DeriveInput& input, const syntax::Slot& attrs, Place place) {
   PurgifyArgs args(input.stream());
-  return read_skip(args, attrs, place);
+  SkipMark mark;
+  for (const syntax::Slot& a : attrs) {
+    if (!a.is_node()) continue;
+    switch (args.read(a.node)) {
+      case PurgifyArgs::Read::Other: continue;
+      case PurgifyArgs::Read::Unparsable: args.stop_unparsable(a.node, PurgifyArgs::Shown::Content);
+      case PurgifyArgs::Read::Items: break;
+    }
+    add_skip_items(args, place, mark);
+  }
+  return mark.marked;
 }
 
 }  // namespace purgify::attrs
@@ -38,8 +48,11 @@ namespace purgify::expand {
 syntax::TokenStream generate_fields(
     const syntax::DeriveInput& input,
     syntax::TokenStream method) {  // NOLINT(performance-unnecessary-value-param)
+  // With a record of its own, as the PurgifyOnDrop walk makes it.
+  attrs::AttrRecord record(input);
+  attrs::walk_attrs(input, record, nullptr);
   syntax::TokenStream out;
-  append_fields(out, input, method);
+  append_fields(out, input, method, record);
   return out;
 }
 

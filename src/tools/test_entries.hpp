@@ -22,7 +22,9 @@ PurgifyAttrs parse_options(const syntax::DeriveInput& input);
 void parse_attr(PurgifyAttrs& attrs, const syntax::DeriveInput& input, const syntax::Node* attr,
                 const syntax::Node* variant, const syntax::Node* field);
 
-// The skip test of one list of `input`, with a parser of its own.
+// The skip test of one list of `input`, with a parser of its own, at its
+// first fault: the items' (add_skip_items), or arguments that do not parse
+// (shown by the attribute's content).
 bool attr_skip(const syntax::DeriveInput& input, const syntax::Slot& attrs, Place place);
 
 }  // namespace purgify::attrs

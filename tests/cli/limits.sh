@@ -3,7 +3,9 @@
 # nesting, devices, FIFOs, sockets and directories where a file is expected,
 # files over the size limit, directories that cannot be listed, module
 # cycles, derives it cannot see, and large inputs whose peak memory must stay
-# within a bound per input byte. Each row: the message expected on standard
+# within a bound per input byte; module files that cannot be read, names
+# with control characters, a deep chain of module files, and standard
+# output on a full device or closed. Each row: the message expected on standard
 # error and the exit status, within a time limit (nothing may block).
 # Sizes are smaller under the sanitizers (a binary built with them, or
 # ASAN_OPTIONS set), still deep enough that a recursion per level would
@@ -110,7 +112,7 @@ head -c 5000 /dev/zero | timeout 60 "$exe" --max-file-size=4K - 2>err >/dev/null
 expect "stdin over the limit" "1: purgify-expand: cannot read <stdin>: larger than 4 KiB (--max-file-size sets the limit)" "$status: $(cat err)"
 status=0
 timeout 60 "$exe" --records --check - </dev/zero 2>err >/dev/null || status=$?
-expect "endless stdin, --records" "1: purgify-expand: cannot read -: larger than 64 MiB (--max-file-size sets the limit)" "$status: $(cat err)"
+expect "endless stdin, --records" "1: purgify-expand: cannot read -: larger than 12 MiB (--max-file-size sets the limit)" "$status: $(cat err)"
 for bad in 12X K 99999999999999999999 ''; do
   run "--max-file-size=$bad" 2 "purgify-expand: --max-file-size takes a number of bytes, with K, M or G" "--max-file-size=$bad" big.rs
 done
@@ -154,6 +156,86 @@ run "module cycle" 0 "warning: cyc/src/lib.rs:3:5: module crate::again is cyc/sr
 expect "module cycle: through a child" "warning: cyc/src/a.rs:2:5: module crate::a::up is cyc/src/lib.rs, which is already being read as module crate (a cycle); not read again" "$(grep -m1 'a.rs:' err)"
 expect "module cycle: the rest" "// Purgify for crate::a::InA at cyc/src/a.rs:3:27" "$(head -n 1 out)"
 
+# --- Module files that exist but cannot be read are named with the system's
+# reason (not "no file for module"), status 1: a symbolic link loop, a path
+# longer than the system takes (both fail for root too) and, as a user other
+# than root, a directory without permissions. A #[path] with a NUL byte
+# names no file: refused, not read as the part before the NUL.
+mkdir -p unread/src/locked
+printf '[package]\nname = "u"\nversion = "0.0.0"\n' >unread/Cargo.toml
+long=$(repeat l 200)
+{ printf 'mod looped;\n#[path = "a\\0b.rs"]\nmod nul;\n'
+  for _ in $(seq 21); do printf 'mod %s {\n' "$long"; done
+  printf 'mod deep;\n'; repeat '}' 21
+  printf '\n#[derive(Purgify)] struct Kept;\n'; } >unread/src/lib.rs
+ln -s looped.rs unread/src/looped.rs
+deep_path=unread/src; for _ in $(seq 21); do deep_path=$deep_path/$long; done
+run "module files that cannot be read" 1 "purgify-expand: cannot read unread/src/looped.rs: Too many levels of symbolic links" unread
+expect "module files that cannot be read: every one named" "purgify-expand: cannot read unread/src/looped.rs: Too many levels of symbolic links
+warning: unread/src/lib.rs:3:5: the path of module crate::nul, \"a\\0b.rs\", holds a NUL byte, which names no file; not read
+purgify-expand: cannot read $deep_path/deep.rs: File name too long" "$(cat err)"
+expect "module files that cannot be read: the rest" "// Purgify for crate::Kept at unread/src/lib.rs:27:27" "$(head -n 1 out)"
+# The compiler takes a loop for no file: a mod.rs beside it is read.
+mkdir unread/src/beside
+ln -s beside.rs unread/src/beside.rs
+printf '#[derive(Purgify)] struct Beside;\n' >unread/src/beside/mod.rs
+printf 'mod beside;\n' >unread/src/lib.rs
+run "a loop beside a mod.rs" 0 "note: unread/src/lib.rs: no type derives Purgify or PurgifyOnDrop" unread
+expect "a loop beside a mod.rs: read" "// Purgify for crate::beside::Beside at unread/src/beside/mod.rs:1:27" "$(head -n 1 out)"
+printf 'mod locked;\n#[derive(Purgify)] struct Kept;\n' >unread/src/lib.rs
+printf '#[derive(Purgify)] struct Locked;\n' >unread/src/locked/mod.rs
+chmod 000 unread/src/locked
+if [ "$(id -u)" != 0 ] || [ ${#as_user[@]} -gt 0 ]; then
+  status=0
+  "${as_user[@]}" timeout 60 "$exe" unread >out 2>err || status=$?
+  expect "module in a closed directory" "1: purgify-expand: cannot read unread/src/locked/mod.rs: Permission denied" "$status: $(cat err)"
+else
+  echo "note: module in a closed directory: not run (root, and no setpriv to run as another user)"
+fi
+chmod 755 unread/src/locked
+
+# --- Names with control characters, bytes that are not UTF-8 and Unicode's
+# bidirectional controls are escaped in headers and messages: the output
+# stays valid Rust and nothing reaches a terminal as a command.
+mkdir names
+esc=$(printf '\033')
+printf '#[derive(Purgify)] struct N;\n' >"names/a
+b.rs"
+printf '#[derive(Purgify)] struct E { a: u8 }\n' >"names/${esc}[31m$(printf '\xff\xe2\x80\xae\xc2\x9b').rs"
+printf 'struct Plain;\n' >"names/$(printf '\t')tab.rs"
+mkfifo "names/$(printf '\a')bell.rs"
+run "names escaped" 1 "purgify-expand: not read: names/\\x07bell.rs is a FIFO, not a regular file" names
+expect "names escaped: headers" '// Purgify for E at names/\x1b[31m\xff\u{202e}\u{9b}.rs:1:27
+// Purgify for N at names/a\nb.rs:1:27' "$(grep '^// ' out)"
+expect "names escaped: note" 'note: names/\ttab.rs: no type derives Purgify or PurgifyOnDrop' "$(grep '^note' err)"
+expect "names escaped: no control byte out" "" "$(cat out err | LC_ALL=C tr -d '\n -~' | od -An -c)"
+if command -v rustfmt >/dev/null; then
+  cp out names_out.rs
+  rustfmt --edition 2021 --emit stdout names_out.rs >/dev/null 2>err ||
+    { echo "FAIL names escaped: the output is not Rust"; cat err; fail=1; }
+else
+  echo "note: names escaped: the output not parsed (no rustfmt)"
+fi
+
+# --- A chain of #[path] module files as deep as the input makes it: the
+# headers name long module paths shortened, so the output stays linear in
+# the input (it repeated the whole path in every header).
+chain=$([ -n "$sanitized" ] && echo 5000 || echo 20000)
+mkdir -p chain/src
+printf '[package]\nname = "c"\nversion = "0.0.0"\n' >chain/Cargo.toml
+python3 - "$chain" <<'PY'
+import sys
+n = int(sys.argv[1])
+open("chain/src/lib.rs", "w").write('#[path = "f1.rs"]\nmod m;\n')
+for i in range(1, n + 1):
+    link = f'#[path = "f{i + 1}.rs"]\nmod m;\n' if i < n else ""
+    open(f"chain/src/f{i}.rs", "w").write(link + "#[derive(Purgify)] struct S;\n")
+PY
+run "chain of module files" 0 "note: chain/src/lib.rs: no type derives Purgify or PurgifyOnDrop" chain
+expect "chain of module files: the deepest header" "// Purgify for crate::...$(repeat '::m' 85)::S at chain/src/f$chain.rs:1:27" "$(grep '^// ' out | tail -n 1)"
+in_bytes=$(cat chain/src/* | wc -c)
+[ "$(wc -c <out)" -le $((in_bytes * 10)) ] || { echo "FAIL chain of module files: $(wc -c <out) bytes out for $in_bytes in"; fail=1; }
+
 # --- Derives of ours the tool does not expand: it says so.
 cat >hidden.rs <<'RS'
 use purgify::{Purgify as Wipe, PurgifyOnDrop as _};
@@ -187,14 +269,49 @@ def write(name, text):
 write("types.rs", "".join(f"#[derive(Purgify, Debug)]\npub struct Secret{i} {{ key: [u8; 32], id: u64 }}\n" for i in range(60000)))
 write("fields.rs", "#[derive(PurgifyOnDrop)]\nstruct Wide {\n" + "".join(f"    f{i}: u8,\n" for i in range(300000)) + "}\n")
 write("expr.rs", "#[derive(Purgify)]\nstruct Long {\n    a: [u8; " + "1 + " * 999999 + "1],\n}\n")
+# The densest shapes, near 290 bytes per input byte (the default size limit
+# is set by them).
+write("where.rs", "#[derive(Purgify)]\nstruct S<T> where " + "T:A," * 500000 + " { a: T }\n")
+write("tuple.rs", "#[derive(PurgifyOnDrop)]\nstruct S(" + "u8," * 600000 + ");\n")
+write("bounds.rs", "#[derive(Purgify)]\nstruct S<T: " + "A+" * 1000000 + "A> { a: T }\n")
 PY
-  for input in types.rs:30 fields.rs:80 expr.rs:100; do
+  for input in types.rs:30 fields.rs:80 expr.rs:100 where.rs:320 tuple.rs:320 bounds.rs:320; do
     file=${input%%:*} bound=${input##*:}
     /usr/bin/time -f %M -o rss "$exe" "$file" >/dev/null 2>&1 || true
     per_byte=$(( $(cat rss) * 1024 / $(stat -c %s "$file") ))
     [ "$per_byte" -le "$bound" ] || { echo "FAIL memory of $file: $per_byte bytes per input byte (bound $bound)"; fail=1; }
   done
 fi
+
+# --- A write that fails fails the run: standard output on a full device or
+# closed, in every mode (the write of --help and --version too, found only
+# when the stream is closed at the end), standard error likewise.
+printf '#[derive(Purgify)] struct W;\n' >write.rs
+mkdir -p wcrate/src
+printf '[package]\nname = "w"\nversion = "0.0.0"\n' >wcrate/Cargo.toml
+printf 'mod a;\n#[derive(Purgify)] struct W;\n' >wcrate/src/lib.rs
+printf '#[derive(PurgifyOnDrop)] struct A;\n' >wcrate/src/a.rs
+for mode in "write.rs" "wcrate" "--records --check write.rs" "--help" "--version"; do
+  for target in full closed; do
+    status=0
+    if [ $target = full ]; then
+      timeout 60 "$exe" $mode >/dev/full 2>err || status=$?
+      why="No space left on device"
+    else
+      timeout 60 "$exe" $mode >&- 2>err || status=$?
+      why="Bad file descriptor"
+    fi
+    expect "$mode, standard output $target" "3: purgify-expand: cannot write to standard output: $why" "$status: $(cat err)"
+  done
+done
+# A large expansion: the failure stops the run at the first write that fails.
+repeat '#[derive(Purgify)] struct S { a: u8 }' 20000 >many.rs
+status=0
+timeout 60 "$exe" many.rs >/dev/full 2>err || status=$?
+expect "many types, standard output full" "3: purgify-expand: cannot write to standard output: No space left on device" "$status: $(cat err)"
+status=0
+timeout 60 "$exe" no_such.rs 2>/dev/full >/dev/null || status=$?
+expect "standard error full" 3 "$status"
 
 # --- What a user of a command-line tool expects.
 expect "--version" "purgify-expand $(sed -n 's/^version = "\(.*\)"$/\1/p' "$root/Cargo.toml" | head -1)" "$("$exe" --version)"

@@ -13,3 +13,9 @@ if ! diff <("$exe" fixture 2>&1) <("$dir/purgify-expand" fixture 2>&1); then
   echo "FAIL the tool built by cli/build.sh prints something else"
   exit 1
 fi
+# Its default output, ./purgify-expand at the top, is ignored by git.
+if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1 &&
+  ! git -C "$root" check-ignore -q purgify-expand; then
+  echo "FAIL ./purgify-expand, what cli/build.sh writes by default, is not in .gitignore"
+  exit 1
+fi

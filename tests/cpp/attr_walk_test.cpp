@@ -38,14 +38,14 @@ std::string doubled_list(const std::string& word) {
 
 // `#[purgify(WORD WORD)]` as the option parser reports it: the whole attribute.
 std::string unparsable_attribute(const std::string& word) {
-  return "error parsing attribute: Attribute { pound_token: Pound, style: AttrStyle::Outer, "
-         "bracket_token: Bracket, meta: " +
+  return std::string(kUnparsablePrefix) +
+         "Attribute { pound_token: Pound, style: AttrStyle::Outer, bracket_token: Bracket, meta: " +
          doubled_list(word) + " } (expected `,`)";
 }
 
 // The same as the skip test reports it: the attribute's content.
 std::string unparsable_content(const std::string& word) {
-  return "error parsing attribute: " + doubled_list(word) + " (expected `,`)";
+  return kUnparsablePrefix + doubled_list(word) + " (expected `,`)";
 }
 
 // Stands for the dump of the input's union data, filled in by the test.
@@ -91,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
              kDupSkip},
         Case{"#[purgify(drop, drop)] enum E { #[purgify(skip, skip)] A }", kDupDrop, kDupSkip},
         Case{"#[purgify(bound = \"T\")] struct S<T> { #[purgify(skip, skip)] a: T }",
-             "error parsing bounds: LitStr { token: \"T\" } (unexpected end of input, expected "
-             "`:`)",
+             std::string(kBadBoundsPrefix) +
+                 "LitStr { token: \"T\" } (unexpected end of input, expected `:`)",
              kDupSkip},
         Case{"#[purgify(bound = 1)] struct S { #[purgify(skip skip)] a: u8 }", kBoundForm,
              unparsable_content("skip")},
@@ -182,14 +182,13 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Unions, FirstFaultTest,
     ::testing::Values(Case{"union U { #[purgify(skip, skip)] a: u8 }",
-                           std::string("Unsupported untagged union ") + kUnionDump,
-                           std::string("Cannot generate fields for untagged union ") + kUnionDump},
+                           std::string(kUnionPurgifyPrefix) + kUnionDump,
+                           std::string(kUnionOnDropPrefix) + kUnionDump},
                       Case{"#[purgify(skip)] union U { #[purgify(skip skip)] a: u8 }", kSkipOnType,
-                           std::string("Cannot generate fields for untagged union ") + kUnionDump},
-                      Case{
-                          "#[purgify(skip skip)] union U { #[purgify(other)] a: u8 }",
-                          unparsable_attribute("skip"),
-                          std::string("Cannot generate fields for untagged union ") + kUnionDump}));
+                           std::string(kUnionOnDropPrefix) + kUnionDump},
+                      Case{"#[purgify(skip skip)] union U { #[purgify(other)] a: u8 }",
+                           unparsable_attribute("skip"),
+                           std::string(kUnionOnDropPrefix) + kUnionDump}));
 
 // Every third of many fields skipped, so that the record holds enough
 // entries to be searched.

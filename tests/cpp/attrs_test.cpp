@@ -128,22 +128,14 @@ TEST(PurgifyAttrs, AcceptedForms) {
 TEST(PurgifyAttrs, StopMessages) {
   const Case cases[] = {
       // drop
-      {"#[purgify(drop, drop)] struct S;", "duplicate #[purgify] drop flags"},
-      {"#[purgify(drop)] #[purgify(drop = 1)] struct S;", "duplicate #[purgify] drop flags"},
-      {"#[purgify(drop)] struct S { #[purgify(drop)] a: u8 }", "duplicate #[purgify] drop flags"},
-      {"#[purgify(drop)] enum E { #[purgify(drop)] V }", "duplicate #[purgify] drop flags"},
-      {"struct S { #[purgify(drop)] a: u8 }",
-       "The #[purgify(drop)] attribute is not allowed on struct fields. Use it on the containing "
-       "struct instead."},
-      {"struct S(#[purgify(drop(x))] u8);",
-       "The #[purgify(drop)] attribute is not allowed on struct fields. Use it on the containing "
-       "struct instead."},
-      {"enum E { V(#[purgify(drop)] u8) }",
-       "The #[purgify(drop)] attribute is not allowed on enum fields. Use it on the containing "
-       "enum instead."},
-      {"enum E { #[purgify(drop)] V }",
-       "The #[purgify(drop)] attribute is not allowed on enum variants. Use it on the containing "
-       "enum instead."},
+      {"#[purgify(drop, drop)] struct S;", kDupDrop},
+      {"#[purgify(drop)] #[purgify(drop = 1)] struct S;", kDupDrop},
+      {"#[purgify(drop)] struct S { #[purgify(drop)] a: u8 }", kDupDrop},
+      {"#[purgify(drop)] enum E { #[purgify(drop)] V }", kDupDrop},
+      {"struct S { #[purgify(drop)] a: u8 }", kDropOnStructField},
+      {"struct S(#[purgify(drop(x))] u8);", kDropOnStructField},
+      {"enum E { V(#[purgify(drop)] u8) }", kDropOnEnumField},
+      {"enum E { #[purgify(drop)] V }", kDropOnVariant},
       // drop takes no arguments: after the duplicate and placement tests
       {"#[purgify(drop = \"no\")] struct S;", kDropArgs},
       {"#[purgify(drop(x))] struct S;", kDropArgs},
@@ -151,23 +143,13 @@ TEST(PurgifyAttrs, StopMessages) {
       {"#[purgify(drop = false)] struct S;", kDropArgs},
       {"#[purgify(bound = \"\", drop = true)] union U { a: u8 }", kDropArgs},
       // bound: duplicates whatever the form, then placement, then form
-      {"#[purgify(bound = \"\", bound = \"T: Copy\")] struct S;",
-       "duplicate #[purgify] bound flags"},
-      {"#[purgify(bound = \"\")] #[purgify(bound)] struct S;", "duplicate #[purgify] bound flags"},
-      {"#[purgify(bound = \"T: Copy\")] struct S { #[purgify(bound = 5)] a: u8 }",
-       "duplicate #[purgify] bound flags"},
-      {"struct S { #[purgify(bound = \"T: Copy\")] a: u8 }",
-       "The #[purgify(bound)] attribute is not allowed on struct fields. Use it on the "
-       "containing struct instead."},
-      {"struct S { #[purgify(bound)] a: u8 }",
-       "The #[purgify(bound)] attribute is not allowed on struct fields. Use it on the "
-       "containing struct instead."},
-      {"enum E { V { #[purgify(bound = 5)] a: u8 } }",
-       "The #[purgify(bound)] attribute is not allowed on enum fields. Use it on the containing "
-       "enum instead."},
-      {"enum E { #[purgify(bound(x))] V }",
-       "The #[purgify(bound)] attribute is not allowed on enum variants. Use it on the "
-       "containing enum instead."},
+      {"#[purgify(bound = \"\", bound = \"T: Copy\")] struct S;", kDupBound},
+      {"#[purgify(bound = \"\")] #[purgify(bound)] struct S;", kDupBound},
+      {"#[purgify(bound = \"T: Copy\")] struct S { #[purgify(bound = 5)] a: u8 }", kDupBound},
+      {"struct S { #[purgify(bound = \"T: Copy\")] a: u8 }", kBoundOnStructField},
+      {"struct S { #[purgify(bound)] a: u8 }", kBoundOnStructField},
+      {"enum E { V { #[purgify(bound = 5)] a: u8 } }", kBoundOnEnumField},
+      {"enum E { #[purgify(bound(x))] V }", kBoundOnVariant},
       {"#[purgify(bound)] struct S;", kBoundForm},
       {"#[purgify(bound(\"T: Clone\"))] struct S;", kBoundForm},
       {"#[purgify(bound = b\"T: Clone\")] struct S;", kBoundForm},
@@ -186,30 +168,20 @@ TEST(PurgifyAttrs, StopMessages) {
       // the marker's own form is the skip test's, after every option of its list
       {"struct S<T>(#[purgify(skip = 1)] T);", kSkipArgs},
       {"struct S<T> { #[purgify(skip(x))] a: T }", kSkipArgs},
-      {"struct S { #[purgify(skip(x))] #[purgify(bound)] a: u8 }",
-       "The #[purgify(bound)] attribute is not allowed on struct fields. Use it on the "
-       "containing struct instead."},
+      {"struct S { #[purgify(skip(x))] #[purgify(bound)] a: u8 }", kBoundOnStructField},
       {"enum E { V(#[purgify(skip = 1)] u8), #[purgify(drop)] W }", kSkipArgs},
       // first fault wins: items in order, attributes in order, then fields
       {"#[purgify(drop, skip)] #[purgify(drop)] struct S;", kSkipOnType},
       {"#[purgify(bound = 5, drop, drop)] struct S;", kBoundForm},
       {"#[purgify(drop)] struct S { #[purgify(bound)] a: u8, #[purgify(drop)] b: u8 }",
-       "The #[purgify(bound)] attribute is not allowed on struct fields. Use it on the "
-       "containing struct instead."},
-      {"enum E { #[purgify(drop)] V(#[purgify(bound)] u8) }",
-       "The #[purgify(drop)] attribute is not allowed on enum variants. Use it on the containing "
-       "enum instead."},
-      {"enum E { V(#[purgify(drop)] u8), #[purgify(bound)] W }",
-       "The #[purgify(drop)] attribute is not allowed on enum fields. Use it on the containing "
-       "enum instead."},
+       kBoundOnStructField},
+      {"enum E { #[purgify(drop)] V(#[purgify(bound)] u8) }", kDropOnVariant},
+      {"enum E { V(#[purgify(drop)] u8), #[purgify(bound)] W }", kDropOnEnumField},
       // every attribute of a field passes the option test before the skip
       // test; the skip test of one field comes before the next field
-      {"struct S { #[purgify(skip, skip)] #[purgify(drop)] a: u8 }",
-       "The #[purgify(drop)] attribute is not allowed on struct fields. Use it on the containing "
-       "struct instead."},
-      {"struct S { #[purgify(skip, skip)] a: u8, #[purgify(drop)] b: u8 }",
-       "duplicate #[purgify] skip flags"},
-      {"struct S { #[purgify(skip)] #[purgify(skip)] a: u8 }", "duplicate #[purgify] skip flags"},
+      {"struct S { #[purgify(skip, skip)] #[purgify(drop)] a: u8 }", kDropOnStructField},
+      {"struct S { #[purgify(skip, skip)] a: u8, #[purgify(drop)] b: u8 }", kDupSkip},
+      {"struct S { #[purgify(skip)] #[purgify(skip)] a: u8 }", kDupSkip},
   };
   for (const Case& c : cases) EXPECT_EQ(stop_message(c.source), c.expected) << c.source;
 }
@@ -258,8 +230,7 @@ TEST(PurgifyAttrs, UnknownOptionDumpsThePath) {
     ASSERT_FALSE(o.attrs.has_value()) << src;
     std::vector<const Node*> items = items_of(p, first_type_attr(p));
     ASSERT_EQ(items.size(), 1u) << src;
-    EXPECT_EQ(o.message, "unknown #[purgify] attribute type: " +
-                             syntax::debug_dump(*p.input.tree, meta_path(items[0])))
+    EXPECT_EQ(o.message, kUnknownPrefix + syntax::debug_dump(*p.input.tree, meta_path(items[0])))
         << src;
   }
 }
@@ -272,7 +243,7 @@ TEST(PurgifyAttrs, ItemsAreHandledOneByOne) {
     parse_attr(a, p.input, first_type_attr(p), nullptr, nullptr);
     FAIL() << "no stop";
   } catch (const purgify::Stop& s) {
-    EXPECT_EQ(s.message.rfind("unknown #[purgify] attribute type: ", 0), 0u) << s.message;
+    EXPECT_EQ(s.message.rfind(kUnknownPrefix, 0), 0u) << s.message;
   }
   EXPECT_TRUE(a.drop_flag);
   EXPECT_FALSE(a.user_bounds.has_value());
@@ -302,9 +273,8 @@ TEST(PurgifyAttrs, UnparsableListDumpsTheWholeAttribute) {
     ASSERT_FALSE(
         syntax::parse_meta_list(*p.input.tree, meta->token(slot::MetaList::delimiter), items, err))
         << src;
-    EXPECT_EQ(stop_message(src),
-              "error parsing attribute: " + syntax::debug_dump(*p.input.tree, attr) + " (" +
-                  err.message + ")")
+    EXPECT_EQ(stop_message(src), kUnparsablePrefix + syntax::debug_dump(*p.input.tree, attr) +
+                                     " (" + err.message + ")")
         << src;
   }
 }
@@ -315,7 +285,7 @@ TEST(PurgifyAttrs, UnparsableListOnAFieldIsReportedByTheOptionParser) {
   Parsed p("struct S { #[purgify(skip skip)] a: u8 }");
   ASSERT_NE(p.input.root, nullptr);
   std::string m = run(p).message;
-  EXPECT_EQ(m.rfind("error parsing attribute: ", 0), 0u) << m;
+  EXPECT_EQ(m.rfind(kUnparsablePrefix, 0), 0u) << m;
   const Node* data = p.input.root->child(slot::DeriveInput::data);
   const Node* fields = data->child(slot::DataStruct::fields);
   const Node* field = fields->list(slot::FieldsNamed::named).begin()->node;
@@ -359,7 +329,7 @@ TEST(PurgifyAttrs, BadBoundStrings) {
     Parsed p(src);
     ASSERT_NE(p.input.root, nullptr) << src;
     std::string m = run(p).message;
-    std::string prefix = "error parsing bounds: " + lit_dump(p) + " (";
+    std::string prefix = kBadBoundsPrefix + lit_dump(p) + " (";
     ASSERT_EQ(m.rfind(prefix, 0), 0u) << m;
     ASSERT_EQ(m.back(), ')') << m;
     std::string error = m.substr(prefix.size(), m.size() - prefix.size() - 1);
@@ -379,11 +349,9 @@ TEST(PurgifyAttrs, Unions) {
   ASSERT_NE(p.input.root, nullptr);
   const Node* data = p.input.root->child(slot::DeriveInput::data);
   ASSERT_TRUE(data->is(NodeKind::DataUnion));
-  EXPECT_EQ(run(p).message,
-            "Unsupported untagged union " + syntax::debug_dump(*p.input.tree, data));
+  EXPECT_EQ(run(p).message, kUnionPurgifyPrefix + syntax::debug_dump(*p.input.tree, data));
   // The union's own options come first.
-  EXPECT_EQ(stop_message("#[purgify(drop, drop)] union U { a: u8 }"),
-            "duplicate #[purgify] drop flags");
+  EXPECT_EQ(stop_message("#[purgify(drop, drop)] union U { a: u8 }"), kDupDrop);
 }
 
 TEST(PurgifyAttrs, BoundLiteralFromAMacroFragmentIsNoStringLiteral) {
@@ -410,9 +378,7 @@ TEST(PurgifyAttrs, BoundLiteralFromAMacroFragmentIsNoStringLiteral) {
   ASSERT_TRUE(syntax::parse_derive_input(std::move(ts), p.input, err));
   Outcome o = run(p);
   EXPECT_FALSE(o.attrs.has_value());
-  EXPECT_EQ(o.message,
-            "The #[purgify(bound)] attribute expects a name-value syntax with a string literal "
-            "value.E.g. #[purgify(bound = \"T: MyTrait\")].");
+  EXPECT_EQ(o.message, kBoundForm);
 }
 
 TEST(Bounds, EveryTokenCarriesTheLiteralSpan) {
@@ -500,7 +466,7 @@ TEST(AttrSkip, SameAnswerEveryTime) {
     EXPECT_EQ(testing::stop_message([&] {
                 attr_skip(p.input, list[1]->list(slot::Field::attrs), Place::StructField);
               }),
-              "duplicate #[purgify] skip flags");
+              kDupSkip);
     EXPECT_FALSE(attr_skip(p.input, list[2]->list(slot::Field::attrs), Place::StructField));
   }
 }

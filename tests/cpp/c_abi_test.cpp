@@ -15,6 +15,7 @@
 #include "c_abi_fixture.hpp"
 #include "derive_fixture.hpp"
 #include "entry/entry.hpp"
+#include "stop_messages.hpp"
 #include "syntax/tree/token.hpp"
 #include "tools/render.hpp"
 
@@ -82,11 +83,11 @@ TEST(CAbi, StopsCarryTheirMessage) {
   for (std::uint32_t derive : {PURGIFY_DERIVE_PURGIFY, PURGIFY_DERIVE_PURGIFY_ON_DROP}) {
     Answer a = call_abi(derive, dup);
     EXPECT_EQ(a.status, PURGIFY_STATUS_STOP);
-    EXPECT_EQ(a.text, "duplicate #[purgify] skip flags");
+    EXPECT_EQ(a.text, kDupSkip);
   }
   Answer u = call_abi(PURGIFY_DERIVE_PURGIFY_ON_DROP, Buffer("union U { a: u8 }"));
   EXPECT_EQ(u.status, PURGIFY_STATUS_STOP);
-  EXPECT_EQ(u.text.rfind("Cannot generate fields for untagged union ", 0), 0u) << u.text;
+  EXPECT_EQ(u.text.rfind(kUnionOnDropPrefix, 0), 0u) << u.text;
 }
 
 // Every field of a token checked, and the edges: group sizes at the limits,

@@ -11,6 +11,7 @@
 #include "base/stop.hpp"
 #include "derive_fixture.hpp"
 #include "entry/entry_internal.hpp"
+#include "stop_messages.hpp"
 #include "tools/render.hpp"
 
 namespace purgify::entry {
@@ -109,7 +110,7 @@ TEST(Stop, StopIsHandedOverWithItsMessageAndNoTokens) {
   Lexed in("struct S { #[purgify(skip)] #[purgify(skip)] a: u8 }");
   EntryResult r = derive_purgify_on_drop(in.tokens);
   EXPECT_EQ(r.kind, EntryResult::Kind::Stop);
-  EXPECT_EQ(r.message, "duplicate #[purgify] skip flags");
+  EXPECT_EQ(r.message, kDupSkip);
   EXPECT_TRUE(r.tokens.empty());
   // What it is, and where: the second marker.
   EXPECT_EQ(r.stop_kind, StopKind::Duplicate);
@@ -171,7 +172,7 @@ TEST(Entry, CallsShareNothing) {
   EXPECT_EQ(first.rfind("tokens: impl", 0), 0u) << first;
   EXPECT_EQ(outcome(derive_purgify_on_drop(good.tokens), good.map), first);
   EXPECT_EQ(outcome(derive_purgify_on_drop(stop.tokens), stop.map),
-            "stop: duplicate #[purgify] skip flags");
+            std::string("stop: ") + kDupSkip);
   EXPECT_EQ(outcome(derive_purgify_on_drop(good.tokens), good.map), first);
   std::string failed = outcome(derive_purgify_on_drop(bad.tokens), bad.map);
   EXPECT_EQ(failed.rfind("tokens: :@", 0), 0u) << failed;

@@ -59,25 +59,39 @@ INSTANTIATE_TEST_SUITE_P(
                  "#[purgify(skip)] Hidden(u32), D }",
                  arm("Sample::A(__purgify_field_0, __purgify_field_1) => "
                      "{ __purgify_field_0.purgify() },") +
-                     " " + arm("Sample::B { x } => { x.purgify() },") + " " +
-                     arm("Sample::D => {}")},
+                     " " +
+                     arm("Sample::B { x: __purgify_field_0 } => { __purgify_field_0.purgify() },") +
+                     " " + arm("Sample::D => {}")},
         BodyCase{"struct S;", arm("S => {}")}, BodyCase{"struct S {}", arm("S {} => {}")},
         BodyCase{"struct S();", arm("S () => {}")},
-        BodyCase{"struct S { a: A, #[purgify(skip)] b: B }", arm("S { a, b } => { a.purgify() }")},
-        BodyCase{"struct S<T> where T: Clone { a: T }", arm("S { a } => { a.purgify() }")},
+        BodyCase{"struct S { a: A, #[purgify(skip)] b: B }",
+                 arm("S { a: __purgify_field_0, b: __purgify_field_1 } => "
+                     "{ __purgify_field_0.purgify() }")},
+        BodyCase{"struct S<T> where T: Clone { a: T }",
+                 arm("S { a: __purgify_field_0 } => { __purgify_field_0.purgify() }")},
         BodyCase{"pub struct S(pub u8, u16, u32);",
                  arm("S(__purgify_field_0, __purgify_field_1, __purgify_field_2) => "
                      "{ __purgify_field_0.purgify(); __purgify_field_1.purgify(); "
                      "__purgify_field_2.purgify() }")},
         BodyCase{"struct S { r#type: u8, #[purgify(skip)] #[purgify()] a: u8 }",
-                 arm("S { r#type, a } => { r#type.purgify() }")},
+                 arm("S { r#type: __purgify_field_0, a: __purgify_field_1 } => "
+                     "{ __purgify_field_0.purgify() }")},
+        // Every field is bound by number, so that no name in scope (a
+        // constant, a unit struct or variant) can stand for the field.
+        BodyCase{"struct H { KEY_LEN: usize, secret: [u8; 4] }",
+                 arm("H { KEY_LEN: __purgify_field_0, secret: __purgify_field_1 } => "
+                     "{ __purgify_field_0.purgify(); __purgify_field_1.purgify() }")},
+        BodyCase{"struct S { größe: u8, 名前: u8 }",
+                 arm("S { größe: __purgify_field_0, 名前: __purgify_field_1 } => "
+                     "{ __purgify_field_0.purgify(); __purgify_field_1.purgify() }")},
         BodyCase{"enum E {}", ""},
         BodyCase{"enum E { #[purgify(skip)] A, #[purgify(skip)] B(u8) }", ""},
         BodyCase{"enum E { V(u8, #[purgify(skip)] u16, u32) }",
                  arm("E::V(__purgify_field_0, __purgify_field_1, __purgify_field_2) => "
                      "{ __purgify_field_0.purgify(); __purgify_field_2.purgify() }")},
         BodyCase{"enum E { A { #[purgify(skip)] x: u8, #[purgify(skip)] y: u8 }, B }",
-                 arm("E::A { x, y } => {},") + " " + arm("E::B => {}")},
+                 arm("E::A { x: __purgify_field_0, y: __purgify_field_1 } => {},") + " " +
+                     arm("E::B => {}")},
         BodyCase{"enum E { A = 1, B = 2 }", arm("E::A => {},") + " " + arm("E::B => {}")}));
 
 // Which attribute lists carry the skip marker, and which the skip test
@@ -155,12 +169,14 @@ INSTANTIATE_TEST_SUITE_P(
                  unknown_option({"a", "skip"})}));
 
 TEST(BodySpans, InputNamesKeepTheirSpansEverythingElseIsCallSite) {
-  // NAME, VARIANT and named field names come from the input; tuple bindings,
-  // the method and every made token are call site.
+  // NAME, VARIANT and named field names come from the input, and a named
+  // field's binding takes its name's span; tuple bindings, the `:` after a
+  // field's name, the method and every other made token are call site.
   Parsed p("enum Sample { A(u8), B { x: u8 }, D }");
   TokenStream body = generate_fields(p.input, method("purgify"));
   EXPECT_EQ(spanned(body, p.map()),
-            "Sample@1:6 A@1:15 Sample@1:6 B@1:22 x@1:26 x@1:26 Sample@1:6 D@1:35");
+            "Sample@1:6 A@1:15 Sample@1:6 B@1:22 x@1:26 __purgify_field_0@1:26 "
+            "__purgify_field_0@1:26 Sample@1:6 D@1:35");
 }
 
 TEST(BodySpans, MethodTokensKeepTheCallersSpans) {
@@ -168,10 +184,12 @@ TEST(BodySpans, MethodTokensKeepTheCallersSpans) {
   TokenStream m;
   m.ident("wipe", p.lexed.tokens[1_tok].span);  // the span of `S`
   TokenStream body = generate_fields(p.input, m);
-  EXPECT_EQ(spanned(body, p.map()), "S@1:8 a@1:12 b@1:19 a@1:12 wipe@1:8 b@1:19 wipe@1:8");
+  EXPECT_EQ(spanned(body, p.map()),
+            "S@1:8 a@1:12 __purgify_field_0@1:12 b@1:19 __purgify_field_1@1:19 "
+            "__purgify_field_0@1:12 wipe@1:8 __purgify_field_1@1:19 wipe@1:8");
 }
 
-TEST(FieldIdent, NamedFieldsAreCopiedUnnamedOnesNumbered) {
+TEST(FieldIdent, EveryFieldIsNumberedNamedOnesTakeTheirNamesSpan) {
   Parsed p("struct S { r#as: u8, b: u16 }");
   Parsed t("struct T(u8);");
   const syntax::Node* named = p.input.root->child(syntax::slot::DeriveInput::data);
@@ -181,9 +199,9 @@ TEST(FieldIdent, NamedFieldsAreCopiedUnnamedOnesNumbered) {
     if (s.is_node()) list.push_back(s.node);
   }
   ASSERT_EQ(list.size(), 2u);
-  // The index does not matter for a named field.
-  EXPECT_EQ(syntax::render(field_ident(7, p.input, list[0]), &p.map()), "r#as@1:12");
-  EXPECT_EQ(syntax::render(field_ident(0, p.input, list[1]), &p.map()), "b@1:22");
+  // The name gives only its span: a raw one too, and whatever the index.
+  EXPECT_EQ(syntax::render(field_ident(7, p.input, list[0]), &p.map()), "__purgify_field_7@1:12");
+  EXPECT_EQ(syntax::render(field_ident(0, p.input, list[1]), &p.map()), "__purgify_field_0@1:22");
 
   const syntax::Node* tdata = t.input.root->child(syntax::slot::DeriveInput::data);
   const syntax::Node* tfields = tdata->child(syntax::slot::DataStruct::fields);
@@ -214,23 +232,22 @@ TEST_P(BodyStopTest, Message) {
       << c.source;
 }
 
-const char kDup[] = "duplicate #[purgify] skip flags";
-
 INSTANTIATE_TEST_SUITE_P(
     Duplicates, BodyStopTest,
     ::testing::Values(
-        StopCase{"struct S { #[purgify(skip, skip)] a: u8 }", kDup},
-        StopCase{"struct S(#[purgify(skip)] #[purgify(skip)] u8);", kDup},
-        StopCase{"struct S(#[purgify(skip)] #[other] #[purgify[skip]] u8);", kDup},
-        StopCase{"enum E { #[purgify(skip)] #[purgify(skip)] A }", kDup},
+        StopCase{"struct S { #[purgify(skip, skip)] a: u8 }", kDupSkip},
+        StopCase{"struct S(#[purgify(skip)] #[purgify(skip)] u8);", kDupSkip},
+        StopCase{"struct S(#[purgify(skip)] #[other] #[purgify[skip]] u8);", kDupSkip},
+        StopCase{"enum E { #[purgify(skip)] #[purgify(skip)] A }", kDupSkip},
         // A skipped variant must not skip its fields as well.
-        StopCase{"enum E { #[purgify(skip)] A(u8, #[purgify(skip)] u8) }", kDup},
-        StopCase{"enum E { #[purgify(skip)] A { a: u8, #[purgify(skip)] b: u8 } }", kDup},
+        StopCase{"enum E { #[purgify(skip)] A(u8, #[purgify(skip)] u8) }", kDupSkip},
+        StopCase{"enum E { #[purgify(skip)] A { a: u8, #[purgify(skip)] b: u8 } }", kDupSkip},
         // Variants are examined before any arm is built: the fault in B's
         // attributes wins over the unparsable attribute in A's arm.
-        StopCase{"enum E { A(#[purgify(skip skip)] u8), #[purgify(skip, skip)] B }", kDup},
+        StopCase{"enum E { A(#[purgify(skip skip)] u8), #[purgify(skip, skip)] B }", kDupSkip},
         // Within one list the first fault met is reported.
-        StopCase{"struct S(#[purgify(skip)] #[purgify(skip)] #[purgify(skip skip)] u8);", kDup}));
+        StopCase{"struct S(#[purgify(skip)] #[purgify(skip)] #[purgify(skip skip)] u8);",
+                 kDupSkip}));
 
 TEST(BodyStop, UnionIsRefusedWithTheDumpOfItsData) {
   Parsed p("union U { #[purgify(skip, skip)] a: u8, b: u16 }");
@@ -239,7 +256,7 @@ TEST(BodyStop, UnionIsRefusedWithTheDumpOfItsData) {
   EXPECT_EQ(dump.rfind("Data::Union", 0), 0u) << dump;
   // The union test comes before any skip marker is looked at.
   EXPECT_EQ(stop_message([&] { generate_fields(p.input, method("purgify")); }),
-            "Cannot generate fields for untagged union " + dump);
+            kUnionOnDropPrefix + dump);
 }
 
 // The content of the first `#[purgify(...)]` attribute of the first field.
@@ -273,7 +290,7 @@ TEST(BodyStop, UnparsableArgumentsNameTheAttributeAndTheParserMessage) {
         syntax::parse_meta_list(tree, meta->token(syntax::slot::MetaList::delimiter), items, err))
         << source;
     EXPECT_EQ(stop_message([&] { generate_fields(p.input, method("purgify")); }),
-              "error parsing attribute: " + dump + " (" + err.message + ")")
+              kUnparsablePrefix + dump + " (" + err.message + ")")
         << source;
   }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "entry/entry.hpp"
+#include "stop_messages.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/tree/token.hpp"
@@ -181,8 +182,20 @@ std::vector<Nesting> nestings() {
          return "struct S<T> where " + repeat("Vec<", d) + "T" + repeat(">", d) +
                 ": Clone { a: T }";
        }},
+      {"bound arguments",
+       [](std::size_t d) {
+         return "struct S<T: " + repeat("Tr<", d) + "u8" + repeat(">", d) + "> { a: T }";
+       }},
   };
 }
+
+// The nestings in which each wrapper is one nested type: their deepest
+// accepted input is the documented limit, kMaxNesting types in all.
+const char* const kOneTypePerLevel[] = {
+    "generic arguments",   "references",         "raw pointers",    "tuple types",
+    "parenthesised types", "array types",        "slice types",     "fn pointer returns",
+    "qualified self",      "where-clause types", "bound arguments",
+};
 
 // The largest depth that still parses, found by bisection; 0 when even one
 // level fails.
@@ -211,6 +224,17 @@ TEST(Limits, NestingPastTheLimitIsACleanErrorWithASpan) {
       EXPECT_EQ(o.first, "nesting too deep") << "depth " << d;
       EXPECT_TRUE(o.span_known) << "depth " << d;
     }
+  }
+}
+
+TEST(Limits, EachNestedTypeIsOneLevel) {
+  for (const Nesting& n : nestings()) {
+    bool one_type = false;
+    for (const char* what : kOneTypePerLevel) one_type |= std::string_view(n.what) == what;
+    if (!one_type) continue;
+    SCOPED_TRACE(n.what);
+    // The wrappers and the innermost type.
+    EXPECT_EQ(deepest_accepted(n) + 1, static_cast<std::size_t>(syntax::kMaxNesting));
   }
 }
 
@@ -275,7 +299,7 @@ TEST(Limits, DeepGroupsInPurgifyArgumentsStopCleanly) {
   });
   ASSERT_EQ(messages.size(), 3u);
   for (const std::string& m : messages) {
-    EXPECT_EQ(m.rfind("error parsing attribute: ", 0), 0u) << m.substr(0, 80);
+    EXPECT_EQ(m.rfind(kUnparsablePrefix, 0), 0u) << m.substr(0, 80);
     EXPECT_GT(m.size(), depth);
   }
 }
@@ -324,9 +348,8 @@ TEST(Limits, LongChainsFitASmallStack) {
         // The union's message dumps the field types, the chain included.
         Source u(as_union);
         EntryResult r = run(u.tokens);
-        const char* message = run == entry::derive_purgify
-                                  ? "Unsupported untagged union "
-                                  : "Cannot generate fields for untagged union ";
+        const char* message =
+            run == entry::derive_purgify ? kUnionPurgifyPrefix : kUnionOnDropPrefix;
         if (r.kind != EntryResult::Kind::Stop || r.message.rfind(message, 0) != 0) {
           failures.push_back("union: no stop with its message");
         }
@@ -372,11 +395,17 @@ TEST(Limits, HugeInputsExpandCompletely) {
     SCOPED_TRACE(on_drop ? "PurgifyOnDrop" : "Purgify");
     std::string_view method = on_drop ? "purgify_or_on_drop" : "purgify";
 
-    std::vector<std::string> calls = wiped(expand(named, on_drop).tokens, method);
+    EntryResult s = expand(named, on_drop);
+    std::vector<std::string> calls = wiped(s.tokens, method);
     ASSERT_EQ(calls.size(), n);
-    EXPECT_EQ(calls.front(), "f0");
-    EXPECT_EQ(calls[n / 2], "f" + std::to_string(n / 2));
-    EXPECT_EQ(calls.back(), "f" + std::to_string(n - 1));
+    EXPECT_EQ(calls.front(), "__purgify_field_0");
+    EXPECT_EQ(calls[n / 2], "__purgify_field_" + std::to_string(n / 2));
+    EXPECT_EQ(calls.back(), "__purgify_field_" + std::to_string(n - 1));
+    // The last field of the pattern, bound by its number.
+    std::string last = "f" + std::to_string(n - 1);
+    last += " : __purgify_field_";
+    last += std::to_string(n - 1);
+    EXPECT_NE(syntax::render(s.tokens).find(last + " }"), std::string::npos);
 
     calls = wiped(expand(tuple, on_drop).tokens, method);
     ASSERT_EQ(calls.size(), n);
@@ -419,10 +448,15 @@ TEST(Limits, HugeAttributesAndTextsCopyExactly) {
     ASSERT_TRUE(is_impl(r));
     std::vector<std::string> calls = wiped(r.tokens, on_drop ? "purgify_or_on_drop" : "purgify");
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0], field);
+    EXPECT_EQ(calls[0], "__purgify_field_0");
     bool named = false;
-    for (syntax::TokenIndex i{0}; i < r.tokens.end(); ++i) named |= r.tokens.is_ident(i, name);
+    bool field_named = false;
+    for (syntax::TokenIndex i{0}; i < r.tokens.end(); ++i) {
+      named |= r.tokens.is_ident(i, name);
+      field_named |= r.tokens.is_ident(i, field);
+    }
     EXPECT_TRUE(named);
+    EXPECT_TRUE(field_named);
   }
   // The literals were lexed whole: the type parses with them in place.
   EXPECT_EQ(parse(text).first, "ok");

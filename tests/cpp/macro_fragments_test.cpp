@@ -13,6 +13,7 @@
 #include "c_abi_fixture.hpp"
 #include "entry/entry.hpp"
 #include "invisible_groups.hpp"
+#include "stop_messages.hpp"
 #include "syntax/parse/parser.hpp"
 #include "tools/render.hpp"
 
@@ -198,10 +199,7 @@ TEST(MacroFragments, BoundValueInAGroupIsNoStringLiteral) {
     Fragments f(src);
     EntryResult r = run_derive(Derive::Purgify, f.tokens);
     ASSERT_EQ(r.kind, EntryResult::Kind::Stop) << src;
-    EXPECT_EQ(r.message,
-              "The #[purgify(bound)] attribute expects a name-value syntax with a string literal "
-              "value.E.g. #[purgify(bound = \"T: MyTrait\")].")
-        << src;
+    EXPECT_EQ(r.message, kBoundForm) << src;
     EXPECT_EQ(run_derive(Derive::PurgifyOnDrop, f.tokens).kind, EntryResult::Kind::Tokens) << src;
   }
 }

@@ -23,14 +23,15 @@ constexpr const char kTokens[] = "<tokens>";
 
 enum class At { StructField, EnumField, Variant };
 
+// The placement message of `drop` or `bound` at `at`.
 std::string not_on(const std::string& option, At at) {
-  const std::string head = "The #[purgify(" + option + ")] attribute is not allowed on ";
+  const bool drop = option == "drop";
   switch (at) {
-    case At::StructField: return head + "struct fields. Use it on the containing struct instead.";
-    case At::EnumField: return head + "enum fields. Use it on the containing enum instead.";
+    case At::StructField: return drop ? kDropOnStructField : kBoundOnStructField;
+    case At::EnumField: return drop ? kDropOnEnumField : kBoundOnEnumField;
     case At::Variant: break;
   }
-  return head + "enum variants. Use it on the containing enum instead.";
+  return drop ? kDropOnVariant : kBoundOnVariant;
 }
 
 // One wrong item and what it gives on a field or variant.

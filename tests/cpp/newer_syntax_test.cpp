@@ -3,9 +3,9 @@
 // them; one table per grammar area. Each case parses into nodes the parser
 // knows (no verbatim fallback), and both derives expand it: the output
 // renders and lexes back to itself, every token with a span names an input
-// token of the same text, and where an expansion copies the position (a
-// where clause, a parameter's bounds) the construct stands in it with its
-// spans.
+// token of the same text (a field's binding: an input token), and where an
+// expansion copies the position (a where clause, a parameter's bounds) the
+// construct stands in it with its spans.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,8 +77,11 @@ void expect_expansions(std::string_view text, const Position& pos) {
     for (syntax::TokenIndex i{0}; i < r.tokens.end(); ++i) {
       const Token& t = r.tokens[i];
       if (t.kind == TokenKind::Group || t.span == kCallSite) continue;
-      EXPECT_TRUE(names_input_token(inputs, t.span, render(r.tokens, i, i + 1)))
-          << text << ": " << render(r.tokens, i, i + 1);
+      const std::string token = render(r.tokens, i, i + 1);
+      // A named field's binding is made, with the span of the field's name.
+      const bool binding = token.rfind("__purgify_field_", 0) == 0;
+      EXPECT_TRUE(binding ? inputs.count(t.span) != 0 : names_input_token(inputs, t.span, token))
+          << text << ": " << token;
     }
     if (pos.copied) {
       // The copied part: the where clause, or the generics' parameters.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "derive_fixture.hpp"
+#include "stop_messages.hpp"
 #include "tools/render.hpp"
 #include "tools/test_entries.hpp"
 
@@ -65,8 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "#[purgify(skip)] len: usize, extra: T }",
                    items("<T: Clone>", "Key", "<T>", "where T: Default",
                          std::string("match self { ") + kAllow +
-                             " Key { bytes, len, extra } => { bytes.purgify_or_on_drop(); "
-                             "extra.purgify_or_on_drop() } _ => {} }")},
+                             " Key { bytes: __purgify_field_0, len: __purgify_field_1, "
+                             "extra: __purgify_field_2 } => { "
+                             "__purgify_field_0.purgify_or_on_drop(); "
+                             "__purgify_field_2.purgify_or_on_drop() } _ => {} }")},
         OnDropCase{"struct S;", items("", "S", "", "", kUnitBody)},
         OnDropCase{"struct S<'a, T: ?Sized, const N: usize>(&'a T) where T: Send;",
                    items("<'a, T: ?Sized, const N: usize>", "S", "<'a, T, N>", "where T: Send",
@@ -104,7 +107,8 @@ TEST(OnDrop, OnlyInputTokensCarrySpans) {
   // name and field; the marker impl repeats the generics and the name.
   EXPECT_EQ(spanned(out, p.map()),
             "<@1:11 T@1:12 :@1:13 Clone@1:15 >@1:25 Key@1:8 <@1:11 T@1:12 >@1:25 "
-            "where@1:27 T@1:33 :@1:34 Default@1:36 Key@1:8 x@1:46 x@1:46 "
+            "where@1:27 T@1:33 :@1:34 Default@1:36 Key@1:8 x@1:46 __purgify_field_0@1:46 "
+            "__purgify_field_0@1:46 "
             "<@1:11 T@1:12 :@1:13 Clone@1:15 >@1:25 Key@1:8 <@1:11 T@1:12 >@1:25 "
             "where@1:27 T@1:33 :@1:34 Default@1:36");
 }
@@ -117,7 +121,7 @@ TEST(OnDrop, MarkerImplAlone) {
 }
 
 TEST(OnDrop, StopsComeFromTheBodyBeforeAnythingIsMade) {
-  const char* dup = "duplicate #[purgify] skip flags";
+  const char* dup = kDupSkip;
   for (const char* source : {"struct S(#[purgify(skip, skip)] u8);",
                              "enum E { #[purgify(skip)] A(#[purgify(skip)] u8) }"}) {
     Parsed p(source);
@@ -126,11 +130,11 @@ TEST(OnDrop, StopsComeFromTheBodyBeforeAnythingIsMade) {
   }
   Parsed u("union U { a: u8 }");
   std::string msg = stop_message([&] { derive_purgify_on_drop_impl(std::move(u.input)); });
-  EXPECT_EQ(msg.rfind("Cannot generate fields for untagged union Data::Union", 0), 0u) << msg;
+  EXPECT_EQ(msg.rfind(std::string(kUnionOnDropPrefix) + "Data::Union", 0), 0u) << msg;
 
   Parsed bad("struct S { #[purgify(skip skip)] a: u8 }");
   msg = stop_message([&] { derive_purgify_on_drop_impl(std::move(bad.input)); });
-  EXPECT_EQ(msg.rfind("error parsing attribute: Meta::List", 0), 0u) << msg;
+  EXPECT_EQ(msg.rfind(std::string(kUnparsablePrefix) + "Meta::List", 0), 0u) << msg;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "derive_fixture.hpp"
 #include "expand/fields.hpp"
 #include "expand/purgify.hpp"
+#include "stop_messages.hpp"
 #include "syntax/parse/parser.hpp"
 #include "tools/render.hpp"
 #include "tools/test_entries.hpp"
@@ -132,18 +133,18 @@ TEST(PurgifyExpand, Body) {
   ASSERT_NE(p.input.root, nullptr);
   EXPECT_EQ(syntax::render(derive_purgify_impl(std::move(p.input))),
             canon("impl ::purgify::Purgify for S { fn purgify(&mut self) { match self { "
-                  "#[allow(unused_variables, unused_assignments)] S { a, b } => { "
-                  "a.purgify() } _ => {} } } }"));
+                  "#[allow(unused_variables, unused_assignments)] "
+                  "S { a: __purgify_field_0, b: __purgify_field_1 } => { "
+                  "__purgify_field_0.purgify() } _ => {} } } }"));
 }
 
 TEST(PurgifyExpand, Stops) {
   const Case cases[] = {
-      {"union U { a: u8 }", "Unsupported untagged union "},
-      {"enum E { #[purgify(skip)] V(#[purgify(skip)] u8) }", "duplicate #[purgify] skip flags"},
+      {"union U { a: u8 }", kUnionPurgifyPrefix},
+      {"enum E { #[purgify(skip)] V(#[purgify(skip)] u8) }", kDupSkip},
       // Options are read whole before the body is built.
-      {"enum E { #[purgify(skip)] V(#[purgify(skip)] u8), #[purgify(other)] W }",
-       "unknown #[purgify] attribute type: "},
-      {"#[purgify(bound = \"T\")] struct S;", "error parsing bounds: "},
+      {"enum E { #[purgify(skip)] V(#[purgify(skip)] u8), #[purgify(other)] W }", kUnknownPrefix},
+      {"#[purgify(bound = \"T\")] struct S;", kBadBoundsPrefix},
   };
   for (const Case& c : cases) {
     std::string out = expand_source(c.source);

@@ -1,5 +1,5 @@
-// The fixed texts of the stops, as the tests expect them: written here once,
-// apart from the table the core takes them from.
+// The fixed texts of the stops, as the tests and the fuzz targets expect
+// them: written here once, apart from the table the core takes them from.
 #pragma once
 
 #include <string>
@@ -39,9 +39,19 @@ inline constexpr char kBoundOnVariant[] =
     "The #[purgify(bound)] attribute is not allowed on enum variants. Use it on the containing "
     "enum instead.";
 
+// How the stops that show what they read start: a word that is no option,
+// arguments that are not meta items, a bound string that does not parse, and
+// a union for each derive.
+inline constexpr char kUnknownPrefix[] = "unknown #[purgify] attribute type: ";
+inline constexpr char kUnparsablePrefix[] = "error parsing attribute: ";
+inline constexpr char kBadBoundsPrefix[] = "error parsing bounds: ";
+inline constexpr char kUnionPurgifyPrefix[] = "Unsupported untagged union ";
+inline constexpr char kUnionOnDropPrefix[] = "Cannot generate fields for untagged union ";
+
 // "unknown #[purgify] attribute type: ..." for a path of these segments.
 inline std::string unknown_option(const std::vector<std::string>& segments, bool rooted = false) {
-  std::string out = "unknown #[purgify] attribute type: Path { leading_colon: ";
+  std::string out = kUnknownPrefix;
+  out += "Path { leading_colon: ";
   out += rooted ? "Some(PathSep)" : "None";
   out += ", segments: [";
   for (std::size_t i = 0; i < segments.size(); ++i) {

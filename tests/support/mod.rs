@@ -6,6 +6,8 @@
 
 #![allow(dead_code)]
 
+pub mod messages;
+
 use std::env;
 use std::ffi::OsString;
 use std::fs;
@@ -23,8 +25,10 @@ pub struct Build {
     pub stderr: String,
 }
 
+/// The derive crate's directory: these tests are the package tests/repo.
 fn project_root() -> PathBuf {
-    PathBuf::from(env!("CARGO_MANIFEST_DIR"))
+    let manifest_dir = PathBuf::from(env!("CARGO_MANIFEST_DIR"));
+    manifest_dir.join("../..").canonicalize().expect("no derive crate two levels up")
 }
 
 fn crates_dir() -> PathBuf {

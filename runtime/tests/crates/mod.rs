@@ -18,9 +18,10 @@ use std::sync::Mutex;
 /// directory, and cargo would only make the others wait for its lock.
 static CARGO_LOCK: Mutex<()> = Mutex::new(());
 
-/// The runtime crate's directory.
+/// The runtime crate's directory: these tests are the package tests/repo.
 pub fn runtime_dir() -> PathBuf {
-    PathBuf::from(env!("CARGO_MANIFEST_DIR"))
+    let manifest_dir = PathBuf::from(env!("CARGO_MANIFEST_DIR"));
+    manifest_dir.join("../..").canonicalize().expect("no runtime crate two levels up")
 }
 
 /// The derive crate's directory.

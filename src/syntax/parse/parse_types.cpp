@@ -829,8 +829,11 @@ Node* parse_type_no_plus(Parser& p) { return parse_type_impl(p, false); }
 
 SlotList parse_bounds(Parser& p) { return parse_bound_list(p, true); }
 
+// Counts no level of its own: every argument that nests goes on through a
+// type, a bound or an expression, each of which counts one, so that
+// `Option<Option<u8>>` is three levels deep (one per type), as the
+// documented limit reads.
 Node* parse_angle_args(Parser& p) {
-  NestingGuard guard(p);
   Node* n = p.start(NodeKind::AngleBracketedArgs);
   Slot colon2;
   if (p.eat_op("::", &colon2)) n->slots[slot::AngleBracketedArgs::colon2_token] = colon2;

@@ -11,8 +11,9 @@
 // thrown across them. So a parse function returns its node, and its caller
 // checks nothing after the call. It stays a throw because the corpus
 // parses without one, while a check after each of the ~270 nested calls
-// and expects cost 1.7% more instructions on it (docs/bench.md, section
-// 11); a throw costs ~70,000 instructions, on a syntax error or fallback.
+// and expects cost 1.7% more instructions on it (docs/bench-history.md,
+// "The parser's lists and its failures"); a throw costs ~70,000
+// instructions, on a syntax error or fallback.
 #pragma once
 
 #include <cstdint>

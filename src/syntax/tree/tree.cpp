@@ -16,15 +16,15 @@ Tree::Tree(const TokenStream& stream) : stream_(&stream) {
 
 namespace {
 
-#define R(name) \
+#define PURGIFY_R(name) \
   { #name, 'R' }
-#define O(name) \
+#define PURGIFY_O(name) \
   { #name, 'O' }
-#define L(name) \
+#define PURGIFY_L(name) \
   { #name, 'L' }
-#define X(name) \
+#define PURGIFY_X(name) \
   { #name, 'X' }
-#define XL(name) \
+#define PURGIFY_XL(name) \
   { #name, 'Y' }
 // One more entry than the kind has slots: the last is {nullptr, 0}.
 #define PURGIFY_NODE(kind, display, ...)                                                          \

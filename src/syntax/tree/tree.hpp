@@ -31,11 +31,11 @@ enum class NodeKind : std::uint16_t {
 
 // Slot indices per kind: slot::TypeReference::elem, slot::Field::ty, ...
 namespace slot {
-#define R(name) name
-#define O(name) name
-#define L(name) name
-#define X(name) name
-#define XL(name) name
+#define PURGIFY_R(name) name
+#define PURGIFY_O(name) name
+#define PURGIFY_L(name) name
+#define PURGIFY_X(name) name
+#define PURGIFY_XL(name) name
 #define PURGIFY_NODE(kind, display, ...)       \
   struct kind {                                \
     enum Index : std::uint8_t { __VA_ARGS__ }; \
@@ -49,11 +49,11 @@ namespace slot {
 // special case, counted by sizeof (which analysers and the optimiser read
 // as a constant).
 namespace slot_marks {
-#define R(name) 'R'
-#define O(name) 'O'
-#define L(name) 'L'
-#define X(name) 'X'
-#define XL(name) 'Y'
+#define PURGIFY_R(name) 'R'
+#define PURGIFY_O(name) 'O'
+#define PURGIFY_L(name) 'L'
+#define PURGIFY_X(name) 'X'
+#define PURGIFY_XL(name) 'Y'
 #define PURGIFY_NODE(kind, display, ...) constexpr char kind[] = {0, __VA_ARGS__};
 #include "syntax/tree/node_kinds.def"
 #include "syntax/tree/node_kinds_undef.def"
@@ -141,8 +141,9 @@ const KindInfo& kind_info(NodeKind k);
 // Not a std::vector<Slot>: the parser builds one per list of the grammar,
 // and with a vector a parse of the 289-token bench input allocates 147
 // times instead of 11, and the corpus parse takes 5% more instructions
-// (docs/bench.md, section 12). The parse API hands its node lists on as
-// std::vector<const Node*>, a few per derive, which outlive the parse.
+// (docs/bench-history.md, "The parser's lists and its failures"). The
+// parse API hands its node lists on as std::vector<const Node*>, a few per
+// derive, which outlive the parse.
 class SlotList {
  public:
   SlotList() = default;
