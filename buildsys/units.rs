@@ -26,7 +26,7 @@ pub struct Source {
 /// The core as the list describes it.
 pub struct SourceList {
     /// Each layer's folder relative to the crate (`src/syntax/tree`), lowest
-    /// first; not the tools layers.
+    /// first; not the tools layers, unless `parse_list_in` keeps them.
     pub layers: Vec<String>,
     /// Every source of the derive, in the order of the list.
     pub sources: Vec<Source>,
@@ -34,9 +34,18 @@ pub struct SourceList {
 
 /// Reads the list: `layer FOLDER` lines, each followed by its sources as
 /// `FILE.cpp [MS]`, both relative to `src/`; `#` starts a comment line.
-/// A `tools FOLDER` layer is for the CMake build alone: its sources are
-/// checked and left out. An error names the line and what is wrong with it.
+/// A `tools FOLDER` layer is for the CMake build and the CLI's package
+/// alone: its sources are checked and left out. An error names the line and
+/// what is wrong with it.
 pub fn parse_list(text: &str) -> Result<SourceList, String> {
+    parse_list_in(text, "src/", false)
+}
+
+/// As `parse_list`, with the paths under `folder` (`core/` where a package
+/// links the core's folder under another name) and, with `tools`, the tools
+/// layers' sources kept as well (for a package that builds the CLI).
+pub fn parse_list_in(text: &str, folder: &str, tools: bool) -> Result<SourceList, String> {
+    let (root, keep_tools) = (folder, tools);
     // Byte loops rather than iterator chains and `parse`: this runs in
     // every clean build, and each generic instance is code to compile.
     let mut list = SourceList {
@@ -84,9 +93,9 @@ pub fn parse_list(text: &str) -> Result<SourceList, String> {
             if count < 2 {
                 return Err(list_error(number, "a layer needs its folder"));
             }
-            folder = join("src/", words[1]);
+            folder = join(root, words[1]);
             tools = words[0] == "tools";
-            if !tools {
+            if !tools || keep_tools {
                 list.layers.push(folder.clone());
             }
             continue;
@@ -95,7 +104,7 @@ pub fn parse_list(text: &str) -> Result<SourceList, String> {
         if layer.is_empty() {
             return Err(list_error(number, "a source before the first layer"));
         }
-        let path = join("src/", words[0]);
+        let path = join(root, words[0]);
         let in_layer = path.len() > layer.len()
             && path.starts_with(layer.as_str())
             && path.as_bytes()[layer.len()] == b'/';
@@ -112,7 +121,7 @@ pub fn parse_list(text: &str) -> Result<SourceList, String> {
                 cost = cost * 10 + (b - b'0') as u32;
             }
         }
-        if !tools {
+        if !tools || keep_tools {
             list.sources.push(Source { path, cost });
         }
     }

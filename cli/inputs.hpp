@@ -11,6 +11,7 @@
 
 #include "cli.hpp"
 #include "input_file.hpp"
+#include "package_targets.hpp"
 
 namespace purgify::cli {
 
@@ -33,6 +34,9 @@ class Files {
   // One text for every path of one file (`..`, symbolic links).
   virtual std::string identity(const std::string& path) = 0;
   virtual bool list(const std::string& dir, std::vector<Entry>& out, std::string& why) = 0;
+  // What cargo says are the targets of the package in `dir`
+  // (cargo_targets_in); by default there is no cargo to ask.
+  virtual CargoAnswer cargo_targets(const std::string& dir);
 };
 
 // Runs file mode over inputs one at a time, writing as it goes.
@@ -42,6 +46,8 @@ class Inputs {
       : files_(files), painter_(painter), out_(out), err_(err) {}
 
   void path(const std::string& arg);
+  // Each target's crate, from its root through its `mod` declarations.
+  void targets(const std::vector<Target>& targets);
 
   // 0, or 1 when an input, a module file or a directory could not be read
   // or an expansion failed.
@@ -77,6 +83,7 @@ class Inputs {
   void diagnostic(Paint label, const std::string& text);
   void error(const std::string& text);
   void walk(const std::string& dir);
+  std::vector<Target> package(const std::string& dir);
   void crate(const std::string& root);
   void follow(const OutlineModule& m);
   void enter(const std::string& file, std::uint32_t module, bool mod_rs,

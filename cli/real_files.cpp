@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cargo_purgify.hpp"
 #include "cli.hpp"
 #include "inputs.hpp"
 
@@ -56,6 +57,8 @@ class RealFiles : public Files {
     return !ec;
   }
 
+  CargoAnswer cargo_targets(const std::string& dir) override { return cargo_targets_in(dir); }
+
  private:
   std::uint64_t limit_;
 };
@@ -79,6 +82,16 @@ int expand_paths(const std::vector<std::string>& paths, const Painter& painter,
   StreamOutput err(stderr);
   Inputs inputs(files, painter, out, err);
   for (const std::string& p : paths) inputs.path(p);
+  return inputs.status();
+}
+
+int expand_targets(const std::vector<Target>& targets, const Painter& painter,
+                   std::uint64_t max_file_size) {
+  RealFiles files(max_file_size);
+  StreamOutput out(stdout);
+  StreamOutput err(stderr);
+  Inputs inputs(files, painter, out, err);
+  inputs.targets(targets);
   return inputs.status();
 }
 

@@ -41,14 +41,34 @@ void Inputs::path(const std::string& arg) {
   auto is_file = [&](const fs::path& f) {
     return files_.probe(f.string()).kind == FileKind::Regular;
   };
-  if (is_file(p / "Cargo.toml") && (is_file(p / "src/lib.rs") || is_file(p / "src/main.rs"))) {
-    for (const char* root : {"src/lib.rs", "src/main.rs"}) {
-      if (is_file(p / root)) crate((p / root).lexically_normal().string());
+  if (is_file(p / "Cargo.toml")) {
+    std::vector<Target> found = package(arg);
+    if (!found.empty()) {
+      targets(found);
+      return;
     }
-  } else {
-    walk(arg);
   }
+  walk(arg);
 }
+
+void Inputs::targets(const std::vector<Target>& targets) {
+  for (const Target& t : targets) crate(t.root);
+}
+
+// The targets of the package in `dir`: those cargo lists, else those it
+// would find by their file names (with a note when cargo failed).
+std::vector<Target> Inputs::package(const std::string& dir) {
+  CargoAnswer answer = files_.cargo_targets(dir);
+  if (answer.state == CargoAnswer::State::Listed) return answer.list.targets;
+  if (answer.state == CargoAnswer::State::Failed) {
+    diagnostic(Paint::Note, (fs::path(dir) / "Cargo.toml").lexically_normal().string() +
+                                ": the targets are those cargo finds by their file names, since " +
+                                answer.list.error);
+  }
+  return discover_targets(files_, dir);
+}
+
+CargoAnswer Files::cargo_targets(const std::string& /*dir*/) { return CargoAnswer(); }
 
 // Reads and expands one file; false when it cannot be read.
 bool Inputs::expand(const std::string& path, const std::string& name, const std::string& module,
