@@ -87,8 +87,9 @@ class Audit {
   FileReport file(SourceFile file, const Painter& painter);
   AuditReport finish();
 
+  struct Facts;  // audit_facts.hpp
+
  private:
-  struct Facts;
   Facts* facts_;
 };
 

@@ -63,9 +63,11 @@ class FileReader {
   FileReader(Audit::Facts& facts, const SourceFile& file, const SourceMap& map)
       : facts_(facts), file_(file), map_(map) {}
 
+  // `metavars`: the spans of names that a `$` stood before (in a macro body).
   void read(const TokenStream& s, const FileScan& scan, const std::vector<Rename>& renames,
-            const std::string& macro) {
+            const std::string& macro, const std::vector<syntax::SpanId>& metavars = {}) {
     renames_ = &renames;
+    metavars_ = &metavars;
     for (const TypeItem& item : scan.items) type(s, scan, item, macro);
     // The file's own pass sees the impls inside macro bodies too.
     if (macro.empty()) impls_and_allocator(s);
@@ -76,6 +78,7 @@ class FileReader {
   const SourceFile& file_;
   const SourceMap& map_;
   const std::vector<Rename>* renames_ = nullptr;
+  const std::vector<syntax::SpanId>* metavars_ = nullptr;
 
   Place place(syntax::SpanId span) const { return place_of(file_.name, map_, span); }
 
@@ -208,8 +211,9 @@ class FileReader {
         fields(p, v.node->child(syntax::slot::Variant::fields), name, t);
       }
     } else {
-      std::size_t slot = data->is(NodeKind::DataStruct) ? syntax::slot::DataStruct::fields
-                                                        : syntax::slot::DataUnion::fields;
+      std::size_t slot = data->is(NodeKind::DataStruct)
+                             ? std::size_t{syntax::slot::DataStruct::fields}
+                             : std::size_t{syntax::slot::DataUnion::fields};
       fields(p, data->child(slot), "", t);
     }
   }
@@ -218,6 +222,9 @@ class FileReader {
             const std::string& macro) {
     TypeFacts t;
     t.name = unraw(s.text_of(item.name));
+    for (syntax::SpanId m : *metavars_) {
+      if (m == s[item.name].span) t.name = "$" + t.name;
+    }
     std::vector<std::string> parts_of_path = scope_names(scan.scopes, item.scope);
     parts_of_path.insert(parts_of_path.begin(), file_.module);
     parts_of_path.push_back(t.name);
@@ -351,7 +358,8 @@ class FileReader {
 
 // A macro_rules! body with every `$name` made `name`, so that the types it
 // defines read as items: `struct $name { .. }` as `struct name { .. }`.
-TokenStream macro_body(const TokenStream& s, TokenIndex g) {
+// `metavars` gets the spans of those names.
+TokenStream macro_body(const TokenStream& s, TokenIndex g, std::vector<syntax::SpanId>& metavars) {
   TokenStream out;
   std::vector<std::pair<TokenIndex, TokenIndex>> open;  // handle, end in `s`
   TokenIndex end = g + 1 + s[g].size;
@@ -362,7 +370,10 @@ TokenStream macro_body(const TokenStream& s, TokenIndex g) {
     }
     const syntax::Token& t = s[i];
     TokenIndex group_end = open.empty() ? end : open.back().second;
-    if (t.is_punct('$') && i + 1 < group_end && s[i + 1].kind == TokenKind::Ident) continue;
+    if (t.is_punct('$') && i + 1 < group_end && s[i + 1].kind == TokenKind::Ident) {
+      metavars.push_back(s[i + 1].span);
+      continue;
+    }
     switch (t.kind) {
       case TokenKind::Group:
         open.emplace_back(out.open_group(t.delimiter(), t.open, t.close, t.span), i + 1 + t.size);
@@ -418,9 +429,10 @@ FileReport Audit::file(SourceFile file, const Painter& painter) {
         toks[i + 2].kind != TokenKind::Ident || toks[i + 3].kind != TokenKind::Group) {
       continue;
     }
-    TokenStream body = macro_body(toks, i + 3);
+    std::vector<syntax::SpanId> metavars;
+    TokenStream body = macro_body(toks, i + 3, metavars);
     FileScan inner = scan_file(body, file, map);
-    reader.read(body, inner, scan.renames, std::string(toks.text_of(i + 2)));
+    reader.read(body, inner, scan.renames, std::string(toks.text_of(i + 2)), metavars);
   }
   report.modules = std::move(scan.modules);
   report.scopes = std::move(scan.scopes);

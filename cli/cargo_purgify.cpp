@@ -94,19 +94,14 @@ struct Args {
   }
 };
 
-int run_expand(int argc, char** argv, int first) {
-  TargetSelection selection;
-  std::uint64_t max_file_size = kDefaultMaxFileSize;
-  const char* color = nullptr;
-  Args args{argc, argv, first};
-  for (; args.i < argc; ++args.i) {
-    const char* a = argv[args.i];
-    bool missing = false;
-    const char* v = nullptr;
-    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-      std::fputs(kExpandUsage, stdout);
-      return 0;
-    } else if (std::strcmp(a, "--lib") == 0) {
+}  // namespace
+
+bool selection_option(int argc, char** argv, int& i, TargetSelection& selection, bool& missing) {
+  Args args{argc, argv, i};
+  const char* a = argv[i];
+  const char* v = nullptr;
+  bool known = true;
+  if (std::strcmp(a, "--lib") == 0) {
       selection.lib = true;
     } else if (std::strcmp(a, "--bins") == 0) {
       selection.bins = true;
@@ -118,10 +113,6 @@ int run_expand(int argc, char** argv, int first) {
       selection.benches = true;
     } else if (std::strcmp(a, "--all-targets") == 0) {
       selection.all_targets = true;
-    } else if (std::strcmp(a, "--color") == 0) {
-      color = "always";
-    } else if (std::strncmp(a, "--color=", 8) == 0) {
-      color = a + 8;
     } else if ((v = args.value("--manifest-path", missing)) != nullptr) {
       selection.manifest_path = v;
     } else if ((v = args.value("--package", missing)) != nullptr ||
@@ -135,6 +126,46 @@ int run_expand(int argc, char** argv, int first) {
       selection.test_names.emplace_back(v);
     } else if ((v = args.value("--bench", missing)) != nullptr) {
       selection.bench_names.emplace_back(v);
+  } else {
+    known = false;
+  }
+  i = args.i;
+  return known;
+}
+
+bool color_choice(const char* color, bool& paint) {
+  paint = false;
+  if (color == nullptr || std::strcmp(color, "never") == 0) return true;
+  if (std::strcmp(color, "auto") == 0) {
+    paint = stdout_wants_color();
+  } else if (std::strcmp(color, "always") == 0) {
+    paint = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+int run_expand(int argc, char** argv, int first) {
+  TargetSelection selection;
+  std::uint64_t max_file_size = kDefaultMaxFileSize;
+  const char* color = nullptr;
+  Args args{argc, argv, first};
+  for (; args.i < argc; ++args.i) {
+    const char* a = argv[args.i];
+    bool missing = false;
+    const char* v = nullptr;
+    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+      std::fputs(kExpandUsage, stdout);
+      return 0;
+    } else if (selection_option(argc, argv, args.i, selection, missing)) {
+      continue;
+    } else if (std::strcmp(a, "--color") == 0) {
+      color = "always";
+    } else if (std::strncmp(a, "--color=", 8) == 0) {
+      color = a + 8;
     } else if ((v = args.value("--max-file-size", missing)) != nullptr) {
       if (!parse_size(v, max_file_size)) {
         return usage_error(kExpandUsage, "--max-file-size takes a number of bytes, with K, M or G");
@@ -146,14 +177,8 @@ int run_expand(int argc, char** argv, int first) {
     }
   }
   bool paint = false;
-  if (color != nullptr) {
-    if (std::strcmp(color, "auto") == 0) {
-      paint = stdout_wants_color();
-    } else if (std::strcmp(color, "always") == 0) {
-      paint = true;
-    } else if (std::strcmp(color, "never") != 0) {
-      return usage_error(kExpandUsage, "--color takes always, auto or never");
-    }
+  if (!color_choice(color, paint)) {
+    return usage_error(kExpandUsage, "--color takes always, auto or never");
   }
   TargetList list = package_targets(selection);
   if (!list.error.empty()) {
@@ -178,8 +203,8 @@ int run(int argc, char** argv) {
     return 0;
   }
   if (std::strcmp(command, "expand") == 0) return run_expand(argc, argv, first + 1);
-  // Further subcommands go here, each with its own parser:
-  //   if (std::strcmp(command, "audit") == 0) return run_audit(argc, argv, first + 1);
+  if (std::strcmp(command, "audit") == 0) return run_audit(argc, argv, first + 1);
+  // Further subcommands go here, each with its own parser.
   return usage_error(kUsage, std::string("unknown subcommand ") + command);
 }
 

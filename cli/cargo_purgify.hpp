@@ -19,4 +19,16 @@ namespace purgify::cli {
 int expand_targets(const std::vector<Target>& targets, const Painter& painter,
                    std::uint64_t max_file_size);
 
+// One option of the target selection that the subcommands share (--lib,
+// --bin NAME, -p PKG, --manifest-path PATH, ...) at argv[i]: true when it
+// is one (i moves past a separate value). `missing` when it lacks its value.
+bool selection_option(int argc, char** argv, int& i, TargetSelection& selection, bool& missing);
+
+// `--color`'s WHEN (nullptr: never): whether to paint; false when WHEN is
+// none of always, auto and never.
+bool color_choice(const char* when, bool& paint);
+
+// `cargo purgify audit` with the arguments after `audit`: the exit status.
+int run_audit(int argc, char** argv, int first);
+
 }  // namespace purgify::cli
