@@ -1,6 +1,8 @@
 // The audit's machine-readable reports: its own JSON, SARIF 2.1.0, and
 // cargo's stream of compiler messages.
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "audit.hpp"
 #include "json_writer.hpp"
@@ -114,6 +116,14 @@ void target_object(JsonWriter& w, const AuditTarget* t) {
   w.end_object();
 }
 
+// A file as the stream names it: absolute, since editors join the name to
+// the workspace's root while the report shows it from the current directory.
+std::string absolute_name(const std::string& file) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(file, ec);
+  return ec ? file : p.lexically_normal().string();
+}
+
 void rustc_span(JsonWriter& w, const Place& at) {
   w.begin_object()
       .field("byte_end", std::uint64_t{at.byte_end})
@@ -121,7 +131,7 @@ void rustc_span(JsonWriter& w, const Place& at) {
       .field("column_end", std::uint64_t{at.end_column})
       .field("column_start", std::uint64_t{at.column});
   w.key("expansion").null();
-  w.field("file_name", at.file).field("is_primary", true);
+  w.field("file_name", absolute_name(at.file)).field("is_primary", true);
   w.key("label").null();
   w.field("line_end", std::uint64_t{at.end_line}).field("line_start", std::uint64_t{at.line});
   w.key("suggested_replacement").null();
