@@ -34,7 +34,7 @@ const char* level_name(Level level);  // "warn", "note"
 // A place in a source file: one token, on one line.
 struct Place {
   std::string file;
-  std::uint32_t line = 0;  // 1-based
+  std::uint32_t line = 0;    // 1-based
   std::uint32_t column = 0;  // 1-based, in characters
   std::uint32_t end_line = 0;
   std::uint32_t end_column = 0;  // one past the token
@@ -55,14 +55,14 @@ struct AuditTarget {
 
 struct Finding {
   Rule rule;
-  std::string message;  // what was found, in plain words
+  std::string message;    // what was found, in plain words
   std::string type_path;  // `crate::a::Name`
   Place at;
   std::size_t target = 0;  // in AuditReport::targets
 };
 
 struct AuditReport {
-  std::vector<Finding> findings;  // in the order the types were read
+  std::vector<Finding> findings;           // in the order the types were read
   std::vector<Finding> silenced_findings;  // those an allow comment silenced
   std::size_t silenced = 0;
   std::size_t silenced_by_rule[kRuleCount] = {};

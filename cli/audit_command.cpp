@@ -74,8 +74,7 @@ class AuditHandler : public FileHandler {
   bool denied = false;
 
   void target(const Target& t) override {
-    audit_.begin_target(AuditTarget{t.package_id, t.manifest_path, t.name,
-                                    target_kind_name(t.kind),
+    audit_.begin_target(AuditTarget{t.package_id, t.manifest_path, t.name, target_kind_name(t.kind),
                                     t.src_path.empty() ? t.root : t.src_path, t.edition});
   }
 

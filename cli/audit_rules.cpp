@@ -66,8 +66,9 @@ class TypeJudge {
     comparison();
     no_drop_wipe();
     for (const MarkedPart& p : t_.skipped) {
-      add(Rule::Skipped, "the " + p.what + " of " + subject_ +
-                             " is skipped by #[purgify(skip)]: a wipe leaves it as it is",
+      add(Rule::Skipped,
+          "the " + p.what + " of " + subject_ +
+              " is skipped by #[purgify(skip)]: a wipe leaves it as it is",
           p.at);
     }
     if (facts_.zeroing_alloc) return;
@@ -112,11 +113,13 @@ class TypeJudge {
   }
 
   void copy() {
-    trait_derive(Rule::Copy, "Copy", "every copy of it is a copy of the secret that is never wiped");
+    trait_derive(Rule::Copy, "Copy",
+                 "every copy of it is a copy of the secret that is never wiped");
     for (const ImplFacts* i : impls("Copy")) {
       add(Rule::Copy,
-          subject_ + " implements Copy: every copy of it is a copy of the secret that is never "
-                     "wiped",
+          subject_ +
+              " implements Copy: every copy of it is a copy of the secret that is never "
+              "wiped",
           i->at);
     }
   }
@@ -139,8 +142,8 @@ class TypeJudge {
     }
     if (first == nullptr) return;
     add(Rule::Comparison,
-        subject_ + " derives the comparison trait" + (names.find(',') == std::string::npos ? " " : "s ") +
-            names + cfg_attr_note(*first) +
+        subject_ + " derives the comparison trait" +
+            (names.find(',') == std::string::npos ? " " : "s ") + names + cfg_attr_note(*first) +
             ": derived comparisons exit at the first difference and leak timing",
         first->at);
   }
@@ -152,9 +155,10 @@ class TypeJudge {
       return;
     }
     add(Rule::NoDropWipe,
-        subject_ + " derives Purgify but has no wipe on drop (no PurgifyOnDrop, no "
-                   "#[purgify(drop)], no Drop impl in the crate): it is wiped only where "
-                   "purgify() is called",
+        subject_ +
+            " derives Purgify but has no wipe on drop (no PurgifyOnDrop, no "
+            "#[purgify(drop)], no Drop impl in the crate): it is wiped only where "
+            "purgify() is called",
         purgify->at);
   }
 };

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "audit.hpp"
 #include "attrs/field_list.hpp"
+#include "audit.hpp"
 #include "audit_facts.hpp"
 #include "scan.hpp"
 #include "syntax/lex/lexer.hpp"
@@ -166,9 +166,10 @@ class FileReader {
 
   void field(const TokenStream& s, const Node* f, std::size_t index, const std::string& variant,
              TypeFacts& t) const {
-    std::string what = f->has(syntax::slot::Field::ident)
-                           ? "field `" + unraw(s.text_of(f->token(syntax::slot::Field::ident))) + "`"
-                           : "field " + std::to_string(index);
+    std::string what =
+        f->has(syntax::slot::Field::ident)
+            ? "field `" + unraw(s.text_of(f->token(syntax::slot::Field::ident))) + "`"
+            : "field " + std::to_string(index);
     if (!variant.empty()) what += " of variant `" + variant + "`";
     TokenIndex skip = skip_marker(s, f->list(syntax::slot::Field::attrs));
     if (skip < s.end()) t.skipped.push_back(MarkedPart{what, "", place(s[skip].span)});
@@ -297,9 +298,9 @@ class FileReader {
     int angle = 0;
     for (; i < end; i = s.next(i)) {
       const syntax::Token& t = s[i];
-      if (angle == 0 && (s.is_ident(i, stop_word) || s.is_ident(i, "where") ||
-                         t.is_group(Delimiter::Brace) || t.is_punct(';') || t.is_punct(',') ||
-                         t.is_punct('='))) {
+      if (angle == 0 &&
+          (s.is_ident(i, stop_word) || s.is_ident(i, "where") || t.is_group(Delimiter::Brace) ||
+           t.is_punct(';') || t.is_punct(',') || t.is_punct('='))) {
         break;
       }
       if (t.is_punct('<')) ++angle;

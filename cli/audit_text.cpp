@@ -45,8 +45,9 @@ std::string rendered_finding(const Finding& f, const Painter& painter) {
   painter.paint(out, Paint::Location, gutter + " |\n" + number + " | ");
   out += f.at.line_text + "\n";
   painter.paint(out, Paint::Location, gutter + " | ");
-  std::uint32_t width =
-      f.at.end_line == f.at.line && f.at.end_column > f.at.column ? f.at.end_column - f.at.column : 1;
+  std::uint32_t width = f.at.end_line == f.at.line && f.at.end_column > f.at.column
+                            ? f.at.end_column - f.at.column
+                            : 1;
   out += pad_to(f.at.line_text, f.at.column);
   painter.paint(out, warn ? Paint::Warning : Paint::Note, std::string(width, '^'));
   out += "\n";
@@ -62,11 +63,12 @@ std::string audit_text(const AuditReport& report, const Painter& painter) {
   for (const Finding& f : report.findings) out += rendered_finding(f, painter);
   std::size_t warnings = count_level(report, Level::Warn);
   std::size_t notes = count_level(report, Level::Note);
-  out += "purgify audit: " + std::to_string(warnings) + (warnings == 1 ? " warning, " : " warnings, ") +
-         std::to_string(notes) + (notes == 1 ? " note" : " notes") + " in " +
-         std::to_string(report.types) + (report.types == 1 ? " type" : " types") + " of " +
-         std::to_string(report.files) + (report.files == 1 ? " file" : " files") + "; " +
-         std::to_string(report.silenced) + " silenced";
+  out += "purgify audit: " + std::to_string(warnings) +
+         (warnings == 1 ? " warning, " : " warnings, ") + std::to_string(notes) +
+         (notes == 1 ? " note" : " notes") + " in " + std::to_string(report.types) +
+         (report.types == 1 ? " type" : " types") + " of " + std::to_string(report.files) +
+         (report.files == 1 ? " file" : " files") + "; " + std::to_string(report.silenced) +
+         " silenced";
   std::string by_rule;
   for (std::size_t r = 0; r < kRuleCount; ++r) {
     if (report.silenced_by_rule[r] == 0) continue;

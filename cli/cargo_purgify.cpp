@@ -102,30 +102,30 @@ bool selection_option(int argc, char** argv, int& i, TargetSelection& selection,
   const char* v = nullptr;
   bool known = true;
   if (std::strcmp(a, "--lib") == 0) {
-      selection.lib = true;
-    } else if (std::strcmp(a, "--bins") == 0) {
-      selection.bins = true;
-    } else if (std::strcmp(a, "--examples") == 0) {
-      selection.examples = true;
-    } else if (std::strcmp(a, "--tests") == 0) {
-      selection.tests = true;
-    } else if (std::strcmp(a, "--benches") == 0) {
-      selection.benches = true;
-    } else if (std::strcmp(a, "--all-targets") == 0) {
-      selection.all_targets = true;
-    } else if ((v = args.value("--manifest-path", missing)) != nullptr) {
-      selection.manifest_path = v;
-    } else if ((v = args.value("--package", missing)) != nullptr ||
-               (!missing && (v = args.value("-p", missing)) != nullptr)) {
-      selection.packages.emplace_back(v);
-    } else if ((v = args.value("--bin", missing)) != nullptr) {
-      selection.bin_names.emplace_back(v);
-    } else if ((v = args.value("--example", missing)) != nullptr) {
-      selection.example_names.emplace_back(v);
-    } else if ((v = args.value("--test", missing)) != nullptr) {
-      selection.test_names.emplace_back(v);
-    } else if ((v = args.value("--bench", missing)) != nullptr) {
-      selection.bench_names.emplace_back(v);
+    selection.lib = true;
+  } else if (std::strcmp(a, "--bins") == 0) {
+    selection.bins = true;
+  } else if (std::strcmp(a, "--examples") == 0) {
+    selection.examples = true;
+  } else if (std::strcmp(a, "--tests") == 0) {
+    selection.tests = true;
+  } else if (std::strcmp(a, "--benches") == 0) {
+    selection.benches = true;
+  } else if (std::strcmp(a, "--all-targets") == 0) {
+    selection.all_targets = true;
+  } else if ((v = args.value("--manifest-path", missing)) != nullptr) {
+    selection.manifest_path = v;
+  } else if ((v = args.value("--package", missing)) != nullptr ||
+             (!missing && (v = args.value("-p", missing)) != nullptr)) {
+    selection.packages.emplace_back(v);
+  } else if ((v = args.value("--bin", missing)) != nullptr) {
+    selection.bin_names.emplace_back(v);
+  } else if ((v = args.value("--example", missing)) != nullptr) {
+    selection.example_names.emplace_back(v);
+  } else if ((v = args.value("--test", missing)) != nullptr) {
+    selection.test_names.emplace_back(v);
+  } else if ((v = args.value("--bench", missing)) != nullptr) {
+    selection.bench_names.emplace_back(v);
   } else {
     known = false;
   }

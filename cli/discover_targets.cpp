@@ -35,7 +35,8 @@ void add_folder(Files& files, const fs::path& dir, TargetKind kind, std::vector<
         found.push_back(Target{"", e.name, kind, main.lexically_normal().string(), "", "", "", ""});
       }
     } else if (p.extension() == ".rs" && may_be_file(e.kind)) {
-      found.push_back(Target{"", p.stem().string(), kind, p.lexically_normal().string(), "", "", "", ""});
+      found.push_back(
+          Target{"", p.stem().string(), kind, p.lexically_normal().string(), "", "", "", ""});
     }
   }
   std::sort(found.begin(), found.end(),

@@ -16,6 +16,9 @@ command -v clang-tidy >/dev/null || need+=(clang-tidy)
 # beside whatever toolchain is first on PATH.
 [ -x /usr/bin/rustc ] || need+=(rustc)
 [ -x /usr/bin/cargo ] || need+=(cargo)
+# The audit's test validates its SARIF against the schema in tests/cli/audit.
+command -v python3 >/dev/null || need+=(python3)
+python3 -c 'import jsonschema' 2>/dev/null || need+=(python3-jsonschema)
 if [ ${#need[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   sudo_cmd=""

@@ -51,8 +51,7 @@ TEST(Audit, EachShapeOfSourceGivesItsFindings) {
       {"clone", "#[derive(PurgifyOnDrop, Clone)] struct K(u8);", "clone@1:25"},
       {"debug by derive, a path", "#[derive(core::fmt::Debug, PurgifyOnDrop)] struct K(u8);",
        "debug@1:21"},
-      {"serialize", "#[derive(PurgifyOnDrop, serde::Serialize)] struct K(u8);",
-       "serialize@1:32"},
+      {"serialize", "#[derive(PurgifyOnDrop, serde::Serialize)] struct K(u8);", "serialize@1:32"},
       {"comparisons: one finding at the first",
        "#[derive(PurgifyOnDrop, Hash, PartialEq, Eq)] struct K(u8);", "comparison@1:25"},
       {"no wipe on drop", "#[derive(Purgify)] struct K(u8);", "no-drop-wipe@1:10"},
@@ -86,13 +85,15 @@ TEST(Audit, EachShapeOfSourceGivesItsFindings) {
        "#[derive(PurgifyOnDrop)] struct K(u8);\nimpl !Copy for K {}\nimpl K { fn f(x: impl "
        "Copy) {} }",
        ""},
-      {"a macro_rules! body", "macro_rules! m { ($n:ident) => { #[derive(Purgify, Clone)] struct "
-                              "$n(u8); } }",
+      {"a macro_rules! body",
+       "macro_rules! m { ($n:ident) => { #[derive(Purgify, Clone)] struct "
+       "$n(u8); } }",
        "clone@1:52 no-drop-wipe@1:43"},
       {"types in functions and modules",
        "mod a { fn f() { #[derive(PurgifyOnDrop, Debug)] struct K(u8); } }", "debug@1:42"},
-      {"a silenced rule", "// purgify-audit: allow(debug)\n#[derive(PurgifyOnDrop, Debug, Clone)] "
-                          "struct K(u8);",
+      {"a silenced rule",
+       "// purgify-audit: allow(debug)\n#[derive(PurgifyOnDrop, Debug, Clone)] "
+       "struct K(u8);",
        "clone@2:32"},
       {"silenced from among the attributes, several rules",
        "/// A key.\n// purgify-audit: allow(clone, debug)\n#[derive(PurgifyOnDrop, Debug, "
@@ -118,9 +119,10 @@ TEST(Audit, ImplsAndTheAllocatorCountFromEveryFileOfTheCrate) {
 }
 
 TEST(Audit, TheReportCountsWhatWasSilencedByRule) {
-  AuditReport r = audit({{"src/lib.rs",
-                          "// purgify-audit: allow(clone, comparison)\n#[derive(Clone, Eq, "
-                          "PurgifyOnDrop)] struct K(u8);\n#[derive(Clone, Purgify)] struct L(u8);"}});
+  AuditReport r =
+      audit({{"src/lib.rs",
+              "// purgify-audit: allow(clone, comparison)\n#[derive(Clone, Eq, "
+              "PurgifyOnDrop)] struct K(u8);\n#[derive(Clone, Purgify)] struct L(u8);"}});
   EXPECT_EQ(r.silenced, 2u);
   EXPECT_EQ(r.silenced_by_rule[static_cast<std::size_t>(Rule::Clone)], 1u);
   EXPECT_EQ(r.silenced_by_rule[static_cast<std::size_t>(Rule::Comparison)], 1u);
@@ -152,10 +154,11 @@ TEST(JsonWriter, EscapesControlCharactersAndBytesThatAreNotUtf8) {
       {"plain", "\"plain\""},
       {"a\"b\\c", "\"a\\\"b\\\\c\""},
       {std::string("\n\t\r\x01\x1f\x7f", 6), "\"\\n\\t\\r\\u0001\\u001f\\u007f\""},
-      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\x91", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\x91\""},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\x91",
+       "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\x91\""},
       {"bad\xff", "\"bad\\ufffd\""},
-      {"\xc3", "\"\\ufffd\""},                 // cut short
-      {"\xc0\xaf", "\"\\ufffd\\ufffd\""},      // overlong
+      {"\xc3", "\"\\ufffd\""},                        // cut short
+      {"\xc0\xaf", "\"\\ufffd\\ufffd\""},             // overlong
       {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // a surrogate
       {std::string("nul\0x", 5), "\"nul\\u0000x\""},
   };
