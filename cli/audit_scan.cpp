@@ -268,8 +268,9 @@ class FileReader {
       if (lead == std::string_view::npos || l.substr(lead, 2) != "//") break;
       line = prev;
     }
-    for (std::size_t at = text.find("purgify-audit:", line); at < stop;
-         at = text.find("purgify-audit:", at + 1)) {
+    std::string_view head = text.substr(0, stop);  // the search ends at the name
+    for (std::size_t at = head.find("purgify-audit:", line); at != std::string_view::npos;
+         at = head.find("purgify-audit:", at + 1)) {
       std::size_t eol = text.find('\n', at);
       std::string_view rest = text.substr(at, eol == std::string_view::npos ? eol : eol - at);
       std::size_t open = rest.find("allow(");
