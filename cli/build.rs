@@ -89,7 +89,16 @@ fn main() {
     };
     let mut jobs = core_jobs(&setup, &list.sources);
     let suffix = toolchain::object_suffix(family);
-    for source in &cli_sources {
+    // main.cpp's `main` is purgify-expand's alone: an object of its own,
+    // since rustc may link the whole archive into every target (a test's
+    // harness has a `main` too).
+    let main_object = format!("{}/purgify_expand_main{}", setup.out_dir, suffix);
+    jobs.push(Job {
+        what: String::from("main.cpp"),
+        source: absolute("main.cpp"),
+        object: main_object.clone(),
+    });
+    for source in cli_sources.iter().filter(|s| s.as_str() != "main.cpp") {
         let stem = &source[..source.len() - 4];
         jobs.push(Job {
             what: source.clone(),
@@ -98,12 +107,23 @@ fn main() {
         });
     }
     run_jobs(&setup, &jobs, parallel_jobs());
-    let objects: Vec<String> = jobs.iter().map(|j| j.object.clone()).collect();
-    archive(&setup, &objects, ar);
+    let objects: Vec<String> = jobs.iter().map(|j| j.object.clone()).filter(|o| *o != main_object).collect();
+    let archive = archive(&setup, &objects, ar);
     println!("cargo:rustc-link-search=native={}", setup.out_dir);
     println!("cargo:rustc-link-lib=static=purgify_core");
-    if let Some(lib) = toolchain::cxx_stdlib(family, &host, &setup.compiler, &user, forced_stdlib.as_deref()) {
+    let stdlib = toolchain::cxx_stdlib(family, &host, &setup.compiler, &user, forced_stdlib.as_deref());
+    if let Some(lib) = &stdlib {
         println!("cargo:rustc-link-lib={}", lib);
+    }
+    // purgify-expand: `main` first, then what it needs, in this order
+    // (rustc puts link arguments after its own libraries).
+    println!("cargo:rustc-link-arg-bin=purgify-expand={}", main_object);
+    println!("cargo:rustc-link-arg-bin=purgify-expand={}", archive);
+    if let Some(lib) = &stdlib {
+        match family {
+            Family::Gnu => println!("cargo:rustc-link-arg-bin=purgify-expand=-l{}", lib),
+            Family::Msvc => println!("cargo:rustc-link-arg-bin=purgify-expand={}.lib", lib),
+        }
     }
 }
 
@@ -251,8 +271,9 @@ fn report(output: &Output, job: &Job, setup: &Setup, errors: &mut String) {
     }
 }
 
-/// Archives the objects with the first archiver that runs.
-fn archive(setup: &Setup, objects: &[String], named: Option<Tool>) {
+/// Archives the objects with the first archiver that runs; the archive's
+/// path.
+fn archive(setup: &Setup, objects: &[String], named: Option<Tool>) -> String {
     let archive = format!("{}/{}", setup.out_dir, toolchain::archive_name(setup.family));
     // `ar crs` adds to an existing archive: start afresh.
     if let Err(e) = fs::remove_file(&archive) {
@@ -264,7 +285,7 @@ fn archive(setup: &Setup, objects: &[String], named: Option<Tool>) {
     for tool in toolchain::archivers(setup.family, named, &setup.compiler) {
         let args = toolchain::archive_args(setup.family, &tool, &archive, objects);
         match Command::new(&tool.program).args(&args).stdin(Stdio::null()).output() {
-            Ok(output) if output.status.success() => return,
+            Ok(output) if output.status.success() => return archive,
             Ok(output) => {
                 let _ = io::stderr().write_all(&output.stdout);
                 let _ = io::stderr().write_all(&output.stderr);

@@ -24,12 +24,15 @@ namespace {
 
 const char kUsage[] =
     "usage: cargo purgify expand [OPTIONS]\n"
+    "       cargo purgify audit [OPTIONS] [PATH ...]\n"
     "       cargo purgify --help | --version\n"
     "\n"
     "Subcommands:\n"
     "  expand  prints the items that #[derive(Purgify)] and #[derive(PurgifyOnDrop)]\n"
     "          generate for every type of the package's targets, as purgify-expand\n"
-    "          does for a crate (`cargo purgify expand --help` for its options)\n";
+    "          does for a crate (`cargo purgify expand --help` for its options)\n"
+    "  audit   reports what can leak the contents of the package's secret types\n"
+    "          (`cargo purgify audit --help` for its rules and options)\n";
 
 const char kExpandUsage[] =
     "usage: cargo purgify expand [OPTIONS]\n"

@@ -84,9 +84,9 @@ FileReport expand_file(SourceFile file, const Painter& painter, Output& output);
 // written to `output` in pieces of bounded size.
 void pretty(const syntax::TokenStream& s, const Painter& painter, Output& output);
 
-// File mode over the command line's inputs: files, `-` for stdin, crates
-// (directories with Cargo.toml, read from src/lib.rs and src/main.rs through
-// their `mod` declarations) and other directories (every `.rs` file below),
+// File mode over the command line's inputs: files, `-` for stdin, packages
+// (directories with Cargo.toml, read from every target's root through their
+// `mod` declarations) and other directories (every `.rs` file below),
 // no file larger than `max_file_size` read. Returns the exit status: 0, or 1
 // when an input, a module file or a directory could not be read or an
 // expansion failed.

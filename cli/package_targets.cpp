@@ -161,8 +161,12 @@ bool choose_packages(const std::vector<Package>& all, const JsonValue& doc,
   std::string wanted = normal(manifest);
   const std::string* root = doc.string("workspace_root");
   bool workspace_root = root != nullptr && normal(*root + "/Cargo.toml") == wanted;
+  // The manifest's own package first, then the other members.
   for (const Package& p : all) {
-    if (workspace_root || p.manifest == wanted) chosen.push_back(&p);
+    if (p.manifest == wanted) chosen.push_back(&p);
+  }
+  for (const Package& p : all) {
+    if (workspace_root && p.manifest != wanted) chosen.push_back(&p);
   }
   if (chosen.empty()) {
     list = failure(1, "cargo metadata lists no package with the manifest " + wanted);

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Both crates as a registry would hand them out: `cargo package` of the
+# The crates as a registry would hand them out: `cargo package` of the
 # workspace, each .crate unpacked into a temporary directory, then built and
 # tested there offline, with nothing of the repository around it.
 # - purgify_derive alone (its path-only dev-dependency on the runtime is
 #   dropped by packaging, so its packaged tests need nothing else);
 # - purgify against the packaged purgify_derive, served as a registry (a
 #   directory source in place of crates.io); its tests once, its doc tests
-#   with and without each feature.
+#   with and without each feature;
+# - cargo-purgify, the CLI, whose package links the core and the build
+#   helpers from outside its folder: `cargo install --offline` of the
+#   unpacked crate into a temporary root gives both programs, which run.
 # Neither build may change the unpacked sources (a registry's sources are
 # read-only).
 # Usage: bash scripts/package_check.sh; CARGO_TARGET_DIR (default
@@ -33,7 +36,8 @@ CARGO_TARGET_DIR=$target cargo package --workspace --offline --no-verify --allow
 version=$(sed -n 's/^version = "\(.*\)"$/\1/p' Cargo.toml | head -n 1)
 derive=purgify_derive-$version
 runtime=purgify-$version
-for crate in "$derive" "$runtime"; do
+cli=cargo-purgify-$version
+for crate in "$derive" "$runtime" "$cli"; do
   tar -xzf "$target/package/$crate.crate" -C "$work"
   echo "package_check.sh: $crate.crate holds:"
   (cd "$work/$crate" && find . -type f | sed 's#^\./#  #' | sort)
@@ -51,6 +55,7 @@ printf '{"files":{},"package":"%s"}\n' "$sum" >"$work/registry/$derive/.cargo-ch
 sums() { (cd "$1" && find . -type f ! -name Cargo.lock -print0 | sort -z | xargs -0 sha256sum); }
 sums "$work/$derive" >"$work/derive.sums"
 sums "$work/$runtime" >"$work/runtime.sums"
+sums "$work/$cli" >"$work/cli.sums"
 
 export CARGO_TARGET_DIR=$work/target
 registry=(--config "source.crates-io.replace-with='packaged'"
@@ -71,6 +76,20 @@ for set in "" "--no-default-features" $(printf -- '--features=%s ' $features) \
   (cd "$work/$runtime" && cargo test --offline "${registry[@]}" --doc ${args[@]+"${args[@]}"})
 done
 
+step "$cli: cargo install"
+if find "$work/$cli" -type l | grep -q .; then
+  echo "error: $cli.crate holds symbolic links" >&2
+  exit 1
+fi
+(cd "$work/$cli" && cargo install --offline --locked --path . --root "$work/installed")
+installed=$(cd "$work/installed/bin" && ls | tr '\n' ' ')
+[ "$installed" = "cargo-purgify purgify-expand " ] || { echo "error: installed: $installed" >&2; exit 1; }
+"$work/installed/bin/purgify-expand" --version
+"$work/installed/bin/cargo-purgify" purgify --version
+(cd "$root/tests/cli" && "$work/installed/bin/purgify-expand" fixture 2>/dev/null | cmp - fixture.stdout) ||
+  { echo "error: the installed purgify-expand prints something else" >&2; exit 1; }
+
+sums "$work/$cli" | cmp -s - "$work/cli.sums" || { echo "error: building $cli changed its sources" >&2; exit 1; }
 sums "$work/$derive" | cmp -s - "$work/derive.sums" || { echo "error: building $derive changed its sources" >&2; exit 1; }
 sums "$work/$runtime" | cmp -s - "$work/runtime.sums" || { echo "error: building $runtime changed its sources" >&2; exit 1; }
-echo "package_check.sh: $derive and $runtime build and pass their tests as packaged"
+echo "package_check.sh: $derive and $runtime build and pass their tests as packaged; $cli installs"

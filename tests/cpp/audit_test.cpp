@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "audit.hpp"
-#include "json_writer.hpp"
+#include "../../cli/audit.hpp"
+#include "../../cli/json_writer.hpp"
 
 namespace purgify::cli {
 namespace {

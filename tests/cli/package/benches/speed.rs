@@ -1,0 +1,6 @@
+use purgify_derive::Purgify;
+
+#[derive(Purgify)]
+struct SpeedKey(u128);
+
+fn main() {}

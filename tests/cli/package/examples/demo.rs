@@ -1,0 +1,6 @@
+use purgify_derive::Purgify;
+
+#[derive(Purgify)]
+struct DemoKey(i32);
+
+fn main() {}

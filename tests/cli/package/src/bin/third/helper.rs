@@ -1,0 +1,4 @@
+use purgify_derive::PurgifyOnDrop;
+
+#[derive(PurgifyOnDrop)]
+pub struct HelperKey(pub u32);

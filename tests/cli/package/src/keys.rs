@@ -1,0 +1,4 @@
+use purgify_derive::PurgifyOnDrop;
+
+#[derive(PurgifyOnDrop)]
+pub struct ApiKey(pub [u8; 32], pub String);

@@ -1,0 +1,4 @@
+use purgify_derive::Purgify;
+
+#[derive(Purgify)]
+struct FlowKey(i64);

@@ -1,0 +1,6 @@
+use purgify_derive::Purgify;
+
+#[derive(Purgify)]
+struct CustomKey(u16);
+
+fn main() {}
