@@ -85,6 +85,7 @@ struct Args {
 
   const char* value(const char* name, bool& missing) {
     const char* a = argv[i];
+    if (a == nullptr) return nullptr;  // argv[argc]
     std::size_t n = std::strlen(name);
     if (std::strncmp(a, name, n) != 0) return nullptr;
     if (a[n] == '=') return a + n + 1;
