@@ -130,21 +130,6 @@ bool format_named(const char* word, bool message_format, Format& out) {
   return true;
 }
 
-// `--NAME VALUE` or `--NAME=VALUE` at argv[i]: its value (i moves past a
-// separate one), or nullptr; `missing` when the value is.
-const char* option_value(int argc, char** argv, int& i, const char* name, bool& missing) {
-  std::size_t n = std::strlen(name);
-  const char* a = argv[i];
-  if (std::strncmp(a, name, n) != 0) return nullptr;
-  if (a[n] == '=') return a + n + 1;
-  if (a[n] != '\0') return nullptr;
-  if (i + 1 == argc) {
-    missing = true;
-    return nullptr;
-  }
-  return argv[++i];
-}
-
 }  // namespace
 
 int run_audit(int argc, char** argv, int first) {
@@ -154,6 +139,7 @@ int run_audit(int argc, char** argv, int first) {
   Format format = Format::Text;
   int deny = 0;
   std::vector<std::string> paths;
+  bool selects = false;  // a target option was given
   for (int i = first; i < argc; ++i) {
     const char* a = argv[i];
     bool missing = false;
@@ -162,6 +148,7 @@ int run_audit(int argc, char** argv, int first) {
       std::fputs(kAuditUsage, stdout);
       return 0;
     } else if (selection_option(argc, argv, i, selection, missing)) {
+      selects = true;
       continue;
     } else if (std::strcmp(a, "--color") == 0) {
       color = "always";
@@ -185,6 +172,9 @@ int run_audit(int argc, char** argv, int first) {
     } else {
       paths.emplace_back(a);
     }
+  }
+  if (selects && !paths.empty()) {
+    return usage_error("the target options (--lib, -p, --manifest-path, ...) go without PATHs");
   }
   bool paint = false;
   if (!color_choice(color, paint)) return usage_error("--color takes always, auto or never");

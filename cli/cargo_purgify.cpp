@@ -20,6 +20,20 @@
 
 namespace purgify::cli {
 
+const char* option_value(int argc, char** argv, int& i, const char* name, bool& missing) {
+  const char* a = argv[i];
+  if (a == nullptr) return nullptr;  // argv[argc]
+  std::size_t n = std::strlen(name);
+  if (std::strncmp(a, name, n) != 0) return nullptr;
+  if (a[n] == '=') return a + n + 1;
+  if (a[n] != '\0') return nullptr;
+  if (i + 1 == argc) {
+    missing = true;
+    return nullptr;
+  }
+  return argv[++i];
+}
+
 namespace {
 
 const char kUsage[] =
@@ -84,17 +98,7 @@ struct Args {
   int i;
 
   const char* value(const char* name, bool& missing) {
-    const char* a = argv[i];
-    if (a == nullptr) return nullptr;  // argv[argc]
-    std::size_t n = std::strlen(name);
-    if (std::strncmp(a, name, n) != 0) return nullptr;
-    if (a[n] == '=') return a + n + 1;
-    if (a[n] != '\0') return nullptr;
-    if (i + 1 == argc) {
-      missing = true;
-      return nullptr;
-    }
-    return argv[++i];
+    return option_value(argc, argv, i, name, missing);
   }
 };
 

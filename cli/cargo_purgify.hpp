@@ -19,6 +19,11 @@ namespace purgify::cli {
 int expand_targets(const std::vector<Target>& targets, const Painter& painter,
                    std::uint64_t max_file_size);
 
+// The value of `--NAME VALUE` or `--NAME=VALUE` at argv[i] (i moves past a
+// separate value); nullptr when argv[i] is not that option, with `missing`
+// set when it is but its value is not there.
+const char* option_value(int argc, char** argv, int& i, const char* name, bool& missing);
+
 // One option of the target selection that the subcommands share (--lib,
 // --bin NAME, -p PKG, --manifest-path PATH, ...) at argv[i]: true when it
 // is one (i moves past a separate value). `missing` when it lacks its value.

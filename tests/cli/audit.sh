@@ -102,6 +102,7 @@ expect "unknown format" 2 "$(status "$tool" audit --format xml fixture)"
 expect "unknown message format" 2 "$(status "$tool" audit --message-format yaml fixture)"
 expect "deny without a level" 2 "$(status "$tool" audit fixture --deny)"
 expect "unknown option" 2 "$(status "$tool" audit --nope)"
+expect "target options with paths" 2 "$(status "$tool" audit --lib fixture)"
 expect "a target that does not exist" 2 \
   "$(status "$tool" audit --manifest-path fixture/Cargo.toml --bin nope)"
 expect "help" 0 "$(status "$tool" purgify audit --help)"
