@@ -60,8 +60,9 @@ Place place_of(const std::string& file, const SourceMap& map, syntax::SpanId spa
 // made readable (see macro_body).
 class FileReader {
  public:
-  FileReader(Audit::Facts& facts, const SourceFile& file, const SourceMap& map)
-      : facts_(facts), file_(file), map_(map) {}
+  FileReader(Audit::Facts& facts, const SourceFile& file, const SourceMap& map,
+             const Painter& painter, std::string& notes)
+      : facts_(facts), file_(file), map_(map), painter_(painter), notes_(notes) {}
 
   // `metavars`: the spans of names that a `$` stood before (in a macro body).
   void read(const TokenStream& s, const FileScan& scan, const std::vector<Rename>& renames,
@@ -77,6 +78,8 @@ class FileReader {
   Audit::Facts& facts_;
   const SourceFile& file_;
   const SourceMap& map_;
+  const Painter& painter_;
+  std::string& notes_;  // for standard error
   const std::vector<Rename>* renames_ = nullptr;
   const std::vector<syntax::SpanId>* metavars_ = nullptr;
 
@@ -253,7 +256,7 @@ class FileReader {
 
   // The rules that `// purgify-audit: allow(a, b)` comments silence: on the
   // lines of comments right above the item, or among its attributes.
-  std::vector<std::string> allowed_rules(const TokenStream& s, const TypeItem& item) const {
+  std::vector<std::string> allowed_rules(const TokenStream& s, const TypeItem& item) {
     std::vector<std::string> out;
     if (!map_.knows(s[item.begin].span) || !map_.knows(s[item.name].span)) return out;
     std::string_view text = map_.source();
@@ -286,6 +289,14 @@ class FileReader {
         }
       }
       if (!word.empty()) out.push_back(word);
+      for (const std::string& w : out) {
+        if (rule_named(w) != nullptr) continue;
+        syntax::LineColumn lc = map_.at_offset(static_cast<std::uint32_t>(at));
+        painter_.diagnostic(notes_, Paint::Warning,
+                            file_.name + ":" + std::to_string(lc.line) + ":" +
+                                std::to_string(lc.column) + ": purgify-audit: allow(" + w +
+                                ") names no rule of the audit; it silences nothing");
+      }
     }
     return out;
   }
@@ -421,7 +432,7 @@ FileReport Audit::file(SourceFile file, const Painter& painter) {
     return report;
   }
   FileScan scan = scan_file(toks, file, map);
-  FileReader reader(*facts_, file, map);
+  FileReader reader(*facts_, file, map, painter, report.notes);
   reader.read(toks, scan, scan.renames, "");
   // Every macro_rules! body, not only those whose types derive ours by
   // name: a rename or a Purgified field makes a type audited too.

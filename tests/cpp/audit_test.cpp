@@ -138,6 +138,19 @@ TEST(Audit, AFileThatDoesNotLexFailsAsFileModeDoes) {
   EXPECT_NE(r.notes.find("--> bad.rs:1:"), std::string::npos) << r.notes;
 }
 
+TEST(Audit, AnAllowCommentNamingNoRuleIsNamed) {
+  Audit a;
+  FileReport r = a.file(SourceFile{"k.rs",
+                                   "// purgify-audit: allow(clone, clonne)\n#[derive(Clone, "
+                                   "PurgifyOnDrop)] struct K(u8);",
+                                   ""},
+                        Painter(false));
+  EXPECT_EQ(r.notes,
+            "warning: k.rs:1:4: purgify-audit: allow(clonne) names no rule of the audit; it "
+            "silences nothing\n");
+  EXPECT_EQ(a.finish().silenced, 1u);
+}
+
 TEST(Audit, EveryRuleHasAStableNameAWhyAndAFix) {
   for (std::size_t i = 0; i < kRuleCount; ++i) {
     const RuleInfo& r = rule_info(static_cast<Rule>(i));
