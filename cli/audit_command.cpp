@@ -130,6 +130,20 @@ bool format_named(const char* word, bool message_format, Format& out) {
   return true;
 }
 
+// The audit's own `--NAME WORD` or `--NAME=WORD` at argv[i]: the word (i
+// moves past a separate one), or nullptr; `missing` when the word is.
+const char* word_option(int argc, char** argv, int& i, const char* name, bool& missing) {
+  std::size_t n = std::strlen(name);
+  const char* a = argv[i];
+  if (std::strncmp(a, name, n) != 0 || (a[n] != '=' && a[n] != '\0')) return nullptr;
+  if (a[n] == '=') return a + n + 1;
+  if (i + 1 == argc) {
+    missing = true;
+    return nullptr;
+  }
+  return argv[++i];
+}
+
 }  // namespace
 
 int run_audit(int argc, char** argv, int first) {
@@ -144,27 +158,23 @@ int run_audit(int argc, char** argv, int first) {
     const char* a = argv[i];
     bool missing = false;
     const char* v = nullptr;
+    std::string error;
+    SharedOption shared = shared_option(argc, argv, i, selection, max_file_size, color, error);
+    if (shared == SharedOption::Bad) return usage_error(error);
+    if (shared != SharedOption::Not) {
+      selects |= shared == SharedOption::Target;
+      continue;
+    }
     if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
       std::fputs(kAuditUsage, stdout);
       return 0;
-    } else if (selection_option(argc, argv, i, selection, missing)) {
-      selects = true;
-      continue;
-    } else if (std::strcmp(a, "--color") == 0) {
-      color = "always";
-    } else if (std::strncmp(a, "--color=", 8) == 0) {
-      color = a + 8;
-    } else if ((v = option_value(argc, argv, i, "--format", missing)) != nullptr) {
+    } else if ((v = word_option(argc, argv, i, "--format", missing)) != nullptr) {
       if (!format_named(v, false, format)) return usage_error("--format takes text, json or sarif");
-    } else if ((v = option_value(argc, argv, i, "--message-format", missing)) != nullptr) {
+    } else if ((v = word_option(argc, argv, i, "--message-format", missing)) != nullptr) {
       if (!format_named(v, true, format)) return usage_error("--message-format takes json");
-    } else if ((v = option_value(argc, argv, i, "--deny", missing)) != nullptr) {
+    } else if ((v = word_option(argc, argv, i, "--deny", missing)) != nullptr) {
       deny = std::strcmp(v, "warn") == 0 ? 1 : std::strcmp(v, "note") == 0 ? 2 : -1;
       if (deny < 0) return usage_error("--deny takes warn or note");
-    } else if ((v = option_value(argc, argv, i, "--max-file-size", missing)) != nullptr) {
-      if (!parse_size(v, max_file_size)) {
-        return usage_error("--max-file-size takes a number of bytes, with K, M or G");
-      }
     } else if (missing) {
       return usage_error(std::string(a) + " needs a value");
     } else if (a[0] == '-' && a[1] != '\0') {
@@ -177,7 +187,9 @@ int run_audit(int argc, char** argv, int first) {
     return usage_error("the target options (--lib, -p, --manifest-path, ...) go without PATHs");
   }
   bool paint = false;
-  if (!color_choice(color, paint)) return usage_error("--color takes always, auto or never");
+  if (color != nullptr && !color_for(color, paint)) {
+    return usage_error("--color takes always, auto or never");
+  }
   std::vector<Target> targets;
   if (paths.empty()) {
     TargetList list = package_targets(selection);

@@ -1,8 +1,6 @@
 // `cargo purgify SUBCOMMAND`: the cargo subcommand. Cargo runs
 // `cargo-purgify purgify SUBCOMMAND ...`; run directly, `cargo-purgify
 // SUBCOMMAND ...` does the same.
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,20 +17,6 @@
 #include "version.hpp"
 
 namespace purgify::cli {
-
-const char* option_value(int argc, char** argv, int& i, const char* name, bool& missing) {
-  const char* a = argv[i];
-  if (a == nullptr) return nullptr;  // argv[argc]
-  std::size_t n = std::strlen(name);
-  if (std::strncmp(a, name, n) != 0) return nullptr;
-  if (a[n] == '=') return a + n + 1;
-  if (a[n] != '\0') return nullptr;
-  if (i + 1 == argc) {
-    missing = true;
-    return nullptr;
-  }
-  return argv[++i];
-}
 
 namespace {
 
@@ -82,33 +66,63 @@ int usage_error(const char* usage, const std::string& msg) {
   return 2;
 }
 
-// `--color=auto`: a terminal that is not marked as colourless (as
-// purgify-expand decides it).
-bool stdout_wants_color() {
-  const char* term = std::getenv("TERM");
-  return isatty(STDOUT_FILENO) != 0 && std::getenv("NO_COLOR") == nullptr &&
-         !(term != nullptr && std::strcmp(term, "dumb") == 0);
+// The options that take a value, as `--NAME VALUE` or `--NAME=VALUE`.
+const char* const kValueOptions[] = {"--manifest-path", "-p",     "--package", "--bin",
+                                     "--example",       "--test", "--bench",   "--max-file-size"};
+
+// The value option that `arg` is, with its value after `=` when it has one.
+const char* value_option(const char* arg, const char*& inline_value) {
+  for (const char* name : kValueOptions) {
+    std::size_t n = std::strlen(name);
+    if (std::strncmp(arg, name, n) == 0 && (arg[n] == '\0' || arg[n] == '=')) {
+      inline_value = arg[n] == '=' ? arg + n + 1 : nullptr;
+      return name;
+    }
+  }
+  return nullptr;
 }
 
-// The value of `--NAME VALUE` or `--NAME=VALUE` at argv[i] (i moves past a
-// separate value); nullptr when argv[i] is not that option.
-struct Args {
-  int argc;
-  char** argv;
-  int i;
-
-  const char* value(const char* name, bool& missing) {
-    return option_value(argc, argv, i, name, missing);
+// Puts the value of option `name` where it belongs; false for a wrong one.
+bool set_value(TargetSelection& s, std::uint64_t& max_file_size, const std::string& name,
+               const char* value) {
+  if (name == "--manifest-path") {
+    s.manifest_path = value;
+  } else if (name == "-p" || name == "--package") {
+    s.packages.emplace_back(value);
+  } else if (name == "--bin") {
+    s.bin_names.emplace_back(value);
+  } else if (name == "--example") {
+    s.example_names.emplace_back(value);
+  } else if (name == "--test") {
+    s.test_names.emplace_back(value);
+  } else if (name == "--bench") {
+    s.bench_names.emplace_back(value);
+  } else {
+    return parse_size(value, max_file_size);
   }
-};
+  return true;
+}
 
 }  // namespace
 
-bool selection_option(int argc, char** argv, int& i, TargetSelection& selection, bool& missing) {
-  Args args{argc, argv, i};
+SharedOption shared_option(int argc, char** argv, int& i, TargetSelection& selection,
+                           std::uint64_t& max_file_size, const char*& color, std::string& error) {
   const char* a = argv[i];
-  const char* v = nullptr;
-  bool known = true;
+  const char* value = nullptr;
+  if (const char* name = value_option(a, value)) {
+    if (value == nullptr) {
+      if (i + 1 == argc) {
+        error = std::string(name) + " needs a value";
+        return SharedOption::Bad;
+      }
+      value = argv[++i];
+    }
+    if (!set_value(selection, max_file_size, name, value)) {
+      error = "--max-file-size takes a number of bytes, with K, M or G";
+      return SharedOption::Bad;
+    }
+    return std::strcmp(name, "--max-file-size") == 0 ? SharedOption::Other : SharedOption::Target;
+  }
   if (std::strcmp(a, "--lib") == 0) {
     selection.lib = true;
   } else if (std::strcmp(a, "--bins") == 0) {
@@ -121,37 +135,16 @@ bool selection_option(int argc, char** argv, int& i, TargetSelection& selection,
     selection.benches = true;
   } else if (std::strcmp(a, "--all-targets") == 0) {
     selection.all_targets = true;
-  } else if ((v = args.value("--manifest-path", missing)) != nullptr) {
-    selection.manifest_path = v;
-  } else if ((v = args.value("--package", missing)) != nullptr ||
-             (!missing && (v = args.value("-p", missing)) != nullptr)) {
-    selection.packages.emplace_back(v);
-  } else if ((v = args.value("--bin", missing)) != nullptr) {
-    selection.bin_names.emplace_back(v);
-  } else if ((v = args.value("--example", missing)) != nullptr) {
-    selection.example_names.emplace_back(v);
-  } else if ((v = args.value("--test", missing)) != nullptr) {
-    selection.test_names.emplace_back(v);
-  } else if ((v = args.value("--bench", missing)) != nullptr) {
-    selection.bench_names.emplace_back(v);
+  } else if (std::strcmp(a, "--color") == 0) {
+    color = "always";
+    return SharedOption::Other;
+  } else if (std::strncmp(a, "--color=", 8) == 0) {
+    color = a + 8;
+    return SharedOption::Other;
   } else {
-    known = false;
+    return SharedOption::Not;
   }
-  i = args.i;
-  return known;
-}
-
-bool color_choice(const char* color, bool& paint) {
-  paint = false;
-  if (color == nullptr || std::strcmp(color, "never") == 0) return true;
-  if (std::strcmp(color, "auto") == 0) {
-    paint = stdout_wants_color();
-  } else if (std::strcmp(color, "always") == 0) {
-    paint = true;
-  } else {
-    return false;
-  }
-  return true;
+  return SharedOption::Target;
 }
 
 namespace {
@@ -160,32 +153,20 @@ int run_expand(int argc, char** argv, int first) {
   TargetSelection selection;
   std::uint64_t max_file_size = kDefaultMaxFileSize;
   const char* color = nullptr;
-  Args args{argc, argv, first};
-  for (; args.i < argc; ++args.i) {
-    const char* a = argv[args.i];
-    bool missing = false;
-    const char* v = nullptr;
+  for (int i = first; i < argc; ++i) {
+    const char* a = argv[i];
+    std::string error;
+    SharedOption shared = shared_option(argc, argv, i, selection, max_file_size, color, error);
+    if (shared == SharedOption::Bad) return usage_error(kExpandUsage, error);
+    if (shared != SharedOption::Not) continue;
     if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
       std::fputs(kExpandUsage, stdout);
       return 0;
-    } else if (selection_option(argc, argv, args.i, selection, missing)) {
-      continue;
-    } else if (std::strcmp(a, "--color") == 0) {
-      color = "always";
-    } else if (std::strncmp(a, "--color=", 8) == 0) {
-      color = a + 8;
-    } else if ((v = args.value("--max-file-size", missing)) != nullptr) {
-      if (!parse_size(v, max_file_size)) {
-        return usage_error(kExpandUsage, "--max-file-size takes a number of bytes, with K, M or G");
-      }
-    } else if (missing) {
-      return usage_error(kExpandUsage, std::string(a) + " needs a value");
-    } else {
-      return usage_error(kExpandUsage, std::string("unknown option ") + a);
     }
+    return usage_error(kExpandUsage, std::string("unknown option ") + a);
   }
   bool paint = false;
-  if (!color_choice(color, paint)) {
+  if (color != nullptr && !color_for(color, paint)) {
     return usage_error(kExpandUsage, "--color takes always, auto or never");
   }
   TargetList list = package_targets(selection);

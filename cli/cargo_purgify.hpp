@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "package_targets.hpp"
@@ -19,19 +20,16 @@ namespace purgify::cli {
 int expand_targets(const std::vector<Target>& targets, const Painter& painter,
                    std::uint64_t max_file_size);
 
-// The value of `--NAME VALUE` or `--NAME=VALUE` at argv[i] (i moves past a
-// separate value); nullptr when argv[i] is not that option, with `missing`
-// set when it is but its value is not there.
-const char* option_value(int argc, char** argv, int& i, const char* name, bool& missing);
+// What an argument is among the options that `cargo purgify expand` and
+// `audit` share: not one of them, one of the target selection (--lib, --bin
+// NAME, -p PKG, --manifest-path PATH, ...), another (--color[=WHEN],
+// --max-file-size SIZE), or one that is wrong.
+enum class SharedOption { Not, Target, Other, Bad };
 
-// One option of the target selection that the subcommands share (--lib,
-// --bin NAME, -p PKG, --manifest-path PATH, ...) at argv[i]: true when it
-// is one (i moves past a separate value). `missing` when it lacks its value.
-bool selection_option(int argc, char** argv, int& i, TargetSelection& selection, bool& missing);
-
-// `--color`'s WHEN (nullptr: never): whether to paint; false when WHEN is
-// none of always, auto and never.
-bool color_choice(const char* when, bool& paint);
+// Reads the shared option at argv[i] into `selection`, `max_file_size` or
+// `color` (i moves past a separate value); Bad with `error` saying why.
+SharedOption shared_option(int argc, char** argv, int& i, TargetSelection& selection,
+                           std::uint64_t& max_file_size, const char*& color, std::string& error);
 
 // `cargo purgify audit` with the arguments after `audit`: the exit status.
 int run_audit(int argc, char** argv, int first);

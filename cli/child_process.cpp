@@ -12,7 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
-extern char** environ;
+// glibc's <unistd.h> declares it, not every system's does.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace purgify::cli {
 
@@ -94,6 +95,7 @@ ChildResult run_child(const std::vector<std::string>& argv, std::size_t limit) {
   if (e == 0) e = posix_spawn_file_actions_adddup2(&setup.actions, out.fd[1], 1);
   if (e == 0) e = posix_spawn_file_actions_adddup2(&setup.actions, err.fd[1], 2);
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = -1;

@@ -22,6 +22,11 @@ class Painter {
   bool color_;
 };
 
+// `--color=WHEN`: "always", "never", or "auto": standard output is a
+// terminal not marked as colourless (NO_COLOR unset, TERM not "dumb").
+// False when WHEN is none of them.
+bool color_for(const char* when, bool& paint);
+
 // Rust's strict and reserved-in-use keywords (not `self`/`Self`, which name
 // things).
 bool is_keyword(std::string_view s);

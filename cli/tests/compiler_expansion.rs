@@ -79,8 +79,11 @@ fn generated_items(expansion: &str) -> Vec<String> {
 
 #[test]
 fn generated_items_are_the_compilers() {
-    let dir = PathBuf::from(env!("CARGO_TARGET_TMPDIR")).join("package-fixture");
+    let tmp = PathBuf::from(env!("CARGO_TARGET_TMPDIR"));
+    let dir = tmp.join("package-fixture");
     let _ = fs::remove_dir_all(&dir);
+    // Kept from run to run: the derive is built once.
+    let target_dir = tmp.join("package-fixture-target");
     copy_fixture(&repository().join("tests/cli/package"), &dir);
     let cargo = env::var_os("CARGO").unwrap_or_else(|| OsString::from("cargo"));
     let manifest = dir.join("Cargo.toml");
@@ -95,7 +98,7 @@ fn generated_items_are_the_compilers() {
             .arg(&manifest)
             .args(&["--", "-Zunpretty=expanded"])
             .env("RUSTC_BOOTSTRAP", "1")
-            .env("CARGO_TARGET_DIR", dir.join("target")));
+            .env("CARGO_TARGET_DIR", &target_dir));
         let items = generated_items(&ours);
         assert!(items.len() >= 2, "{} expands to too little:\n{}", target[0], ours);
         let compiler = without_blanks(&theirs);

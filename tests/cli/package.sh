@@ -75,6 +75,12 @@ done <<'EOF'
 --color=sometimes|2|cargo-purgify: --color takes always, auto or never
 --manifest-path /nonexistent/Cargo.toml|1|cargo-purgify: `cargo metadata` failed (exit status 101):
 EOF
+# --color: the same text with colours.
+plain=$(cd package && "$cargo_purgify" expand --lib 2>/dev/null)
+painted=$(cd package && "$cargo_purgify" expand --color --lib 2>/dev/null)
+expect "--color: text" "$plain" "$(sed 's/\x1b\[[0-9;]*m//g' <<<"$painted")"
+[ "$plain" != "$painted" ] || { echo "FAIL --color paints nothing"; fail=1; }
+expect "--color=never" "$plain" "$(cd package && "$cargo_purgify" expand --color=never --lib 2>/dev/null)"
 status=0
 "$cargo_purgify" purgify >/dev/null 2>&1 || status=$?
 expect "no subcommand" 2 "$status"
