@@ -59,16 +59,20 @@ void Inputs::targets(const std::vector<Target>& targets) {
 }
 
 // The targets of the package in `dir`: those cargo lists, else those it
-// would find by their file names (with a note when cargo failed).
+// would find by their file names (with a note when cargo failed); none
+// when there are none of either, and the directory is walked.
 std::vector<Target> Inputs::package(const std::string& dir) {
   CargoAnswer answer = files_.cargo_targets(dir);
   if (answer.state == CargoAnswer::State::Listed) return answer.list.targets;
+  std::vector<Target> found = discover_targets(files_, dir);
   if (answer.state == CargoAnswer::State::Failed) {
     diagnostic(Paint::Note, (fs::path(dir) / "Cargo.toml").lexically_normal().string() +
-                                ": the targets are those cargo finds by their file names, since " +
-                                answer.list.error);
+                                (found.empty() ? ": every .rs file below it is read"
+                                               : ": the targets are those cargo finds by their "
+                                                 "file names") +
+                                ", since " + answer.list.error);
   }
-  return discover_targets(files_, dir);
+  return found;
 }
 
 CargoAnswer Files::cargo_targets(const std::string& /*dir*/) { return CargoAnswer(); }

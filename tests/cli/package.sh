@@ -160,4 +160,12 @@ expect "fake metadata's target" "tools/custom.rs " \
 FAKE_STATUS=101 FAKE_METADATA=$tmp/metadata CARGO=$tmp/fake-cargo "$exe" package 2>&1 >/dev/null | head -n 1 >"$tmp/err"
 expect "purgify-expand when cargo fails" "note: package/Cargo.toml: the targets are those cargo finds by their file names, since \`$tmp/fake-cargo metadata\` failed (exit status 101):" \
   "$(cat "$tmp/err")"
+# ... and with no target found by file names either, walks the directory.
+mkdir -p "$tmp/odd/code"
+printf '[package]\n' >"$tmp/odd/Cargo.toml"
+printf '#[derive(Purgify)]\nstruct Odd;\n' >"$tmp/odd/code/odd.rs"
+FAKE_STATUS=101 FAKE_METADATA=$tmp/metadata CARGO=$tmp/fake-cargo "$exe" "$tmp/odd" >"$tmp/out" 2>"$tmp/err"
+expect "no targets: note" "note: $tmp/odd/Cargo.toml: every .rs file below it is read, since \`$tmp/fake-cargo metadata\` failed (exit status 101):" \
+  "$(head -n 1 "$tmp/err")"
+expect "no targets: walked" "$tmp/odd/code/odd.rs " "$(files_of <"$tmp/out")"
 exit $fail
