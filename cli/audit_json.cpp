@@ -236,6 +236,13 @@ std::string audit_sarif(const AuditReport& report) {
   for (const Finding& f : report.silenced_findings) sarif_result(w, f, true);
   w.end_array();
   w.field("columnKind", "unicodeCodePoints");
+  // What relative files are relative to: the directory the audit ran in.
+  std::error_code ec;
+  std::string here = std::filesystem::current_path(ec).string();
+  if (!ec) {
+    w.key("originalUriBaseIds").begin_object().key("SRCROOT").begin_object();
+    w.field("uri", uri_of(here.back() == '/' ? here : here + "/")).end_object().end_object();
+  }
   w.end_object().end_array().end_object();
   return w.take() + "\n";
 }
