@@ -120,11 +120,14 @@ python3 - "$tmp/odd.json" "$tmp/odd.sarif" "$tmp/odd.stream" sarif-2.1.0-rtm.5.j
 import json, sys, jsonschema
 js = json.load(open(sys.argv[1], encoding="utf-8"))
 assert [f["rule"] for f in js["findings"]] == ["clone", "no-drop-wipe"], js
-assert "odd\u0001\ufffddir" in js["findings"][0]["file"], js["findings"][0]["file"]
+# The name as the readers give it: raw (its bytes escaped here), or already
+# escaped for display.
+shown = js["findings"][0]["file"]
+assert "odd\u0001\ufffddir" in shown or "odd\\x01\\xffdir" in shown, shown
 sarif = json.load(open(sys.argv[2], encoding="utf-8"))
 jsonschema.Draft4Validator(json.load(open(sys.argv[4]))).validate(sarif)
 uri = sarif["runs"][0]["results"][0]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"]
-assert "odd%01%FFdir/k.rs" in uri, uri
+assert "odd%01%FFdir/k.rs" in uri or "odd%5Cx01%5Cxffdir/k.rs" in uri, uri
 for line in open(sys.argv[3], encoding="utf-8"):
     json.loads(line)
 EOF
