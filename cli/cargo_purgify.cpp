@@ -44,6 +44,7 @@ const char kExpandUsage[] =
     "\n"
     "  --manifest-path PATH   the package's Cargo.toml\n"
     "  -p, --package PKG      that member of the workspace (repeatable)\n"
+    "  --workspace            every member of the workspace\n"
     "  --lib                  the library\n"
     "  --bin NAME, --bins     that binary (repeatable), every binary\n"
     "  --example NAME, --examples\n"
@@ -123,7 +124,9 @@ SharedOption shared_option(int argc, char** argv, int& i, TargetSelection& selec
     }
     return std::strcmp(name, "--max-file-size") == 0 ? SharedOption::Other : SharedOption::Target;
   }
-  if (std::strcmp(a, "--lib") == 0) {
+  if (std::strcmp(a, "--workspace") == 0) {
+    selection.workspace = true;
+  } else if (std::strcmp(a, "--lib") == 0) {
     selection.lib = true;
   } else if (std::strcmp(a, "--bins") == 0) {
     selection.bins = true;

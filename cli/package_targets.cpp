@@ -160,7 +160,8 @@ bool choose_packages(const std::vector<Package>& all, const JsonValue& doc,
   if (!selection.packages.empty()) return true;
   std::string wanted = normal(manifest);
   const std::string* root = doc.string("workspace_root");
-  bool workspace_root = root != nullptr && normal(*root + "/Cargo.toml") == wanted;
+  bool workspace_root =
+      selection.workspace || (root != nullptr && normal(*root + "/Cargo.toml") == wanted);
   // The manifest's own package first, then the other members.
   for (const Package& p : all) {
     if (p.manifest == wanted) chosen.push_back(&p);

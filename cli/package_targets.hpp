@@ -41,6 +41,8 @@ struct TargetSelection {
   // -p/--package, by name; empty: the package of the manifest, or every
   // member when the manifest is the workspace's root.
   std::vector<std::string> packages;
+  // --workspace: every member, wherever the manifest is.
+  bool workspace = false;
   // --lib, --bins, --bin NAME, ...; none of them (or --all-targets): every
   // target but build scripts.
   bool lib = false;

@@ -26,8 +26,9 @@ for t in $targets; do
   [ "$t" = fuzz_fragments ] && seeds=$root/fuzz/seeds_fragments
   [ "$t" = fuzz_c_abi ] && seeds=$root/fuzz/seeds_c_abi
   [ "$t" = fuzz_cli ] && seeds=$root/fuzz/seeds_cli
+  [ "$t" = fuzz_metadata ] && seeds=$root/fuzz/seeds_metadata
   extra=()
-  case $t in fuzz_fragments | fuzz_c_abi | fuzz_cli) ;; *) [ -n "${EXTRA_SEEDS:-}" ] && extra=("$EXTRA_SEEDS") ;; esac
+  case $t in fuzz_fragments | fuzz_c_abi | fuzz_cli | fuzz_metadata) ;; *) [ -n "${EXTRA_SEEDS:-}" ] && extra=("$EXTRA_SEEDS") ;; esac
   mkdir -p "$run/$t" "$run/$t-artifacts"
   args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=8192
         -dict="$root/fuzz/rust.dict" -artifact_prefix="$run/$t-artifacts/"

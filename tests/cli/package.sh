@@ -58,6 +58,9 @@ done <<EOF
 --all-targets|$lib $bins examples/demo.rs tests/flow.rs benches/speed.rs $member 
 EOF
 expect "a member's directory" "lib.rs " "$(cd package/member/src && "$cargo_purgify" expand 2>/dev/null | files_of)"
+# (the member first; paths outside the current directory shown whole)
+expect "--workspace in a member's directory" "src/lib.rs $here/package/src/lib.rs $here/package/src/keys.rs " \
+  "$(cd package/member && "$cargo_purgify" expand --workspace --lib 2>/dev/null | files_of)"
 
 # ARGS|STATUS|FIRST LINE OF STDERR
 while IFS='|' read -r args status message; do
