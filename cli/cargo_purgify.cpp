@@ -22,12 +22,15 @@ namespace {
 
 const char kUsage[] =
     "usage: cargo purgify expand [OPTIONS]\n"
+    "       cargo purgify audit [OPTIONS] [PATH ...]\n"
     "       cargo purgify --help | --version\n"
     "\n"
     "Subcommands:\n"
     "  expand  prints the items that #[derive(Purgify)] and #[derive(PurgifyOnDrop)]\n"
     "          generate for every type of the package's targets, as purgify-expand\n"
-    "          does for a crate (`cargo purgify expand --help` for its options)\n";
+    "          does for a crate (`cargo purgify expand --help` for its options)\n"
+    "  audit   reports what can leak the contents of the package's secret types\n"
+    "          (`cargo purgify audit --help` for its rules and options)\n";
 
 const char kExpandUsage[] =
     "usage: cargo purgify expand [OPTIONS]\n"
@@ -101,45 +104,69 @@ bool set_value(TargetSelection& s, std::uint64_t& max_file_size, const std::stri
   return true;
 }
 
+}  // namespace
+
+SharedOption shared_option(int argc, char** argv, int& i, TargetSelection& selection,
+                           std::uint64_t& max_file_size, const char*& color, std::string& error) {
+  const char* a = argv[i];
+  const char* value = nullptr;
+  if (const char* name = value_option(a, value)) {
+    if (value == nullptr) {
+      if (i + 1 == argc) {
+        error = std::string(name) + " needs a value";
+        return SharedOption::Bad;
+      }
+      value = argv[++i];
+    }
+    if (!set_value(selection, max_file_size, name, value)) {
+      error = "--max-file-size takes a number of bytes, with K, M or G";
+      return SharedOption::Bad;
+    }
+    return std::strcmp(name, "--max-file-size") == 0 ? SharedOption::Other : SharedOption::Target;
+  }
+  if (std::strcmp(a, "--workspace") == 0) {
+    selection.workspace = true;
+  } else if (std::strcmp(a, "--lib") == 0) {
+    selection.lib = true;
+  } else if (std::strcmp(a, "--bins") == 0) {
+    selection.bins = true;
+  } else if (std::strcmp(a, "--examples") == 0) {
+    selection.examples = true;
+  } else if (std::strcmp(a, "--tests") == 0) {
+    selection.tests = true;
+  } else if (std::strcmp(a, "--benches") == 0) {
+    selection.benches = true;
+  } else if (std::strcmp(a, "--all-targets") == 0) {
+    selection.all_targets = true;
+  } else if (std::strcmp(a, "--color") == 0) {
+    color = "always";
+    return SharedOption::Other;
+  } else if (std::strncmp(a, "--color=", 8) == 0) {
+    color = a + 8;
+    return SharedOption::Other;
+  } else {
+    return SharedOption::Not;
+  }
+  return SharedOption::Target;
+}
+
+namespace {
+
 int run_expand(int argc, char** argv, int first) {
   TargetSelection selection;
   std::uint64_t max_file_size = kDefaultMaxFileSize;
   const char* color = nullptr;
   for (int i = first; i < argc; ++i) {
     const char* a = argv[i];
-    const char* value = nullptr;
-    if (const char* name = value_option(a, value)) {
-      if (value == nullptr) {
-        if (i + 1 == argc) return usage_error(kExpandUsage, std::string(name) + " needs a value");
-        value = argv[++i];
-      }
-      if (!set_value(selection, max_file_size, name, value)) {
-        return usage_error(kExpandUsage, "--max-file-size takes a number of bytes, with K, M or G");
-      }
-    } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+    std::string error;
+    SharedOption shared = shared_option(argc, argv, i, selection, max_file_size, color, error);
+    if (shared == SharedOption::Bad) return usage_error(kExpandUsage, error);
+    if (shared != SharedOption::Not) continue;
+    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
       std::fputs(kExpandUsage, stdout);
       return 0;
-    } else if (std::strcmp(a, "--workspace") == 0) {
-      selection.workspace = true;
-    } else if (std::strcmp(a, "--lib") == 0) {
-      selection.lib = true;
-    } else if (std::strcmp(a, "--bins") == 0) {
-      selection.bins = true;
-    } else if (std::strcmp(a, "--examples") == 0) {
-      selection.examples = true;
-    } else if (std::strcmp(a, "--tests") == 0) {
-      selection.tests = true;
-    } else if (std::strcmp(a, "--benches") == 0) {
-      selection.benches = true;
-    } else if (std::strcmp(a, "--all-targets") == 0) {
-      selection.all_targets = true;
-    } else if (std::strcmp(a, "--color") == 0) {
-      color = "always";
-    } else if (std::strncmp(a, "--color=", 8) == 0) {
-      color = a + 8;
-    } else {
-      return usage_error(kExpandUsage, std::string("unknown option ") + a);
     }
+    return usage_error(kExpandUsage, std::string("unknown option ") + a);
   }
   bool paint = false;
   if (color != nullptr && !color_for(color, paint)) {
@@ -168,8 +195,8 @@ int run(int argc, char** argv) {
     return 0;
   }
   if (std::strcmp(command, "expand") == 0) return run_expand(argc, argv, first + 1);
-  // Further subcommands go here, each with its own parser:
-  //   if (std::strcmp(command, "audit") == 0) return run_audit(argc, argv, first + 1);
+  if (std::strcmp(command, "audit") == 0) return run_audit(argc, argv, first + 1);
+  // Further subcommands go here, each with its own parser.
   return usage_error(kUsage, std::string("unknown subcommand ") + command);
 }
 
