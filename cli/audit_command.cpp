@@ -10,6 +10,7 @@
 #include "cargo_purgify.hpp"
 #include "input_file.hpp"
 #include "inputs.hpp"
+#include "shown_name.hpp"
 
 namespace purgify::cli {
 
@@ -47,7 +48,7 @@ const char kAuditUsage[] =
     "  --all-targets\n"
     "                          the targets, as for `cargo purgify expand`\n"
     "  --color[=WHEN]          always (bare --color), auto or never (the default)\n"
-    "  --max-file-size=SIZE    larger files are not read (64M by default)\n"
+    "  --max-file-size=SIZE    larger files are not read (12M by default)\n"
     "\n"
     "Exit status:\n"
     "  0  every file was read; no denied finding\n"
@@ -61,8 +62,7 @@ const char kAuditUsage[] =
 enum class Format { Text, Json, Sarif, CargoMessages };
 
 int usage_error(const std::string& msg) {
-  std::fprintf(stderr, "cargo-purgify: %s\n\n%s", msg.c_str(), kAuditUsage);
-  return 2;
+  return purgify::cli::usage_error(kAuditUsage, "cargo purgify audit --help", msg);
 }
 
 // Runs the audit over each file that the readers hand it and writes the
@@ -179,7 +179,7 @@ int run_audit(int argc, char** argv, int first) {
     } else if (missing) {
       return usage_error(std::string(a) + " needs a value");
     } else if (a[0] == '-' && a[1] != '\0') {
-      return usage_error(std::string("unknown option ") + a);
+      return usage_error("unknown option " + shown_name(a));
     } else {
       paths.emplace_back(a);
     }

@@ -31,6 +31,10 @@ enum class SharedOption { Not, Target, Other, Bad };
 SharedOption shared_option(int argc, char** argv, int& i, TargetSelection& selection,
                            std::uint64_t& max_file_size, const char*& color, std::string& error);
 
+// A wrong command line: `msg`, the synopsis of `usage` (its lines before the
+// first blank one) and where the whole help is, on standard error; status 2.
+int usage_error(const char* usage, const char* help_command, const std::string& msg);
+
 // `cargo purgify audit` with the arguments after `audit`: the exit status.
 int run_audit(int argc, char** argv, int first);
 
