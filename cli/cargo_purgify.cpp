@@ -14,6 +14,8 @@
 #include "cli.hpp"
 #include "input_file.hpp"
 #include "package_targets.hpp"
+#include "shown_name.hpp"
+#include "stream_write.hpp"
 #include "version.hpp"
 
 namespace purgify::cli {
@@ -22,12 +24,15 @@ namespace {
 
 const char kUsage[] =
     "usage: cargo purgify expand [OPTIONS]\n"
+    "       cargo purgify audit [OPTIONS] [PATH ...]\n"
     "       cargo purgify --help | --version\n"
     "\n"
     "Subcommands:\n"
     "  expand  prints the items that #[derive(Purgify)] and #[derive(PurgifyOnDrop)]\n"
     "          generate for every type of the package's targets, as purgify-expand\n"
-    "          does for a crate (`cargo purgify expand --help` for its options)\n";
+    "          does for a crate (`cargo purgify expand --help` for its options)\n"
+    "  audit   reports what can leak the contents of the package's secret types\n"
+    "          (`cargo purgify audit --help` for its rules and options)\n";
 
 const char kExpandUsage[] =
     "usage: cargo purgify expand [OPTIONS]\n"
@@ -49,7 +54,7 @@ const char kExpandUsage[] =
     "  --bench NAME, --benches\n"
     "  --all-targets          every target (the default)\n"
     "  --color[=WHEN]         always (bare --color), auto or never (the default)\n"
-    "  --max-file-size=SIZE   larger files are not read (64M by default)\n"
+    "  --max-file-size=SIZE   larger files are not read (12M by default)\n"
     "\n"
     "Exit status:\n"
     "  0  every file was read and every expansion succeeded\n"
@@ -58,11 +63,6 @@ const char kExpandUsage[] =
     "  2  the command line is wrong, or names a package or target that does not\n"
     "     exist\n"
     "  3  the tool itself failed (out of memory, say): one message, nothing more\n";
-
-int usage_error(const char* usage, const std::string& msg) {
-  std::fprintf(stderr, "cargo-purgify: %s\n\n%s", msg.c_str(), usage);
-  return 2;
-}
 
 // The options that take a value, as `--NAME VALUE` or `--NAME=VALUE`.
 const char* const kValueOptions[] = {"--manifest-path", "-p",     "--package", "--bin",
@@ -101,49 +101,76 @@ bool set_value(TargetSelection& s, std::uint64_t& max_file_size, const std::stri
   return true;
 }
 
+}  // namespace
+
+SharedOption shared_option(int argc, char** argv, int& i, TargetSelection& selection,
+                           std::uint64_t& max_file_size, const char*& color, std::string& error) {
+  const char* a = argv[i];
+  const char* value = nullptr;
+  if (const char* name = value_option(a, value)) {
+    if (value == nullptr) {
+      if (i + 1 == argc) {
+        error = std::string(name) + " needs a value";
+        return SharedOption::Bad;
+      }
+      value = argv[++i];
+    }
+    if (!set_value(selection, max_file_size, name, value)) {
+      error = "--max-file-size takes a number of bytes, with K, M or G";
+      return SharedOption::Bad;
+    }
+    return std::strcmp(name, "--max-file-size") == 0 ? SharedOption::Other : SharedOption::Target;
+  }
+  if (std::strcmp(a, "--workspace") == 0) {
+    selection.workspace = true;
+  } else if (std::strcmp(a, "--lib") == 0) {
+    selection.lib = true;
+  } else if (std::strcmp(a, "--bins") == 0) {
+    selection.bins = true;
+  } else if (std::strcmp(a, "--examples") == 0) {
+    selection.examples = true;
+  } else if (std::strcmp(a, "--tests") == 0) {
+    selection.tests = true;
+  } else if (std::strcmp(a, "--benches") == 0) {
+    selection.benches = true;
+  } else if (std::strcmp(a, "--all-targets") == 0) {
+    selection.all_targets = true;
+  } else if (std::strcmp(a, "--color") == 0) {
+    color = "always";
+    return SharedOption::Other;
+  } else if (std::strncmp(a, "--color=", 8) == 0) {
+    color = a + 8;
+    return SharedOption::Other;
+  } else {
+    return SharedOption::Not;
+  }
+  return SharedOption::Target;
+}
+
+namespace {
+
 int run_expand(int argc, char** argv, int first) {
   TargetSelection selection;
   std::uint64_t max_file_size = kDefaultMaxFileSize;
   const char* color = nullptr;
   for (int i = first; i < argc; ++i) {
     const char* a = argv[i];
-    const char* value = nullptr;
-    if (const char* name = value_option(a, value)) {
-      if (value == nullptr) {
-        if (i + 1 == argc) return usage_error(kExpandUsage, std::string(name) + " needs a value");
-        value = argv[++i];
-      }
-      if (!set_value(selection, max_file_size, name, value)) {
-        return usage_error(kExpandUsage, "--max-file-size takes a number of bytes, with K, M or G");
-      }
-    } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+    std::string error;
+    SharedOption shared = shared_option(argc, argv, i, selection, max_file_size, color, error);
+    if (shared == SharedOption::Bad)
+      return usage_error(kExpandUsage, "cargo purgify expand --help", error);
+    if (shared != SharedOption::Not) continue;
+    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
       std::fputs(kExpandUsage, stdout);
       return 0;
-    } else if (std::strcmp(a, "--workspace") == 0) {
-      selection.workspace = true;
-    } else if (std::strcmp(a, "--lib") == 0) {
-      selection.lib = true;
-    } else if (std::strcmp(a, "--bins") == 0) {
-      selection.bins = true;
-    } else if (std::strcmp(a, "--examples") == 0) {
-      selection.examples = true;
-    } else if (std::strcmp(a, "--tests") == 0) {
-      selection.tests = true;
-    } else if (std::strcmp(a, "--benches") == 0) {
-      selection.benches = true;
-    } else if (std::strcmp(a, "--all-targets") == 0) {
-      selection.all_targets = true;
-    } else if (std::strcmp(a, "--color") == 0) {
-      color = "always";
-    } else if (std::strncmp(a, "--color=", 8) == 0) {
-      color = a + 8;
-    } else {
-      return usage_error(kExpandUsage, std::string("unknown option ") + a);
     }
+    return usage_error(kExpandUsage, "cargo purgify expand --help",
+                       "unknown option " + shown_name(a));
   }
   bool paint = false;
   if (color != nullptr && !color_for(color, paint)) {
-    return usage_error(kExpandUsage, "--color takes always, auto or never");
+    return usage_error(kExpandUsage, "cargo purgify expand --help",
+                       "--color takes always, auto or never");
   }
   TargetList list = package_targets(selection);
   if (!list.error.empty()) {
@@ -156,7 +183,7 @@ int run_expand(int argc, char** argv, int first) {
 int run(int argc, char** argv) {
   // Cargo runs `cargo-purgify purgify ...`.
   int first = argc > 1 && std::strcmp(argv[1], "purgify") == 0 ? 2 : 1;
-  if (first == argc) return usage_error(kUsage, "no subcommand");
+  if (first == argc) return usage_error(kUsage, "cargo purgify --help", "no subcommand");
   const char* command = argv[first];
   if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 ||
       std::strcmp(command, "help") == 0) {
@@ -168,9 +195,9 @@ int run(int argc, char** argv) {
     return 0;
   }
   if (std::strcmp(command, "expand") == 0) return run_expand(argc, argv, first + 1);
-  // Further subcommands go here, each with its own parser:
-  //   if (std::strcmp(command, "audit") == 0) return run_audit(argc, argv, first + 1);
-  return usage_error(kUsage, std::string("unknown subcommand ") + command);
+  if (std::strcmp(command, "audit") == 0) return run_audit(argc, argv, first + 1);
+  // Further subcommands go here, each with its own parser.
+  return usage_error(kUsage, "cargo purgify --help", "unknown subcommand " + shown_name(command));
 }
 
 // The tool's own failure: one line, status 3.
@@ -182,6 +209,15 @@ int internal_failure(const char* what, const char* detail = "") {
 
 }  // namespace
 
+int usage_error(const char* usage, const char* help_command, const std::string& msg) {
+  const char* end = std::strstr(usage, "\n\n");
+  int synopsis =
+      end != nullptr ? static_cast<int>(end - usage) + 1 : static_cast<int>(std::strlen(usage));
+  std::fprintf(stderr, "cargo-purgify: %s\n%.*sTry `%s` for more.\n", msg.c_str(), synopsis, usage,
+               help_command);
+  return 2;
+}
+
 }  // namespace purgify::cli
 
 extern "C" int purgify_cargo_main(int argc, char** argv) {
@@ -189,7 +225,12 @@ extern "C" int purgify_cargo_main(int argc, char** argv) {
   // end as quietly as any other filter's writer.
   std::signal(SIGPIPE, SIG_DFL);
   try {
-    return purgify::cli::run(argc, argv);
+    int status = purgify::cli::run(argc, argv);
+    // A write that failed unseen (--help's, the last buffer's) fails the run.
+    return purgify::cli::close_streams() != 0 ? 3 : status;
+  } catch (const purgify::cli::WriteFailed& w) {
+    return purgify::cli::internal_failure(
+        "cannot write to ", (std::string(w.stream) + ": " + std::strerror(w.error)).c_str());
   } catch (const std::bad_alloc&) {
     return purgify::cli::internal_failure("out of memory");
   } catch (const std::exception& e) {

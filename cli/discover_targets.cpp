@@ -32,10 +32,11 @@ void add_folder(Files& files, const fs::path& dir, TargetKind kind, std::vector<
     if (e.kind == FileKind::Directory) {
       fs::path main = p / "main.rs";
       if (may_be_file(files.probe(main.string()).kind)) {
-        found.push_back(Target{"", e.name, kind, main.lexically_normal().string(), ""});
+        found.push_back(Target{"", e.name, kind, main.lexically_normal().string(), "", "", "", ""});
       }
     } else if (p.extension() == ".rs" && may_be_file(e.kind)) {
-      found.push_back(Target{"", p.stem().string(), kind, p.lexically_normal().string(), ""});
+      found.push_back(
+          Target{"", p.stem().string(), kind, p.lexically_normal().string(), "", "", "", ""});
     }
   }
   std::sort(found.begin(), found.end(),
@@ -52,7 +53,7 @@ std::vector<Target> discover_targets(Files& files, const std::string& dir) {
        {std::pair{"src/lib.rs", TargetKind::Lib}, std::pair{"src/main.rs", TargetKind::Bin}}) {
     fs::path p = (d / file).lexically_normal();
     if (may_be_file(files.probe(p.string()).kind))
-      out.push_back(Target{"", "", kind, p.string(), ""});
+      out.push_back(Target{"", "", kind, p.string(), "", "", "", ""});
   }
   add_folder(files, d / "src/bin", TargetKind::Bin, out);
   add_folder(files, d / "examples", TargetKind::Example, out);

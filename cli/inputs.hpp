@@ -39,11 +39,32 @@ class Files {
   virtual CargoAnswer cargo_targets(const std::string& dir);
 };
 
+// What is done with each file read, in place of file mode's expansion
+// (`cargo purgify audit`).
+class FileHandler {
+ public:
+  virtual ~FileHandler() = default;
+  // The files read from now on are of this target's crate.
+  virtual void target(const Target& t) = 0;
+  virtual FileReport file(SourceFile file, const Painter& painter, Output& out) = 0;
+  // After the last file, with the status so far: what the handler made of
+  // them.
+  virtual void finish(Output& out, int status) = 0;
+};
+
+// The crates of `targets`, then `paths` (as purgify-expand's inputs), read
+// from the real file system through `handler`, whose finish writes to
+// standard output. The exit status as for expand_paths.
+int read_through(FileHandler& handler, const std::vector<Target>& targets,
+                 const std::vector<std::string>& paths, const Painter& painter,
+                 std::uint64_t max_file_size);
+
 // Runs file mode over inputs one at a time, writing as it goes.
 class Inputs {
  public:
-  Inputs(Files& files, const Painter& painter, Output& out, Output& err)
-      : files_(files), painter_(painter), out_(out), err_(err) {}
+  Inputs(Files& files, const Painter& painter, Output& out, Output& err,
+         FileHandler* handler = nullptr)
+      : files_(files), painter_(painter), out_(out), err_(err), handler_(handler) {}
 
   void path(const std::string& arg);
   // Each target's crate, from its root through its `mod` declarations.
@@ -69,6 +90,7 @@ class Inputs {
   const Painter& painter_;
   Output& out_;
   Output& err_;
+  FileHandler* handler_;
   int status_ = 0;
   std::set<std::string> seen_;  // module files read, so that none is read twice
   std::map<std::string, std::uint32_t> open_modules_;  // identity -> module, for open_

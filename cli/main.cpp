@@ -139,7 +139,7 @@ int run(int argc, char** argv) {
       std::printf("purgify-expand %s\n", purgify::cli::kVersion);
       return 0;
     } else if (a[0] == '-' && a[1] != '\0') {
-      return usage_error(std::string("unknown option ") + a);
+      return usage_error("unknown option " + purgify::cli::shown_name(a));
     } else {
       paths.emplace_back(a);
     }

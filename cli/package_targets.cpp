@@ -92,6 +92,10 @@ bool read_package(const JsonValue& p, const PathBase& base, Package& out, std::s
     target.name = *target_name;
     target.root = shown(*src, base);
     target.edition = edition != nullptr ? *edition : std::string();
+    const std::string* id = p.string("id");
+    target.package_id = id != nullptr ? *id : std::string();
+    target.manifest_path = out.manifest;
+    target.src_path = *src;
     out.targets.push_back(std::move(target));
   }
   return true;

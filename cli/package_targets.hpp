@@ -26,6 +26,11 @@ struct Target {
   // "2015", "2018", "2021", ...; empty when found without cargo. The parser
   // reads every edition's syntax, so expansion does not depend on it.
   std::string edition;
+  // As cargo metadata says (empty when found without cargo): for messages
+  // in cargo's own form (`cargo purgify audit --message-format json`).
+  std::string package_id;
+  std::string manifest_path;  // absolute
+  std::string src_path;       // absolute
 };
 
 // What a command line selects, in cargo's own terms.

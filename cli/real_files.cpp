@@ -96,4 +96,18 @@ int expand_targets(const std::vector<Target>& targets, const Painter& painter,
   return inputs.status();
 }
 
+int read_through(FileHandler& handler, const std::vector<Target>& targets,
+                 const std::vector<std::string>& paths, const Painter& painter,
+                 std::uint64_t max_file_size) {
+  RealFiles files(max_file_size);
+  StreamOutput out(stdout);
+  StreamOutput err(stderr);
+  Inputs inputs(files, painter, out, err, &handler);
+  inputs.targets(targets);
+  for (const std::string& p : paths) inputs.path(p);
+  handler.finish(out, inputs.status());
+  out.flush();
+  return inputs.status();
+}
+
 }  // namespace purgify::cli

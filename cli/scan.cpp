@@ -260,6 +260,7 @@ class Scanner {
       TokenIndex last = item_last(s_, i, end);
       f.i = last < end ? s_.next(last) : end;
       if (in_run) found_type(pending_, i + 1, f.i);
+      result.items.push_back(TypeItem{in_run ? pending_.begin : i, f.i, i + 1, scope_});
       return;
     }
     if (named && s_.is_ident(i, "mod")) {

@@ -41,8 +41,17 @@ struct Rename {
   syntax::TokenIndex alias;
 };
 
+// Any struct, enum or union, whatever it derives (for the audit).
+struct TypeItem {
+  syntax::TokenIndex begin;  // its first attribute, or its keyword
+  syntax::TokenIndex end;
+  syntax::TokenIndex name;
+  std::uint32_t scope;
+};
+
 struct FileScan {
   std::vector<DerivingType> types;
+  std::vector<TypeItem> items;
   std::vector<HiddenDerive> hidden;
   std::vector<Rename> renames;
   std::vector<OutlineModule> modules;

@@ -56,7 +56,10 @@ void Inputs::path(const std::string& arg) {
 }
 
 void Inputs::targets(const std::vector<Target>& targets) {
-  for (const Target& t : targets) crate(t.root);
+  for (const Target& t : targets) {
+    if (handler_ != nullptr) handler_->target(t);
+    crate(t.root);
+  }
 }
 
 // The targets of the package in `dir`: those cargo lists, else those it
@@ -87,7 +90,8 @@ bool Inputs::expand(const std::string& path, const std::string& name, const std:
     error("cannot read " + file.name + ": " + why);
     return false;
   }
-  report = expand_file(std::move(file), painter_, out_);
+  report = handler_ != nullptr ? handler_->file(std::move(file), painter_, out_)
+                               : expand_file(std::move(file), painter_, out_);
   out_.flush();
   err_.write(report.notes);
   if (report.failed) status_ = 1;

@@ -16,8 +16,11 @@ command -v clang-tidy >/dev/null || need+=(clang-tidy)
 # beside whatever toolchain is first on PATH.
 [ -x /usr/bin/rustc ] || need+=(rustc)
 [ -x /usr/bin/cargo ] || need+=(cargo)
-# scripts/doc_links.py, the check of the generated documentation's links.
+# scripts/doc_links.py, the check of the generated documentation's links,
+# and the audit's test, which validates its SARIF against the schema in
+# tests/cli/audit.
 command -v python3 >/dev/null || need+=(python3)
+python3 -c 'import jsonschema' 2>/dev/null || need+=(python3-jsonschema)
 if [ ${#need[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   sudo_cmd=""

@@ -5,6 +5,7 @@
 # status is what it says.
 set -uo pipefail
 exe=$1
+bin_dir=${2:-$(dirname "$exe")}
 source "$(dirname "$0")/expect.bash"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -34,6 +35,32 @@ unknown option --colour|--colour x.rs
 --check, --derive and --spans go with --records|--spans x.rs
 --color takes always, auto or never|--color=sometimes x.rs
 --max-file-size takes a number of bytes, with K, M or G|--max-file-size=lots x.rs
+CASES
+
+# An argument is shown escaped: no control byte of it reaches the terminal.
+"$exe" $'--x\x1b[31m' x.rs 2>"$dir/err" >/dev/null
+expect "escaped option: stderr" "purgify-expand: unknown option --x\\x1b[31m
+$usage" "$(cat "$dir/err")"
+
+# cargo-purgify keeps the same conventions: MESSAGE|HELP COMMAND|ARGS...
+cargo_purgify=$bin_dir/cargo-purgify
+while IFS='|' read -r message help args; do
+  # shellcheck disable=SC2086
+  "$cargo_purgify" purgify $args >"$dir/out" 2>"$dir/err" </dev/null
+  status=$?
+  expect "cargo purgify $args: status" 2 "$status"
+  expect "cargo purgify $args: stdout" "" "$(cat "$dir/out")"
+  err=$(cat "$dir/err")
+  expect "cargo purgify $args: first line" "cargo-purgify: $message" "$(head -n 1 <<<"$err")"
+  expect "cargo purgify $args: last line" "Try \`$help\` for more." "$(tail -n 1 <<<"$err")"
+  expect "cargo purgify $args: second line" "usage: " "$(sed -n 2p <<<"$err" | cut -c1-7)"
+  lines=$(wc -l <<<"$err")
+  [ "$lines" -le 5 ] || { echo "FAIL cargo purgify $args: $lines lines of usage"; fail=1; }
+done <<'CASES'
+no subcommand|cargo purgify --help|
+unknown subcommand frob|cargo purgify --help|frob
+unknown option --bogus|cargo purgify expand --help|expand --bogus
+unknown option --bogus|cargo purgify audit --help|audit --bogus
 CASES
 
 # --help still has everything, on standard output, status 0.
