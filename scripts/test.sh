@@ -138,10 +138,10 @@ job_docs() {
 # (15 CPUs). The longest come first, so that they start first where the jobs
 # take turns.
 if $quick; then
-  jobs=(cpp_dev:130 cargo_stable:35 cargo_stable_wipe:25)
+  jobs=(cpp_dev:160 cargo_stable:55 cargo_stable_wipe:52)
 else
-  jobs=(tidy:500 cpp_asan:150 cpp_dev:130 package:75 cargo_msrv:60 cargo_msrv_wipe:35 cargo_libcxx:40
-    cargo_stable:35 cargo_libcxx_wipe:25 cargo_stable_wipe:25 cpp_unity:20 docs:15)
+  jobs=(tidy:570 cpp_asan:170 cpp_dev:160 cargo_msrv_wipe:130 package:120 cargo_msrv:95 cargo_libcxx:75
+    cargo_libcxx_wipe:60 cargo_stable:55 cargo_stable_wipe:52 cpp_unity:47 docs:15)
 fi
 
 # --- Running them.
