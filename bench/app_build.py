@@ -199,8 +199,8 @@ def main():
         clean_build.make_registry(home, os.path.abspath(args.before), crates=None)
         apps["before"] = make_app(home, "before", "purgify_derive", "purgify_derive::")
     sets = []
-    for spec in args.sets:
-        cpus, jobs = spec.split(":")
+    for cpu_set in args.sets:
+        cpus, jobs = cpu_set.split(":")
         sets.append(types.SimpleNamespace(cpus=cpus, jobs=int(jobs)))
     walls = {(s.cpus, n): [] for s in sets for n in apps}
     cpu_s = {(s.cpus, n): [] for s in sets for n in apps}
