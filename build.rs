@@ -36,10 +36,9 @@ fn main() {
     tell(&["cargo:rerun-if-changed=build.rs"]);
     tell(&["cargo:rerun-if-changed=buildsys"]);
 
-    let mut setup = driver::read_setup();
-    for k in 0..setup.user.len() {
-        let flag = setup.user[k].clone();
-        setup.flags.push(flag);
+    let (mut setup, ar) = driver::read_setup();
+    for flag in setup.user.iter() {
+        setup.flags.push(flag.clone());
     }
 
     // Under a jobserver, as many units as tokens are free now (and the
@@ -69,13 +68,8 @@ fn main() {
     // break a unit; the CMake test `layers.one_unit` catches that first.)
     let groups = units::partition(&list.sources, units);
     let jobs = driver::unit_jobs(&setup, &list.sources, groups, &mut server);
-    driver::compile(&setup, &jobs, server);
-
-    let mut objects = Vec::with_capacity(jobs.len());
-    for job in jobs.iter() {
-        objects.push(job.object.clone());
-    }
-    driver::archive(&mut setup, &objects);
+    let objects = driver::compile(&setup, &jobs, server);
+    driver::archive(&setup, &objects, ar);
     driver::link(&setup);
 }
 

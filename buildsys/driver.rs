@@ -31,8 +31,6 @@ pub struct Setup {
     pub flags: Vec<String>,
     /// The user's flags (`CXXFLAGS`).
     pub user: Vec<String>,
-    /// The archiver a variable names.
-    pub archiver: Option<Tool>,
     /// `PURGIFY_CXX_STDLIB`.
     pub forced_stdlib: Option<String>,
     pub out_dir: String,
@@ -44,8 +42,9 @@ pub struct Setup {
 }
 
 /// Reads the toolchain from the environment, telling cargo which variables
-/// to watch. The flags are the fixed ones alone.
-pub fn read_setup() -> Setup {
+/// to watch; the archiver, if a variable names one, for `archive`. The
+/// flags are the fixed ones alone.
+pub fn read_setup() -> (Setup, Option<Tool>) {
     let host = match env::var("HOST") {
         Ok(host) => host,
         Err(_) => fail("HOST is not set; build.rs must be run by cargo"),
@@ -87,18 +86,18 @@ pub fn read_setup() -> Setup {
     if jobs == 0 {
         jobs = 2;
     }
-    Setup {
+    let setup = Setup {
         host,
         compiler,
         family,
         flags,
         user,
-        archiver,
         forced_stdlib,
         out_dir,
         cxx_names,
         jobs,
-    }
+    };
+    (setup, archiver)
 }
 
 /// The first of `names` that is set, after telling cargo to rerun when any
@@ -196,15 +195,17 @@ pub fn open_jobserver() -> Option<Jobserver> {
 pub const POLL_MS: u64 = 4;
 
 /// Runs every job's compiler; fails with the diagnostics of every compile
-/// that failed, after all have ended. The warnings of those that worked go
-/// to cargo.
-pub fn compile(setup: &Setup, jobs: &[Job], server: Option<Jobserver>) {
+/// that failed, after all have ended; else the objects, in order. The
+/// warnings of those that worked go to cargo.
+pub fn compile(setup: &Setup, jobs: &[Job], server: Option<Jobserver>) -> Vec<String> {
+    let mut objects = Vec::with_capacity(jobs.len());
     let mut errors = String::new();
     let outputs = run_all(setup, jobs, server);
     for k in 0..jobs.len() {
         let (job, output) = (&jobs[k], &outputs[k]);
         if output.status.success() {
             print_warnings(job, output);
+            objects.push(job.object.clone());
         } else {
             tell_err(&diagnostics_of(output));
             errors.push_str(&failure(setup, &job.what, output));
@@ -213,6 +214,7 @@ pub fn compile(setup: &Setup, jobs: &[Job], server: Option<Jobserver>) {
     if !errors.is_empty() {
         fail(&errors);
     }
+    objects
 }
 
 /// Runs every job's compiler; their outputs, in order. Under cargo's
@@ -402,8 +404,8 @@ fn print_warnings(job: &Job, output: &Output) {
 }
 
 /// Archives the objects, the family's way, with the first archiver that
-/// runs (it takes the one a variable names); the archive's path.
-pub fn archive(setup: &mut Setup, objects: &[String]) -> String {
+/// runs, `named` (by a variable) first; the archive's path.
+pub fn archive(setup: &Setup, objects: &[String], named: Option<Tool>) -> String {
     let archive = concat(&[&setup.out_dir, "/", toolchain::archive_name(setup.family)]);
     // `ar crs` adds to an existing archive; start afresh so that objects of
     // removed sources do not linger.
@@ -412,7 +414,7 @@ pub fn archive(setup: &mut Setup, objects: &[String]) -> String {
             fail(&concat(&["cannot remove the old archive ", &archive, ": ", &e.to_string()]));
         }
     }
-    let candidates = toolchain::archivers(setup.family, setup.archiver.take(), &setup.compiler);
+    let candidates = toolchain::archivers(setup.family, named, &setup.compiler);
     let mut tried = String::new();
     for tool in candidates.iter() {
         let args = toolchain::archive_args(setup.family, tool, &archive, objects);

@@ -43,7 +43,7 @@ fn main() {
     tell(&["cargo:rerun-if-changed=buildsys"]);
     let cli_sources = own_sources();
 
-    let mut setup = driver::read_setup();
+    let (mut setup, ar) = driver::read_setup();
     let base = std::mem::take(&mut setup.flags);
     setup.flags = tool_flags(setup.family, base, &setup.user);
     let mut server = driver::open_jobserver();
@@ -60,9 +60,8 @@ fn main() {
         let object = concat(&[&setup.out_dir, "/cli_", stem, suffix]);
         jobs.push(own_job(&setup, source, object));
     }
-    driver::compile(&setup, &jobs, server);
-    let objects: Vec<String> = jobs.iter().map(|j| j.object.clone()).filter(|o| *o != main_object).collect();
-    let archive = driver::archive(&mut setup, &objects);
+    let objects: Vec<String> = driver::compile(&setup, &jobs, server).into_iter().filter(|o| *o != main_object).collect();
+    let archive = driver::archive(&setup, &objects, ar);
     let stdlib = driver::link(&setup);
     // purgify-expand: `main` first, then what it needs, in this order
     // (rustc puts link arguments after its own libraries).
