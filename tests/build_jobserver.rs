@@ -36,14 +36,15 @@ fn script(dir: &Path, name: &str, body: &str) -> PathBuf {
     path
 }
 
-/// build.rs compiled on its own, as cargo would.
-fn build_script(dir: &Path) -> PathBuf {
+/// A package's build script (`package` relative to this crate) compiled on
+/// its own, as cargo would.
+fn build_script(dir: &Path, package: &str) -> PathBuf {
     let exe = dir.join("build-script");
     let rustc = env::var_os("RUSTC").unwrap_or_else(|| OsString::from("rustc"));
     let out = Command::new(rustc)
         .args(["--edition", "2021", "--crate-name", "build_script_build", "-o"])
         .arg(&exe)
-        .arg(Path::new(env!("CARGO_MANIFEST_DIR")).join("build.rs"))
+        .arg(Path::new(env!("CARGO_MANIFEST_DIR")).join(package).join("build.rs"))
         .output()
         .expect("cannot run rustc");
     assert!(out.status.success(), "{}", String::from_utf8_lossy(&out.stderr));
@@ -71,10 +72,10 @@ struct Run {
     tokens_after: Vec<u8>,
 }
 
-/// Runs the script with NUM_JOBS=8 (eight units) under a jobserver that
-/// holds `tokens` spare bytes.
+/// Runs the script of `package` with NUM_JOBS=8 (eight units) under a
+/// jobserver that holds `tokens` spare bytes.
 /// With `missing_compiler`, the compiler named cannot be run.
-fn run_script(exe: &Path, dir: &Path, offer: Offer, tokens: &[u8], missing_compiler: bool) -> Run {
+fn run_script(exe: &Path, dir: &Path, package: &str, offer: Offer, tokens: &[u8], missing_compiler: bool) -> Run {
     let running = dir.join("running");
     let _ = fs::remove_dir_all(&running);
     fs::create_dir_all(&running).unwrap();
@@ -117,11 +118,11 @@ fn run_script(exe: &Path, dir: &Path, offer: Offer, tokens: &[u8], missing_compi
     // host only picks flags they ignore.
     let host = "x86_64-unknown-linux-gnu";
     let underscored = "x86_64_unknown_linux_gnu";
-    for name in ["CXX_x86_64-unknown-linux-gnu", "AR_x86_64-unknown-linux-gnu", "CXXFLAGS", "HOST_CXX", "HOST_CXXFLAGS", "HOST_AR", "PURGIFY_CXX_STDLIB"] {
+    for name in ["CXX_x86_64-unknown-linux-gnu", "AR_x86_64-unknown-linux-gnu", "CXXFLAGS", "HOST_CXX", "HOST_CXXFLAGS", "HOST_AR", "PURGIFY_CXX_STDLIB", "OPT_LEVEL"] {
         cmd.env_remove(name);
     }
     let out = cmd
-        .current_dir(env!("CARGO_MANIFEST_DIR"))
+        .current_dir(Path::new(env!("CARGO_MANIFEST_DIR")).join(package))
         .env("CARGO_MAKEFLAGS", flags)
         .env("NUM_JOBS", UNITS.to_string())
         .env("HOST", host)
@@ -167,12 +168,12 @@ fn run_script(exe: &Path, dir: &Path, offer: Offer, tokens: &[u8], missing_compi
 fn one_compiler_per_token_and_every_token_back() {
     let dir = work_dir();
     fs::create_dir_all(&dir).unwrap();
-    let exe = build_script(&dir);
+    let exe = build_script(&dir, "");
 
     // No spare token: the implicit one alone, one compiler (the core as
     // one unit), and no wait for a token that never comes.
     for offer in [Offer::Fds, Offer::Fifo] {
-        let run = run_script(&exe, &dir, offer, b"", false);
+        let run = run_script(&exe, &dir, "", offer, b"", false);
         assert_eq!(run.failure, None);
         assert_eq!(run.compiles, 1);
         assert_eq!(run.most_at_once, 1);
@@ -182,7 +183,7 @@ fn one_compiler_per_token_and_every_token_back() {
     // N spare tokens: N + 1 units, at most N + 1 compilers at once, more
     // than one, and the same bytes back.
     for (offer, tokens) in [(Offer::Fifo, &b"ab"[..]), (Offer::Fds, &b"+++"[..])] {
-        let run = run_script(&exe, &dir, offer, tokens, false);
+        let run = run_script(&exe, &dir, "", offer, tokens, false);
         assert_eq!(run.failure, None);
         assert_eq!(run.compiles, tokens.len() + 1);
         assert!(run.most_at_once > 1 && run.most_at_once <= tokens.len() + 1, "{}", run.most_at_once);
@@ -192,7 +193,7 @@ fn one_compiler_per_token_and_every_token_back() {
     }
 
     // More tokens than units: no more than the units need are taken.
-    let many = run_script(&exe, &dir, Offer::Fifo, b"0123456789", false);
+    let many = run_script(&exe, &dir, "", Offer::Fifo, b"0123456789", false);
     assert_eq!(many.failure, None);
     assert_eq!(many.compiles, UNITS);
     assert!(many.most_at_once > 1 && many.most_at_once <= UNITS, "{}", many.most_at_once);
@@ -202,7 +203,7 @@ fn one_compiler_per_token_and_every_token_back() {
 
     // A jobserver whose descriptors are not open: the old way, all units at
     // once, none of the tokens touched.
-    let run = run_script(&exe, &dir, Offer::Closed, b"x", false);
+    let run = run_script(&exe, &dir, "", Offer::Closed, b"x", false);
     assert_eq!(run.failure, None);
     assert_eq!(run.compiles, UNITS);
     assert!(run.most_at_once > 1, "{}", run.most_at_once);
@@ -210,12 +211,42 @@ fn one_compiler_per_token_and_every_token_back() {
 
     // A compiler that cannot be run: the script fails with its message,
     // after giving back the tokens it took for its units.
-    let missing = run_script(&exe, &dir, Offer::Fds, b"ab", true);
+    let missing = run_script(&exe, &dir, "", Offer::Fds, b"ab", true);
     let stderr = missing.failure.expect("the script succeeded without a compiler");
     assert!(stderr.contains("no usable C++17 compiler: cannot run `"), "{}", stderr);
     let mut back = missing.tokens_after.clone();
     back.sort_unstable();
     assert_eq!(back, b"ab", "tokens given back");
+}
+
+// The CLI's build script runs its compilers the same way, and has more of
+// them than tokens: it takes a token when one is free while compilers
+// wait, up to NUM_JOBS, and gives every one back. Not in the derive's
+// package, which ships this test without the CLI.
+#[test]
+fn cli_takes_tokens_as_they_come() {
+    let package = Path::new(env!("CARGO_MANIFEST_DIR")).join("cli");
+    if !package.join("build.rs").is_file() {
+        return;
+    }
+    let mut compiles = UNITS;
+    for entry in fs::read_dir(&package).unwrap() {
+        if entry.unwrap().file_name().to_string_lossy().ends_with(".cpp") {
+            compiles += 1;
+        }
+    }
+    let dir = work_dir().join("cli");
+    fs::create_dir_all(&dir).unwrap();
+    let exe = build_script(&dir, "cli");
+    for (offer, tokens, most) in [(Offer::Fds, &b"ab"[..], 3), (Offer::Fifo, &b"0123456789"[..], UNITS)] {
+        let run = run_script(&exe, &dir, "cli", offer, tokens, false);
+        assert_eq!(run.failure, None);
+        assert_eq!(run.compiles, compiles);
+        assert!(run.most_at_once > most / 2 && run.most_at_once <= most, "{}", run.most_at_once);
+        let mut back = run.tokens_after.clone();
+        back.sort_unstable();
+        assert_eq!(back, tokens, "tokens given back");
+    }
 }
 
 #[test]
