@@ -59,7 +59,10 @@ Drained drain(Pipe& out, Pipe& err, std::size_t limit, ChildResult& r) {
       if (fds[k].fd < 0 || fds[k].revents == 0) continue;
       ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) {
+      // A pipe that cannot be read is not its end: the child could block
+      // on it for ever.
+      if (n < 0) return Drained::Failed;
+      if (n == 0) {
         fds[k].fd = -1;
         --open;
         continue;
